@@ -1,0 +1,119 @@
+// One DOS drive as the machine sees it: the file services a drive letter offers, whatever
+// stands behind it (a host directory, a FAT volume image, a floppy image).
+//
+// Paths handed to a drive are already resolved by the machine: ANSI text, absolute inside
+// the drive, starting with '\', components upper-cased 8.3 names without "." or "..".
+// Every operation returns 0 or a DOS error code (dos_errors.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_errors.h"
+
+namespace kv::dos {
+
+// DOS attribute bits.
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrLongName = 0x0F,
+};
+
+enum class DriveKind { Host, Image, Floppy };
+
+// Identity of a file for "same file / same directory" decisions: never the path text.
+struct FileId {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// One directory entry as DOS reports it.
+struct DirItem {
+  std::string name;     // "NAME.EXT" (or "NAME"), ANSI, as DOS shows it; label: up to 11 chars
+  uint8_t attr = 0;     // DOS bits
+  uint16_t time = 0;    // packed: hour<<11 | minute<<5 | seconds/2
+  uint16_t date = 0;    // packed: (year-1980)<<9 | month<<5 | day
+  uint64_t size = 0;    // 64-bit inside; callers refuse what a 32-bit field cannot hold
+  FileId id;            // device and inode (FAT: image identity + entry position)
+  uint32_t first_cluster = 0;  // FAT volumes; 0 elsewhere
+};
+
+// DOS 36h / 1Ch figures.
+struct DiskFree {
+  uint16_t free_clusters = 0;
+  uint16_t total_clusters = 0;
+  uint16_t bytes_per_sector = 0;
+  uint16_t sectors_per_cluster = 0;
+  uint8_t media_id = 0xF8;
+};
+
+enum class OpenMode { Read = 0, Write = 1, ReadWrite = 2 };
+enum class Whence { Set = 0, Cur = 1, End = 2 };
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+  virtual DriveKind kind() const = 0;
+
+  // All entries of a directory in directory order: "." and ".." where the volume keeps
+  // them, the volume label (attribute 0x08) in the root where there is one. Long-name
+  // entries never appear.
+  virtual int list(const std::string& dir, std::vector<DirItem>& out) = 0;
+  // One entry by path. The root itself is reported as a directory named "\".
+  virtual int stat(const std::string& path, DirItem& out) = 0;
+
+  // Files. `fh` is the drive's own handle number.
+  virtual int open(const std::string& path, OpenMode mode, int& fh) = 0;
+  // Creates or truncates (exclusive: fails with kErrFileExists when the name exists).
+  virtual int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) = 0;
+  virtual int read(int fh, void* buf, size_t n, size_t& got) = 0;
+  // A write of 0 bytes sets the file's size to the current position, as DOS does.
+  virtual int write(int fh, const void* buf, size_t n, size_t& put) = 0;
+  virtual int seek(int fh, int64_t off, Whence whence, uint64_t& pos) = 0;
+  virtual int close(int fh) = 0;
+  virtual int get_time(int fh, uint16_t& time, uint16_t& date) = 0;
+  virtual int set_time(int fh, uint16_t time, uint16_t date) = 0;
+
+  // Entries by path.
+  virtual int get_attr(const std::string& path, uint8_t& attr) = 0;
+  virtual int set_attr(const std::string& path, uint8_t attr) = 0;
+  virtual int remove(const std::string& path) = 0;
+  virtual int make_dir(const std::string& path) = 0;
+  virtual int remove_dir(const std::string& path) = 0;  // only an empty directory
+  // Never replaces an existing name (kErrAccessDenied, as DOS).
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+
+  virtual int disk_free(DiskFree& out) = 0;
+  // Volume label: empty when there is none.
+  virtual int label(std::string& out) = 0;
+
+  // Absolute sector access (INT 25h / 26h). Drives without it answer kErrInvalidFunction,
+  // the way DOS refuses a network drive.
+  virtual bool has_sector_access() const { return false; }
+  virtual uint32_t sector_count() const { return 0; }
+  virtual int read_sectors(uint32_t lba, uint32_t count, void* buf) {
+    (void)lba; (void)count; (void)buf;
+    return kErrInvalidFunction;
+  }
+  virtual int write_sectors(uint32_t lba, uint32_t count, const void* buf) {
+    (void)lba; (void)count; (void)buf;
+    return kErrInvalidFunction;
+  }
+  // DOS buffer flush: write back dirty state and drop cached sectors. Cheap.
+  virtual void flush() {}
+  // A medium change (floppy swapped, track written or formatted): forget everything cached.
+  virtual void media_changed() {}
+  // Host path behind a DOS path, for host-directory drives (empty elsewhere).
+  virtual std::string host_path(const std::string& dos_path) { (void)dos_path; return {}; }
+  // True while a file handle of this drive is open.
+  virtual bool busy() const { return false; }
+};
+
+}  // namespace kv::dos

@@ -1,0 +1,108 @@
+// The DOS machine: drive letters mapped to media by the machine file, DOS's own current
+// drive and directories, the program's file handles and the find-first/next state. This is
+// the "INT 21h" the file-system service layer calls; nothing above it reaches a Drive.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/drive.h"
+
+namespace kv::dos {
+
+class FloppyDevice;  // BIOS track services of one floppy unit (floppy.h)
+
+// The 43-byte DOS find data area.
+#pragma pack(push, 1)
+struct FindRecord {
+  uint8_t reserved[21];  // search state, kept between find first and find next
+  uint8_t attr;
+  uint16_t time;
+  uint16_t date;
+  uint32_t size;
+  char name[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(FindRecord) == 43, "DOS find record layout");
+
+// What the machine file says of one letter.
+struct DriveSpec {
+  char letter = 0;
+  std::string kind;    // "dir", "image", "floppy"
+  std::string target;  // host path (for floppy: image path, may be empty = no disk)
+  std::string floppy_type;  // floppy drive kind: "360", "1200", "720", "1440" (default 1440)
+  bool read_only = false;
+};
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The one machine the platform runs (set by main or by a test).
+  static Machine* current();
+  static void set_current(Machine* m);
+
+  // Reads <dir>/machine.ini ([drives] A=floppy:..., C=dir:...). 0, or a readable reason
+  // in `why`. Relative host paths are taken relative to the machine folder.
+  int load(const std::string& machine_dir, std::string& why);
+  // Adds or replaces one drive (tests, the disk changer).
+  int mount(const DriveSpec& spec, std::string& why);
+  void unmount(char letter);
+  const std::string& folder() const { return folder_; }
+  const DriveSpec* spec(char letter) const;
+
+  Drive* drive(int index);             // 0 = A:, nullptr when absent
+  FloppyDevice* floppy(int index);     // BIOS unit of A: / B:, nullptr otherwise
+
+  // Path resolution, as DOS: drive letter (or the current drive), the drive's current
+  // directory for relative paths, "." and "..", upper-casing, 8.3 checks.
+  // 0 with the drive index and the absolute path inside the drive, else a DOS error.
+  int resolve(const std::string& path, int& drive, std::string& inside) const;
+
+  // INT 21h services, on full or relative DOS paths. Handles are the machine's own
+  // (5 and up), never a drive's.
+  int open(const std::string& path, OpenMode mode, int& handle);
+  int create(const std::string& path, uint8_t attr, int& handle);
+  int create_new(const std::string& path, uint8_t attr, int& handle);  // exclusive
+  int read(int handle, void* buf, size_t n, size_t& got);
+  int write(int handle, const void* buf, size_t n, size_t& put);
+  int seek(int handle, int64_t off, Whence whence, uint64_t& pos);
+  int close(int handle);
+  int get_file_time(int handle, uint16_t& time, uint16_t& date);
+  int set_file_time(int handle, uint16_t time, uint16_t date);
+  int get_attr(const std::string& path, uint8_t& attr);
+  int set_attr(const std::string& path, uint8_t attr);
+  int remove(const std::string& path);
+  int make_dir(const std::string& path);
+  int remove_dir(const std::string& path);
+  int change_dir(const std::string& path);
+  int rename(const std::string& from, const std::string& to);
+  int stat(const std::string& path, DirItem& out);
+  // DOS find first / next with DOS's pattern and attribute-mask rules.
+  int find_first(const std::string& pattern, uint8_t mask, FindRecord& rec);
+  int find_next(FindRecord& rec);
+  int disk_free(int drive_number, DiskFree& out);  // 0 = current, 1 = A:
+  int current_dir(int drive_number, std::string& out);  // without drive and leading '\'
+  int current_drive() const { return current_drive_; }  // 0 = A:
+  void set_current_drive(int index);
+  // Flush every drive's buffers (DOS 0Dh).
+  void flush_all();
+  // Host path behind a DOS path on a host-directory drive, else empty.
+  std::string host_path(const std::string& path);
+
+  // The private per-user folder of temporary files (mode 0700).
+  const std::string& temp_dir();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string folder_;
+  int current_drive_ = 2;
+};
+
+}  // namespace kv::dos

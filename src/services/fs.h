@@ -1,0 +1,108 @@
+// The file-system service layer: every file, directory and drive access of the system.
+// Result conventions: a handle or -1; 0 or -1; 0 or a message number (see each function).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/dos/machine.h"
+
+namespace kv {
+
+using kv::dos::FindRecord;
+
+// Which drives exist and which are floppies of which kind.
+struct DriveTable {
+  uint8_t drive_flags[26];    // bit 0 exists, bit 1 no change-line
+  uint16_t floppy_kind[26];   // 0 none, 1 5.25 DD, 2 5.25 HD, 3 3.5 DD, 4 3.5 HD, 5 alias
+};
+
+// Per drive, the directory last shown in a pane: empty, or "\" followed by the path.
+struct DriveCurrentDirs {
+  char dir[26][131];
+};
+
+struct NowFields {
+  uint16_t day, month, year, hour, minute, second2;  // year - 1980, seconds / 2
+};
+
+struct DiskSpace {
+  uint16_t free_clusters, total_clusters, bytes_per_sector, sectors_per_cluster;
+};
+
+struct LineReader {
+  bool opened = false;
+  int handle = -1;
+  int count = 0;      // bytes in the buffer
+  int pos = 0;        // read position in the buffer
+  bool eof = false;   // end of file reached on the last refill
+  const char* path = nullptr;
+  char* buffer = nullptr;  // 1024 bytes, the caller's
+};
+
+#pragma pack(push, 1)
+struct FileSelectRecord {
+  uint16_t mode;        // always 1
+  uint16_t flags;       // 3 save-as, 0 otherwise
+  char caption[40];
+  char button[20];
+  char directory[128];  // in: start directory, out: chosen directory
+  char filter[14];      // "*.*"
+  char file[14];        // in: empty, out: chosen name
+};
+#pragma pack(pop)
+static_assert(sizeof(FileSelectRecord) == 220, "file selection record layout");
+
+extern DriveTable g_drives;
+extern DriveCurrentDirs g_current_dirs;
+
+constexpr int kCopyBufferSize = 61440;
+constexpr int kLineBufferSize = 1024;
+
+int fs_open_read(const char* path);
+int fs_open_rw(const char* path);
+int fs_create(const char* path);
+// Exclusive create (fails when the name exists); used for new files that must not replace.
+int fs_create_new(const char* path);
+int fs_seek(int handle, uint32_t offset);
+long fs_read(int handle, void* buf, unsigned n);
+long fs_write(int handle, const void* buf, unsigned n);
+long long fs_read_huge(int handle, void* buf, uint64_t n);
+long long fs_write_huge(int handle, const void* buf, uint64_t n);
+int fs_close(int handle);
+int fs_write_line(int handle, const char* text);
+int fs_set_file_time(int handle, uint16_t time, uint16_t date);
+int fs_rename(const char* from, const char* to);           // 0 or 2021
+int fs_set_attributes(const char* path, uint8_t attr);     // 0 or 2013
+int fs_delete(const char* path);                           // 0 or 2015
+int fs_delete_forced(const char* path, bool clear);        // 0, 2013 or 2015
+int fs_remove_dir(const char* path);                       // 0 or 2016
+int fs_make_dir(const char* path);                         // 0 or -1
+int fs_change_dir(const char* path);                       // 0 or -1
+void fs_change_drive(int n);                               // 1 = A:
+int fs_exists(const char* path);                           // 0 exists, -1 not
+int fs_find_first(const char* pattern, uint8_t mask, FindRecord* rec);  // 0, 2, -1
+int fs_find_next(FindRecord* rec);
+int fs_volume_label(char letter, char* out);               // 0, or 1 on error
+int fs_get_current_dir(int i);
+void fs_now_fields(NowFields* out);
+void fs_disk_space(int n, DiskSpace* out);
+int fs_free_bytes(char letter, uint32_t* out);             // 0, or 1 invalid drive
+int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* size_out);
+int fs_copy_file_wait(bool keep_target, const char* src, const char* dst, uint32_t* size_out);
+uint16_t fs_dos_version();                                 // AL major, AH minor
+void scan_drives();
+int any_floppy();
+const char* program_file(const char* name);
+const char* windows_file(const char* name);
+// Creates a new unique temporary file ("KV_" prefix, in the private per-user folder, made
+// exclusively with mode 0600) and writes into buf (at least 260 bytes) a path that every
+// fs_ call accepts (the machine reaches that folder through an internal drive that no
+// listing or drive scan shows); 0, or -1.
+int make_temp_name(char* buf);
+int read_line(LineReader* reader, char* buf, int max);
+int file_select(FileSelectRecord* rec, void* owner);
+
+// Identity of an entry (device and inode), for same-file and same-directory checks.
+int fs_identity(const char* path, kv::dos::FileId* out);
+
+}  // namespace kv
