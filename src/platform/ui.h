@@ -36,6 +36,8 @@ class Backend {
   virtual int message_box(const std::string& caption_ansi, const std::string& text_ansi,
                           int style) = 0;
   virtual void set_wait_cursor(bool on) = 0;
+  // True once the main window exists and can draw its message line.
+  virtual bool main_window_ready() = 0;
 
   // Dialogs. A modal dialog runs its own loop and returns the value given to end(); -1 when
   // it cannot be shown. No step of the operation engine runs while it is open.

@@ -57,6 +57,8 @@ struct DiskFree {
 enum class OpenMode { Read = 0, Write = 1, ReadWrite = 2 };
 enum class Whence { Set = 0, Cur = 1, End = 2 };
 
+class FloppyDevice;  // BIOS track services of a floppy unit (platform/dos/floppy.h)
+
 class Drive {
  public:
   virtual ~Drive() = default;
@@ -89,6 +91,9 @@ class Drive {
   virtual int remove_dir(const std::string& path) = 0;  // only an empty directory
   // Never replaces an existing name (kErrAccessDenied, as DOS).
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // Puts `from` in place of an existing `to` in one step (the program's own data files are
+  // written to a temporary name and then put in place, so a failed write keeps the old file).
+  virtual int replace(const std::string& from, const std::string& to) = 0;
 
   virtual int disk_free(DiskFree& out) = 0;
   // Volume label: empty when there is none.
@@ -112,6 +117,8 @@ class Drive {
   virtual void media_changed() {}
   // Host path behind a DOS path, for host-directory drives (empty elsewhere).
   virtual std::string host_path(const std::string& dos_path) { (void)dos_path; return {}; }
+  // The BIOS unit behind a floppy drive letter, nullptr for other drives.
+  virtual FloppyDevice* floppy() { return nullptr; }
   // True while a file handle of this drive is open.
   virtual bool busy() const { return false; }
 };

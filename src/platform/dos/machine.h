@@ -12,8 +12,6 @@
 
 namespace kv::dos {
 
-class FloppyDevice;  // BIOS track services of one floppy unit (floppy.h)
-
 // The 43-byte DOS find data area.
 #pragma pack(push, 1)
 struct FindRecord {
@@ -82,6 +80,7 @@ class Machine {
   int remove_dir(const std::string& path);
   int change_dir(const std::string& path);
   int rename(const std::string& from, const std::string& to);
+  int replace(const std::string& from, const std::string& to);  // same drive only
   int stat(const std::string& path, DirItem& out);
   // DOS find first / next with DOS's pattern and attribute-mask rules.
   int find_first(const std::string& pattern, uint8_t mask, FindRecord& rec);
