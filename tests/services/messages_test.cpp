@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fake_backend.h"
 #include "platform/resources.h"
 #include "services/messages.h"
+#include "support/oracle.h"
 
 namespace {
 
@@ -184,6 +186,26 @@ TEST(CancelFlag, TakeReturnsAndClears) {
   EXPECT_EQ(kv::take_cancel(), 1);
   EXPECT_FALSE(kv::cancel_pending());
   EXPECT_EQ(kv::take_cancel(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs in its own process (one test per process), so the transcript opens this file.
+TEST(MessageTranscript, EveryMessageLineTextIsWritten) {
+  kvtest::TempDir dir;
+  std::string path = dir / "transcript.txt";
+  setenv("KV_TRANSCRIPT", path.c_str(), 1);
+  if (!kv::ui::transcript_on()) GTEST_SKIP() << "transcript opened earlier in this process";
+  kvtest::ScopedFakeBackend screen;
+  kv::show_error(2091);
+  kv::show_note(0);
+  kv::show_help_line(9181, true);
+  std::string text = kvtest::read_file(path);
+  EXPECT_EQ(text,
+            "MSG ERREUR  : Kestrelvane n'est pas install\xC3\xA9 correctement\n"
+            "MSG Annuler toute s\xC3\xA9lection\n");
 }
 
 }  // namespace
