@@ -43,6 +43,7 @@ class Script {
   // 0, or the line number of the first line that cannot be read (why says what).
   int parse(const std::string& text, std::string& why);
   bool load_file(const std::string& path, std::string& why);
+  void clear() { queue_.clear(); loaded_ = false; }
   bool active() const { return loaded_; }
   bool done() const { return queue_.empty(); }
   // The next top-level action, or nullptr when it is a dialog answer (which only a dialog
