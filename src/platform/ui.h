@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/menu.h"
 
 namespace kv::ui {
 
@@ -71,6 +72,11 @@ class Backend {
   virtual void set_title(const std::string& ansi) = 0;
   // The two header lines above the panes (0 = Source, 1 = Target).
   virtual void set_header(int line, const std::string& ansi) = 0;
+  // The menu bar of the main window (nullptr: none); check marks and grey items change in
+  // place.
+  virtual void set_menu(const MenuBar* bar) { (void)bar; }
+  virtual void check_menu_item(int id, bool on) { (void)id; (void)on; }
+  virtual void enable_menu_item(int id, bool on) { (void)id; (void)on; }
   // Starts the main window's timers; false when one cannot be had.
   virtual bool start_timer(int id, int ms) = 0;
   virtual void stop_timer(int id) = 0;
