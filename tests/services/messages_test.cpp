@@ -43,6 +43,12 @@ TEST(MessageTable, TextsComeOutAsAnsiBytes) {
       {9082, "Copie des fichiers et r\xE9pertoires s\xE9lectionn\xE9s"},
       {3680, "Copie"},
       {3689, "Affichage"},
+      // guided INI tables: section, key and help line of entry 2 of WIN.INI
+      {2803, "windows"},
+      {2882, "CursorBlinkRate"},
+      {2975, "Cette entr\xE9" "e d\xE9" "finit la vitesse de clignotement "},
+      {2879, "@@"},
+      {3334, "Syntaxe :~"},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(kv::has_text(c.n)) << c.n;
@@ -51,6 +57,22 @@ TEST(MessageTable, TextsComeOutAsAnsiBytes) {
     char buf[kv::kTextMax];
     kv::text_into(buf, c.n);
     EXPECT_STREQ(buf, c.ansi) << c.n;
+  }
+}
+
+TEST(MessageTable, GuidedIniLineCountsAddUp) {
+  // each digit of the count string is the number of help lines of one entry
+  struct Set { int counts, first_key, first_help, last_help; size_t entries; };
+  for (const Set& s : {Set{2800, 2880, 2958, 3275, 78}, Set{3280, 3308, 3334, 3490, 26}}) {
+    std::string digits = kv::text_str(s.counts);
+    ASSERT_EQ(digits.size(), s.entries);
+    int total = 0;
+    for (char c : digits) {
+      ASSERT_TRUE(c >= '1' && c <= '9');
+      total += c - '0';
+    }
+    EXPECT_EQ(s.first_help + total - 1, s.last_help);
+    EXPECT_TRUE(kv::has_text(s.first_key + static_cast<int>(s.entries) - 1));
   }
 }
 
