@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -214,17 +216,28 @@ TEST(CancelFlag, TakeReturnsAndClears) {
 
 namespace {
 
-// Runs in its own process (one test per process), so the transcript opens this file.
+// Every test of this program writes its transcript to one file, named before any test
+// runs, so the transcript test sees its own lines whether it runs alone or after others.
+const std::string& transcript_path() {
+  static const std::string path = std::string(KV_BINARY_DIR) + "/kv_test_services_transcript." +
+                                  std::to_string(getpid()) + ".txt";
+  return path;
+}
+const bool kTranscriptSet = [] {
+  setenv("KV_TRANSCRIPT", transcript_path().c_str(), 1);
+  std::atexit([] { std::remove(transcript_path().c_str()); });
+  return true;
+}();
+
 TEST(MessageTranscript, EveryMessageLineTextIsWritten) {
-  kvtest::TempDir dir;
-  std::string path = dir / "transcript.txt";
-  setenv("KV_TRANSCRIPT", path.c_str(), 1);
-  if (!kv::ui::transcript_on()) GTEST_SKIP() << "transcript opened earlier in this process";
+  ASSERT_TRUE(kTranscriptSet);
+  ASSERT_TRUE(kv::ui::transcript_on());
   kvtest::ScopedFakeBackend screen;
+  size_t before = kvtest::read_file(transcript_path()).size();
   kv::show_error(2091);
   kv::show_note(0);
   kv::show_help_line(9181, true);
-  std::string text = kvtest::read_file(path);
+  std::string text = kvtest::read_file(transcript_path()).substr(before);
   EXPECT_EQ(text,
             "MSG ERREUR  : Kestrelvane n'est pas install\xC3\xA9 correctement\n"
             "MSG Annuler toute s\xC3\xA9lection\n");
