@@ -1,0 +1,33 @@
+#include "platform/qt/qt_app.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include "platform/qt/qt_backend.h"
+
+namespace kv::qtb {
+
+struct QtApp {
+  std::unique_ptr<QApplication> app;
+  std::unique_ptr<QtBackend> backend;
+};
+
+std::unique_ptr<QtApp> make_qt_app(int& argc, char** argv, ui::Backend*& backend) {
+  auto a = std::make_unique<QtApp>();
+  a->app = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName("Kestrelvane");
+  QFont f("DejaVu Sans", 9);
+  QApplication::setFont(f);
+  a->backend = std::make_unique<QtBackend>();
+  backend = a->backend.get();
+  return a;
+}
+
+void destroy_qt_app(std::unique_ptr<QtApp>& app) {
+  if (!app) return;
+  app->backend.reset();
+  app->app.reset();
+  app.reset();
+}
+
+}  // namespace kv::qtb
