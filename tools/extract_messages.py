@@ -10,6 +10,9 @@ A text is tied to a number when it stands in one of these forms:
   (NNNN, "text"), (NNNN: "text")  (inside parentheses)
   "text" (NNNN), "text" (NNNN, ...), "text" (text NNNN ...)
   a run of lines "..." introduced by "numbers (A-B for ..., C-D for ...)"
+  the guided-editor tables of the INI editor: a row "| SET | ... | N (.. digits) | A-B, then
+  "@@" (C) | D-E | F-G (.. lines) |", the line-count string of SET, the list of known SET
+  entries ([section] key count, ...) and the quoted example help texts
 Only numbers inside the message ranges count; for the menu-help range, texts that look
 like menu items (with '&' or a tab escape) are menu labels, not messages.
 Escapes are undone: a backslash pair is one backslash, backslash-quote is a quote.
@@ -88,6 +91,85 @@ def numbers_before(line, start):
     return None
 
 
+def guided_tables(lines):
+    """Texts of the INI editor's guided tables: count string, sections, keys, help lines."""
+    text = '\n'.join(lines)
+    found = []
+    dash = '[-\u2013]'
+    for ln, line in enumerate(lines, 1):
+        m = re.match(r'\|\s*([A-Z]+\.INI)\s*\|.*?\|\s*(\d{4}) \(\d+ digits\)\s*\|\s*(\d{4})' + dash +
+                     r'(\d{4}), then "@@" \((\d{4})\)\s*\|\s*(\d{4})' + dash + r'(\d{4})\s*\|\s*(\d{4})' +
+                     dash + r'(\d{4})', line)
+        if not m:
+            continue
+        name = m.group(1)
+        count_n, sec_lo, sec_hi, end_n, key_lo, key_hi, help_lo, help_hi = \
+            [int(m.group(k)) for k in range(2, 10)]
+        d = re.search(r'the ' + re.escape(name) + r' string (?:is )?"(\d+)"', text)
+        e = re.search(r'\*Known ' + re.escape(name) + r' entries\*[^:]*: (.*)', text)
+        if not d or not e:
+            print(f'warning: {name}: no line-count string or entry list', file=sys.stderr)
+            continue
+        digits = d.group(1)
+        entries = []  # (section, key, help lines or None)
+        for chunk in re.split(r';\s*(?![^()]*\))', e.group(1).rstrip('. ')):
+            cm = re.search(r'\[([^\]]+)\]\s*(.*)', chunk)
+            if not cm:
+                continue
+            sec, rest = cm.group(1), cm.group(2)
+            shared = None
+            pm = re.search(r'\(([^()]*)\)\s*\.?$', rest)
+            if pm:
+                rest = rest[:pm.start()].strip()
+                quotes = [unescape(q.group(1)) for q in QUOTE.finditer(pm.group(1))]
+                keyed = 'the key followed by' in pm.group(1)
+                shared = (quotes, keyed)
+            for item in [x.strip() for x in rest.split(',') if x.strip()]:
+                im = re.match(r'(.+?)(?: (\d+))?$', item)
+                key = im.group(1)
+                if shared:
+                    quotes, keyed = shared
+                    help_lines = quotes[:-1] + [(key if keyed else '') + quotes[-1]] \
+                        if keyed else list(quotes)
+                    entries.append((sec, key, help_lines, len(help_lines)))
+                else:
+                    entries.append((sec, key, None, int(im.group(2))))
+        if len(entries) != len(digits) or len(entries) != sec_hi - sec_lo + 1 or \
+                len(entries) != key_hi - key_lo + 1:
+            print(f'warning: {name}: {len(entries)} entries, {len(digits)} digits',
+                  file=sys.stderr)
+            continue
+        for i, (sec, key, help_lines, count) in enumerate(entries):
+            if int(digits[i]) != count:
+                print(f'warning: {name} entry {i} ({key}): {count} lines, digit {digits[i]}',
+                      file=sys.stderr)
+        found.append((count_n, digits, ln))
+        for i, (sec, key, help_lines, count) in enumerate(entries):
+            found.append((sec_lo + i, sec, ln))
+            found.append((key_lo + i, key, ln))
+        found.append((end_n, '@@', ln))
+        starts, pos = [], help_lo
+        for c in digits:
+            starts.append(pos)
+            pos += int(c)
+        if pos - 1 != help_hi:
+            print(f'warning: {name}: help lines end at {pos - 1}, not {help_hi}', file=sys.stderr)
+        for i, (sec, key, help_lines, count) in enumerate(entries):
+            if help_lines:
+                for k, t in enumerate(help_lines):
+                    found.append((starts[i] + k, t, ln))
+        for x in re.finditer(r'Example \(' + re.escape(name) + r' entry (\d+), \[([^\]]+)\] ([^,]+),'
+                             r' (\d+) lines?\): ((?:"(?:[^"\\]|\\.)*"(?:, )?)+)', text):
+            i = int(x.group(1))
+            quotes = [unescape(q.group(1)) for q in QUOTE.finditer(x.group(5))]
+            if entries[i][1] != x.group(3) or len(quotes) != int(digits[i]):
+                print(f'warning: {name}: example of entry {i} does not fit', file=sys.stderr)
+                continue
+            for k, t in enumerate(quotes):
+                found.append((starts[i] + k, t, ln))
+    return found
+
+
 def scan(path):
     part = None
     found = []  # (number, text, part, line number)
@@ -157,6 +239,7 @@ def scan(path):
                 if 9001 <= n <= 9190 and ('&' in text or '\\t' in text or part != owner):
                     continue
                 found.append((n, unescape(text), part, ln))
+    found += [(n, t, '8.2', ln) for n, t, ln in guided_tables(lines)]
     return found
 
 

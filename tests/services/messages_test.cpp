@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -43,6 +45,12 @@ TEST(MessageTable, TextsComeOutAsAnsiBytes) {
       {9082, "Copie des fichiers et r\xE9pertoires s\xE9lectionn\xE9s"},
       {3680, "Copie"},
       {3689, "Affichage"},
+      // guided INI tables: section, key and help line of entry 2 of WIN.INI
+      {2803, "windows"},
+      {2882, "CursorBlinkRate"},
+      {2975, "Cette entr\xE9" "e d\xE9" "finit la vitesse de clignotement "},
+      {2879, "@@"},
+      {3334, "Syntaxe :~"},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(kv::has_text(c.n)) << c.n;
@@ -51,6 +59,22 @@ TEST(MessageTable, TextsComeOutAsAnsiBytes) {
     char buf[kv::kTextMax];
     kv::text_into(buf, c.n);
     EXPECT_STREQ(buf, c.ansi) << c.n;
+  }
+}
+
+TEST(MessageTable, GuidedIniLineCountsAddUp) {
+  // each digit of the count string is the number of help lines of one entry
+  struct Set { int counts, first_key, first_help, last_help; size_t entries; };
+  for (const Set& s : {Set{2800, 2880, 2958, 3275, 78}, Set{3280, 3308, 3334, 3490, 26}}) {
+    std::string digits = kv::text_str(s.counts);
+    ASSERT_EQ(digits.size(), s.entries);
+    int total = 0;
+    for (char c : digits) {
+      ASSERT_TRUE(c >= '1' && c <= '9');
+      total += c - '0';
+    }
+    EXPECT_EQ(s.first_help + total - 1, s.last_help);
+    EXPECT_TRUE(kv::has_text(s.first_key + static_cast<int>(s.entries) - 1));
   }
 }
 
@@ -192,17 +216,28 @@ TEST(CancelFlag, TakeReturnsAndClears) {
 
 namespace {
 
-// Runs in its own process (one test per process), so the transcript opens this file.
+// Every test of this program writes its transcript to one file, named before any test
+// runs, so the transcript test sees its own lines whether it runs alone or after others.
+const std::string& transcript_path() {
+  static const std::string path = std::string(KV_BINARY_DIR) + "/kv_test_services_transcript." +
+                                  std::to_string(getpid()) + ".txt";
+  return path;
+}
+const bool kTranscriptSet = [] {
+  setenv("KV_TRANSCRIPT", transcript_path().c_str(), 1);
+  std::atexit([] { std::remove(transcript_path().c_str()); });
+  return true;
+}();
+
 TEST(MessageTranscript, EveryMessageLineTextIsWritten) {
-  kvtest::TempDir dir;
-  std::string path = dir / "transcript.txt";
-  setenv("KV_TRANSCRIPT", path.c_str(), 1);
-  if (!kv::ui::transcript_on()) GTEST_SKIP() << "transcript opened earlier in this process";
+  ASSERT_TRUE(kTranscriptSet);
+  ASSERT_TRUE(kv::ui::transcript_on());
   kvtest::ScopedFakeBackend screen;
+  size_t before = kvtest::read_file(transcript_path()).size();
   kv::show_error(2091);
   kv::show_note(0);
   kv::show_help_line(9181, true);
-  std::string text = kvtest::read_file(path);
+  std::string text = kvtest::read_file(transcript_path()).substr(before);
   EXPECT_EQ(text,
             "MSG ERREUR  : Kestrelvane n'est pas install\xC3\xA9 correctement\n"
             "MSG Annuler toute s\xC3\xA9lection\n");

@@ -12,10 +12,7 @@ std::unique_ptr<Drive> make_drive(const DriveSpec& spec, std::string& why) {
     return make_host_drive(spec.target, opt, why);
   }
   if (spec.kind == "image" || spec.kind == "floppy") {
-    // FAT layer: return make_image_drive(spec, why) / make_floppy_drive(spec, why) here
-    // once it is linked in.
-    why = "kind not available: " + spec.kind;
-    return nullptr;
+    return make_fat_drive(spec, why);
   }
   why = "unknown drive kind: " + spec.kind;
   return nullptr;

@@ -1,5 +1,5 @@
-// The drives of FAT volume images and floppy images. Declared here so that the drive
-// factory can make them; the FAT layer defines them.
+// The FAT image and floppy drive kinds of the machine file, and blank floppy images made
+// by our own code.
 #pragma once
 #include <memory>
 #include <string>
@@ -9,9 +9,14 @@
 
 namespace kv::dos {
 
-// A partitionless FAT12/FAT16 volume image ("image:" lines). nullptr with a reason.
-std::unique_ptr<Drive> make_image_drive(const DriveSpec& spec, std::string& why);
-// A floppy unit holding an image, or no disk when spec.target is empty ("floppy:" lines).
-std::unique_ptr<Drive> make_floppy_drive(const DriveSpec& spec, std::string& why);
+// "image:" and "floppy:" lines. nullptr with a readable reason when the line cannot be
+// mounted (a floppy line with an empty target is a drive without a disk).
+std::unique_ptr<Drive> make_fat_drive(const DriveSpec& spec, std::string& why);
+
+// Writes a freshly formatted floppy image of format row `format_index` (floppy.h: 0 =
+// 1440 KB ... 6 = 320 KB) with an optional volume label (ANSI, up to 11 characters).
+// Replaces the file through a temporary name. 0, or -1 with a reason.
+int fat_format_image(const std::string& path, int format_index, const std::string& label,
+                     std::string& why);
 
 }  // namespace kv::dos

@@ -88,6 +88,18 @@ void QtBackend::set_header(int line, const std::string& a) {
   if (main_) main_->set_header(line, a);
 }
 
+void QtBackend::set_menu(const ui::MenuBar* bar) {
+  if (main_) main_->set_menu(bar);
+}
+
+void QtBackend::check_menu_item(int id, bool on) {
+  if (main_) main_->check_item(id, on);
+}
+
+void QtBackend::enable_menu_item(int id, bool on) {
+  if (main_) main_->enable_item(id, on);
+}
+
 bool QtBackend::start_timer(int id, int ms) {
   auto*& t = timers_[id];
   if (!t) {

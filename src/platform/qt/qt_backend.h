@@ -33,6 +33,9 @@ class QtBackend : public QObject, public ui::Backend {
   bool main_window_ready() override { return main_ != nullptr; }
   void set_title(const std::string& ansi) override;
   void set_header(int line, const std::string& ansi) override;
+  void set_menu(const ui::MenuBar* bar) override;
+  void check_menu_item(int id, bool on) override;
+  void enable_menu_item(int id, bool on) override;
   bool start_timer(int id, int ms) override;
   void stop_timer(int id) override;
 

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 
 #include "platform/qt/qt_backend.h"
@@ -21,6 +23,75 @@ MainWindow::MainWindow(QtBackend& backend, ui::MainHandler* handler)
   setAutoFillBackground(true);
 }
 
+int MainWindow::client_top() const { return menubar_ && menubar_->isVisible() ? menubar_->height() : 0; }
+
+namespace {
+
+void add_items(QMenu* menu, const std::vector<ui::MenuItem>& items, std::map<int, QAction*>& actions,
+               ui::MainHandler* handler, QtBackend& backend) {
+  for (const auto& it : items) {
+    if (it.separator) {
+      menu->addSeparator();
+      continue;
+    }
+    if (!it.items.empty()) {
+      QMenu* sub = menu->addMenu(qs(it.text));
+      add_items(sub, it.items, actions, handler, backend);
+      continue;
+    }
+    QString t = qs(it.text);
+    // Qt shows the text after a tab as the key text, as Windows menus do.
+    QAction* a = menu->addAction(t);
+    a->setCheckable(it.checked);
+    a->setChecked(it.checked);
+    a->setEnabled(!it.grayed);
+    const int id = it.id;
+    QObject::connect(a, &QAction::triggered, menu, [handler, &backend, id] {
+      backend.wake();
+      if (handler) handler->on_command(id);
+    });
+    QObject::connect(a, &QAction::hovered, menu, [handler, id] {
+      if (handler) handler->on_menu_select(id);
+    });
+    actions[id] = a;
+  }
+}
+
+}  // namespace
+
+void MainWindow::set_menu(const ui::MenuBar* bar) {
+  actions_.clear();
+  delete menubar_;
+  menubar_ = nullptr;
+  if (!bar) {
+    update();
+    return;
+  }
+  menubar_ = new QMenuBar(this);
+  for (const auto& pop : bar->items) {
+    QMenu* m = menubar_->addMenu(qs(pop.text));
+    add_items(m, pop.items, actions_, handler_, backend_);
+    QObject::connect(m, &QMenu::aboutToHide, this, [this] {
+      if (handler_) handler_->on_menu_select(0);
+    });
+  }
+  menubar_->setGeometry(0, 0, width(), menubar_->sizeHint().height());
+  menubar_->show();
+  update();
+}
+
+void MainWindow::check_item(int id, bool on) {
+  auto it = actions_.find(id);
+  if (it == actions_.end()) return;
+  it->second->setCheckable(true);
+  it->second->setChecked(on);
+}
+
+void MainWindow::enable_item(int id, bool on) {
+  auto it = actions_.find(id);
+  if (it != actions_.end()) it->second->setEnabled(on);
+}
+
 void MainWindow::set_message(const std::string& a) {
   if (a == message_) return;
   message_ = a;
@@ -37,10 +108,11 @@ void MainWindow::paintEvent(QPaintEvent*) {
   QPainter g(this);
   QFontMetrics fm(font());
   const int lh = fm.height();
+  const int top = client_top();
   // Header lines.
   g.setPen(palette().color(QPalette::WindowText));
   for (int i = 0; i < 2; ++i)
-    g.drawText(QRect(6, 4 + i * (lh + 2), width() - 12, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    g.drawText(QRect(6, top + 4 + i * (lh + 2), width() - 12, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                qs(header_[i]));
   // Message line at the bottom.
   QRect line(6, height() - lh - 4, width() - 8, lh);
@@ -71,6 +143,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) {
+  if (menubar_) menubar_->setGeometry(0, 0, width(), menubar_->sizeHint().height());
   if (handler_) handler_->on_size(width(), height());
 }
 

@@ -1,6 +1,7 @@
 // The main window: the two header lines, the pane area, the message line.
 #pragma once
 #include <QWidget>
+#include <map>
 #include <string>
 
 #include "platform/ui.h"
@@ -8,6 +9,8 @@
 namespace kv::qtb {
 
 class QtBackend;
+class QMenuBar;
+class QAction;
 
 class MainWindow : public QWidget {
  public:
@@ -16,6 +19,11 @@ class MainWindow : public QWidget {
   void set_header(int line, const std::string& ansi);
   const std::string& message() const { return message_; }
   void force_close() { may_close_ = true; close(); }
+  void set_menu(const ui::MenuBar* bar);
+  void check_item(int id, bool on);
+  void enable_item(int id, bool on);
+  // Top of the client area below the menu bar.
+  int client_top() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -30,6 +38,8 @@ class MainWindow : public QWidget {
   std::string message_;
   std::string header_[2];
   bool may_close_ = false;
+  QMenuBar* menubar_ = nullptr;
+  std::map<int, QAction*> actions_;
 };
 
 }  // namespace kv::qtb
