@@ -61,6 +61,7 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
   if (in == -1) err = fs_failure_text(2017);
   int out = -1;
   bool created = false;
+  bool first = true;
   while (!err) {  // 5.
     long long got = fs_read_huge(in, buf.get(), kCopyBufferSize);
     if (got < 0) {
@@ -75,6 +76,23 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
       }
       created = true;
     }
+    if (first && got == kCopyBufferSize) {
+      // A file of more than one buffer goes in one piece where the two drives can move it
+      // without the buffer; on any trouble the loop goes on through the buffer from where
+      // that stopped, and reports it as usual.
+      first = false;
+      uint64_t moved = 0;
+      dos::Machine* m = dos::Machine::current();
+      if (m && fs_seek(in, 0) == 0) {
+        if (m->copy_rest(in, out, moved) == kOk) break;
+        if (fs_seek(in, static_cast<uint32_t>(moved)) != 0) {
+          err = 2018;
+          break;
+        }
+        continue;
+      }
+    }
+    first = false;
     if (got > 0 && fs_write_huge(out, buf.get(), static_cast<uint64_t>(got)) != got) {
       err = 2023;
       break;
