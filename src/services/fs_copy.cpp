@@ -57,6 +57,15 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
   std::string tmp;
 
   int err = 0;
+  if (replacing && !keep_target) {
+    // Where DOS's create would refuse the existing target (read-only, a directory), the
+    // copy fails the same way instead of putting a file over it.
+    FindRecord old{};
+    if (fs_find_first(dst, 0x37, &old) == 0 && (old.attr & (kAttrReadOnly | kAttrDirectory))) {
+      show_error(2022);
+      return 1;
+    }
+  }
   int in = fs_open_read(src);  // 4.
   if (in == -1) err = fs_failure_text(2017);
   int out = -1;

@@ -223,7 +223,7 @@ TEST_F(MachineHost, SymbolicLinksArePlainFilesAndNeverEntered) {
   EXPECT_EQ(machine->change_dir("C:\\DIRLINK"), kErrPathNotFound);
   // A link to a file reads as that file but is never written through.
   ASSERT_EQ(machine->find_first("C:\\FILELINK", 0x37, rec), kOk);
-  EXPECT_EQ(rec.size, 12u);
+  EXPECT_EQ(uint32_t{rec.size}, 12u);
   ASSERT_EQ(machine->open("C:\\FILELINK", OpenMode::Read, h), kOk);
   machine->close(h);
   EXPECT_EQ(machine->open("C:\\FILELINK", OpenMode::ReadWrite, h), kErrAccessDenied);
@@ -344,7 +344,7 @@ TEST_F(MachineHost, FilesOfFourGigabytesAreRefusedWhereDosCannotHoldThem) {
   ::close(fd);
   FindRecord rec{};
   ASSERT_EQ(machine->find_first("C:\\BIG.BIN", 0x37, rec), kOk);
-  EXPECT_EQ(rec.size, 0xFFFFFFFFu);
+  EXPECT_EQ(uint32_t{rec.size}, 0xFFFFFFFFu);
   DirItem it;
   ASSERT_EQ(machine->stat("C:\\BIG.BIN", it), kOk);
   EXPECT_EQ(it.size, 0x100000000ULL);

@@ -137,6 +137,19 @@ TEST_F(FsCopy, FailedWriteLeavesNoNewTargetAndKeepsAnOldOne) {
   EXPECT_EQ(leftovers(), 0);
 }
 
+TEST_F(FsCopy, PlainCopyRefusesAReadOnlyTargetAsCreateWould) {
+  put("SRC.TXT", "src");
+  put("RO.TXT", "keep me");
+  ASSERT_EQ(fs_set_attributes("C:\\RO.TXT", kAttrReadOnly), 0);
+  EXPECT_EQ(fs_copy_file(false, "C:\\SRC.TXT", "C:\\RO.TXT", nullptr), 1);
+  EXPECT_EQ(pending_message(), 2022);
+  EXPECT_EQ(kvtest::read_file(host("RO.TXT")), "keep me");
+  // keep_target is the caller's explicit "replace": it goes through.
+  EXPECT_EQ(fs_copy_file(true, "C:\\SRC.TXT", "C:\\RO.TXT", nullptr), 0);
+  EXPECT_EQ(kvtest::read_file(host("RO.TXT")), "src");
+  EXPECT_EQ(leftovers(), 0);
+}
+
 TEST_F(FsCopy, MissingSourceOrTargetDirectory) {
   EXPECT_EQ(fs_copy_file(false, "C:\\NONE.TXT", "C:\\X.TXT", nullptr), 1);
   EXPECT_EQ(pending_message(), 2017);
