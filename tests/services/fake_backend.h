@@ -24,6 +24,12 @@ class FakeBackend : public kv::ui::Backend {
   }
   void set_wait_cursor(bool) override {}
   bool main_window_ready() override { return ready; }
+  bool create_main_window(const std::string&, kv::ui::MainHandler*) override { return true; }
+  void destroy_main_window() override {}
+  void set_title(const std::string&) override {}
+  void set_header(int, const std::string&) override {}
+  bool start_timer(int, int) override { return true; }
+  void stop_timer(int) override {}
   int run_modal(const kv::ui::DialogTemplate&, kv::ui::DialogProc&, void*) override { return -1; }
   kv::ui::ModelessId open_modeless(const kv::ui::DialogTemplate&,
                                    std::shared_ptr<kv::ui::DialogProc>, void*) override {
