@@ -1,0 +1,603 @@
+#include "packer/lzhuf.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "packer/data_tables.h"
+
+namespace kv::packer {
+
+namespace {
+
+constexpr int kRing = 4096;       // ring size; positions are 12 bits
+constexpr int kLook = 60;         // look-ahead, longest match
+constexpr int kThreshold = 2;     // matches this short go out as literals
+constexpr int kSymbols = 256 - kThreshold + kLook;  // 314
+constexpr int kNodes = 2 * kSymbols - 1;            // 627
+constexpr int kRoot = kNodes - 1;                   // 626
+constexpr unsigned kFreqLimit = 0x8000;
+constexpr int kNil = kRing;       // empty link in the search trees
+constexpr int kStart = kRing - kLook;  // 4036
+constexpr std::size_t kIoBuffer = 65536;
+
+constexpr int kMsgRead = 2018, kMsgWrite = 2023, kMsgCancel = 3670, kMsgNoMemory = 2044,
+              kMsgNoLinkMemory = 2071, kMsgBadTables = 2091;
+
+// The adaptive Huffman code over the 314 symbols, shared by both directions.
+struct HuffTree {
+  uint16_t freq[kNodes + 1];
+  uint16_t child[kNodes];
+  uint16_t parent[kNodes + kSymbols];
+  uint32_t rebuilds = 0;
+
+  void init() {
+    for (int i = 0; i < kSymbols; ++i) {
+      freq[i] = 1;
+      child[i] = uint16_t(i + kNodes);
+      parent[i + kNodes] = uint16_t(i);
+    }
+    for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
+      freq[j] = uint16_t(freq[i] + freq[i + 1]);
+      child[j] = uint16_t(i);
+      parent[i] = parent[i + 1] = uint16_t(j);
+    }
+    freq[kNodes] = 0xFFFF;
+    parent[kRoot] = 0;
+  }
+
+  void rebuild() {
+    ++rebuilds;
+    int j = 0;
+    for (int i = 0; i < kNodes; ++i) {
+      if (child[i] >= kNodes) {
+        freq[j] = uint16_t((freq[i] + 1u) / 2u);
+        child[j] = child[i];
+        ++j;
+      }
+    }
+    for (int i = 0, jj = kSymbols; jj < kNodes; i += 2, ++jj) {
+      unsigned f = unsigned(freq[i]) + freq[i + 1];
+      int k = jj - 1;
+      while (f < freq[k]) --k;
+      ++k;
+      std::memmove(&freq[k + 1], &freq[k], sizeof(uint16_t) * std::size_t(jj - k));
+      freq[k] = uint16_t(f);
+      std::memmove(&child[k + 1], &child[k], sizeof(uint16_t) * std::size_t(jj - k));
+      child[k] = uint16_t(i);
+    }
+    for (int i = 0; i < kNodes; ++i) {
+      int k = child[i];
+      if (k >= kNodes) {
+        parent[k] = uint16_t(i);
+      } else {
+        parent[k] = parent[k + 1] = uint16_t(i);
+      }
+    }
+  }
+
+  // The last index l > k with freq[l] < f. The frequencies after k are in ascending
+  // order (the sentinel ends them), so a galloping search finds what a linear scan would.
+  int last_below(int k, unsigned f) const {
+    int lo = k + 1;  // freq[lo] < f is known
+    int step = 1;
+    int hi = lo + 1;
+    while (freq[hi] < f) {
+      lo = hi;
+      step <<= 1;
+      hi = lo + step;
+      if (hi > kNodes) {
+        hi = kNodes;
+        break;
+      }
+    }
+    // freq[lo] < f <= freq[hi]
+    while (hi - lo > 1) {
+      int mid = (lo + hi) >> 1;
+      if (freq[mid] < f) lo = mid; else hi = mid;
+    }
+    return lo;
+  }
+
+  void update(int s) {
+    if (freq[kRoot] == kFreqLimit) rebuild();
+    int k = parent[s + kNodes];
+    do {
+      unsigned f = ++freq[k];
+      if (f > freq[k + 1]) {
+        int l = last_below(k, f);
+        freq[k] = freq[l];
+        freq[l] = uint16_t(f);
+        int c = child[k];
+        parent[c] = uint16_t(l);
+        if (c < kNodes) parent[c + 1] = uint16_t(l);
+        int d = child[l];
+        child[l] = uint16_t(c);
+        parent[d] = uint16_t(k);
+        if (d < kNodes) parent[d + 1] = uint16_t(k);
+        child[k] = uint16_t(d);
+        k = l;
+      }
+      k = parent[k];
+    } while (k != 0);
+  }
+};
+
+struct PositionCode {
+  uint8_t p_len[64], p_code[64], d_len[256], d_code[256];
+  void load(const uint8_t* file) {
+    data_table(file, 0, p_len);
+    data_table(file, 1, p_code);
+    data_table(file, 2, d_len);
+    data_table(file, 3, d_code);
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Compression
+
+struct Encoder {
+  HuffTree tree;
+  PositionCode pos;
+  // Ring with the first 59 bytes repeated behind its end, plus room for word compares.
+  uint8_t ring[kRing + kLook + 8];
+  uint8_t inbuf[kIoBuffer];
+  uint8_t outbuf[kIoBuffer];
+  // Output
+  uint64_t acc = 0;
+  int nbits = 0;
+  std::size_t out_fill = 0;
+  uint64_t out_total = 0;
+  bool write_failed = false;
+  ByteSink* sink = nullptr;
+  unsigned max_bits = 0;
+  uint64_t symbols = 0;
+
+  void flush_out() {
+    if (out_fill && !write_failed) {
+      if (!sink->write(outbuf, out_fill)) write_failed = true;
+    }
+    out_total += out_fill;
+    out_fill = 0;
+  }
+  // Sends the top n bits (n <= 32) of v.
+  void put_bits(int n, uint32_t v) {
+    acc |= (uint64_t(v) << 32) >> nbits;
+    nbits += n;
+    while (nbits >= 8) {
+      outbuf[out_fill++] = uint8_t(acc >> 56);
+      acc <<= 8;
+      nbits -= 8;
+    }
+  }
+  void send_symbol(int s) {
+    // The code is built in a 32-bit register: an adaptive tree can grow deeper than 16
+    // levels, and a 16-bit register would drop the first bits of such a code.
+    uint32_t code = 0;
+    int len = 0;
+    int k = tree.parent[s + kNodes];
+    do {
+      code >>= 1;
+      if (k & 1) code |= 0x80000000u;
+      ++len;
+      k = tree.parent[k];
+    } while (k != kRoot);
+    put_bits(len, code);
+    if (unsigned(len) > max_bits) max_bits = unsigned(len);
+    ++symbols;
+    tree.update(s);
+  }
+  void send_position(unsigned p) {
+    unsigned u = p >> 6;
+    put_bits(pos.p_len[u], uint32_t(pos.p_code[u]) << 24);
+    put_bits(6, uint32_t(p & 63) << 26);
+  }
+};
+
+struct SearchTrees {
+  uint16_t left[kRing + 1];
+  uint16_t right[kRing + 257];
+  uint16_t up[kRing + 1];
+};
+
+// Number of equal leading bytes of a and b (1 to 60) given that a[0] == b[0], and the
+// sign of the first difference.
+inline int match_bytes(const uint8_t* a, const uint8_t* b, int* cmp) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int i = 1; i < kLook; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) {
+        int j = i + (std::countr_zero(x ^ y) >> 3);
+        if (j >= kLook) break;
+        *cmp = int(a[j]) - int(b[j]);
+        return j;
+      }
+    }
+  } else {
+    for (int i = 1; i < kLook; ++i) {
+      if (a[i] != b[i]) {
+        *cmp = int(a[i]) - int(b[i]);
+        return i;
+      }
+    }
+  }
+  *cmp = 0;
+  return kLook;
+}
+
+struct Matcher {
+  SearchTrees& t;
+  uint8_t* ring;
+  int match_length = 0;
+  int match_position = 0;
+
+  void insert(int r) {
+    const uint8_t* key = ring + r;
+    int cmp = 1;
+    int p = kRing + 1 + key[0];
+    t.right[r] = t.left[r] = kNil;
+    match_length = 0;
+    for (;;) {
+      if (cmp >= 0) {
+        if (t.right[p] != kNil) {
+          p = t.right[p];
+        } else {
+          t.right[p] = uint16_t(r);
+          t.up[r] = uint16_t(p);
+          return;
+        }
+      } else {
+        if (t.left[p] != kNil) {
+          p = t.left[p];
+        } else {
+          t.left[p] = uint16_t(r);
+          t.up[r] = uint16_t(p);
+          return;
+        }
+      }
+      int i = match_bytes(key, ring + p, &cmp);
+      if (i > kThreshold) {
+        int d = ((r - p) & (kRing - 1)) - 1;
+        if (i > match_length) {
+          match_position = d;
+          match_length = i;
+          if (i >= kLook) break;
+        } else if (i == match_length && d < match_position) {
+          match_position = d;  // the nearer of two equal matches
+        }
+      }
+    }
+    // A full match: r takes the place of p in the tree.
+    t.up[r] = t.up[p];
+    t.left[r] = t.left[p];
+    t.right[r] = t.right[p];
+    t.up[t.left[p]] = uint16_t(r);
+    t.up[t.right[p]] = uint16_t(r);
+    if (t.right[t.up[p]] == p) t.right[t.up[p]] = uint16_t(r);
+    else t.left[t.up[p]] = uint16_t(r);
+    t.up[p] = kNil;
+  }
+
+  void remove(int p) {
+    if (t.up[p] == kNil) return;
+    int q;
+    if (t.right[p] == kNil) {
+      q = t.left[p];
+    } else if (t.left[p] == kNil) {
+      q = t.right[p];
+    } else {
+      q = t.left[p];
+      if (t.right[q] != kNil) {
+        do q = t.right[q]; while (t.right[q] != kNil);
+        t.right[t.up[q]] = t.left[q];
+        t.up[t.left[q]] = t.up[q];
+        t.left[q] = t.left[p];
+        t.up[t.left[p]] = uint16_t(q);
+      }
+      t.right[q] = t.right[p];
+      t.up[t.right[p]] = uint16_t(q);
+    }
+    t.up[q] = t.up[p];
+    if (t.right[t.up[p]] == p) t.right[t.up[p]] = uint16_t(q);
+    else t.left[t.up[p]] = uint16_t(q);
+    t.up[p] = kNil;
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Expansion
+
+struct Decoder {
+  HuffTree tree;
+  PositionCode pos;
+  uint8_t ring[kRing];
+  uint8_t inbuf[kIoBuffer];
+  uint8_t outbuf[kIoBuffer];
+  const uint8_t* ip = inbuf;
+  const uint8_t* iend = inbuf;
+  bool eof = false;
+  bool read_failed = false;
+  ByteSource* source = nullptr;
+  uint64_t bitbuf = 0;  // left-aligned
+  int bitcnt = 0;
+  unsigned max_bits = 0;
+  uint64_t symbols = 0;
+
+  void refill() {
+    while (bitcnt <= 56) {
+      if (ip == iend) {
+        if (eof) return;
+        long n = source->read(inbuf, kIoBuffer);
+        if (n <= 0) {
+          if (n < 0) read_failed = true;
+          eof = true;
+          return;
+        }
+        ip = inbuf;
+        iend = inbuf + n;
+      }
+      bitbuf |= uint64_t(*ip++) << (56 - bitcnt);
+      bitcnt += 8;
+    }
+  }
+  // -1 when the code has ended.
+  int receive_symbol() {
+    if (bitcnt < 32) refill();
+    int c = tree.child[kRoot];
+    unsigned len = 0;
+    while (c < kNodes) {
+      if (bitcnt == 0) {
+        refill();
+        if (bitcnt == 0) return -1;
+      }
+      c = tree.child[c + int(bitbuf >> 63)];
+      bitbuf <<= 1;
+      --bitcnt;
+      ++len;
+    }
+    if (len > max_bits) max_bits = len;
+    ++symbols;
+    c -= kNodes;
+    tree.update(c);
+    return c;
+  }
+  int receive_position() {
+    // 8 bits, then up to 6 more for the code, then 6 plain bits
+    if (bitcnt < 20) refill();
+    if (bitcnt < 8) return -1;
+    unsigned i = unsigned(bitbuf >> 56);
+    int extra = pos.d_len[i] + 6 - 8;  // bits beyond the first byte
+    if (bitcnt < 8 + extra) return -1;
+    unsigned v = unsigned(bitbuf >> (64 - 8 - extra));
+    bitbuf <<= 8 + extra;
+    bitcnt -= 8 + extra;
+    return int((unsigned(pos.d_code[i]) << 6) | (v & 63));
+  }
+};
+
+bool tables_ok(const uint8_t* tables) { return tables && validate_lzhuf_tables(tables) == 0; }
+
+}  // namespace
+
+int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const Progress& progress,
+                   uint64_t* code_length, LzhufStats* stats) {
+  if (code_length) *code_length = 0;
+  if (!tables_ok(tables)) return kMsgBadTables;
+  // Value-initialised, so every run starts from the same zeroed state.
+  std::unique_ptr<Encoder> e(new (std::nothrow) Encoder());
+  if (!e) return kMsgNoMemory;
+  std::unique_ptr<SearchTrees> trees(new (std::nothrow) SearchTrees());
+  if (!trees) return kMsgNoLinkMemory;
+  e->pos.load(tables);
+  e->sink = &out;
+
+  const uint8_t* ip = e->inbuf;
+  const uint8_t* iend = e->inbuf;
+  bool in_end = false, read_failed = false;
+  auto next_byte = [&](int* c) -> bool {
+    if (ip == iend) {
+      if (in_end) return false;
+      long n = in.read(e->inbuf, kIoBuffer);
+      if (n <= 0) {
+        if (n < 0) read_failed = true;
+        in_end = true;
+        return false;
+      }
+      ip = e->inbuf;
+      iend = e->inbuf + n;
+    }
+    *c = *ip++;
+    return true;
+  };
+
+  uint8_t* ring = e->ring;
+  int c = 0;
+  int len = 0;
+  int r = kStart;
+  while (len < kLook && next_byte(&c)) ring[r + len++] = uint8_t(c);
+  if (read_failed) return kMsgRead;
+  if (len == 0) return 0;  // nothing to code: an empty code
+
+  e->tree.init();
+  SearchTrees& t = *trees;
+  for (int i = kRing + 1; i <= kRing + 256; ++i) t.right[i] = kNil;
+  for (int i = 0; i < kRing; ++i) t.up[i] = kNil;
+  std::memset(ring, ' ', kStart);
+  // The copy behind the end mirrors positions 0-58 from the start.
+  std::memcpy(ring + kRing, ring, kLook - 1);
+
+  Matcher m{t, ring};
+  for (int i = 1; i <= kLook; ++i) m.insert(r - i);
+  m.insert(r);
+
+  uint64_t total = uint64_t(len), reported = 0;
+  int s = 0;
+  do {
+    if (e->out_fill > kIoBuffer - 64) e->flush_out();
+    if (m.match_length > len) m.match_length = len;
+    if (m.match_length <= kThreshold) {
+      m.match_length = 1;
+      e->send_symbol(ring[r]);
+    } else {
+      e->send_symbol(255 - kThreshold + m.match_length);
+      e->send_position(unsigned(m.match_position));
+    }
+    int last = m.match_length;
+    int i = 0;
+    for (; i < last && next_byte(&c); ++i) {
+      m.remove(s);
+      ring[s] = uint8_t(c);
+      if (s < kLook - 1) ring[s + kRing] = uint8_t(c);
+      s = (s + 1) & (kRing - 1);
+      r = (r + 1) & (kRing - 1);
+      m.insert(r);
+    }
+    total += uint64_t(i);
+    if (total > reported + 1000) {
+      reported = total;
+      if (!progress.report(total)) return kMsgCancel;
+    }
+    while (i++ < last) {
+      m.remove(s);
+      s = (s + 1) & (kRing - 1);
+      r = (r + 1) & (kRing - 1);
+      if (--len) m.insert(r);
+    }
+  } while (len > 0);
+
+  if (!progress.report(total)) return kMsgCancel;
+  if (e->nbits > 0) e->outbuf[e->out_fill++] = uint8_t(e->acc >> 56);
+  e->flush_out();
+  if (code_length) *code_length = e->out_total;
+  if (stats) {
+    stats->max_code_bits = e->max_bits;
+    stats->symbols = e->symbols;
+    stats->rebuilds = e->tree.rebuilds;
+  }
+  if (read_failed) return kMsgRead;
+  if (e->write_failed) return kMsgWrite;
+  return 0;
+}
+
+int lzhuf_expand(const uint8_t* tables, ByteSource& in, ByteSink& out, uint64_t size,
+                 const Progress& progress, LzhufStats* stats) {
+  if (!tables_ok(tables)) return kMsgBadTables;
+  std::unique_ptr<Decoder> d(new (std::nothrow) Decoder());
+  if (!d) return kMsgNoMemory;
+  d->pos.load(tables);
+  d->source = &in;
+  d->tree.init();
+  // Every ring position starts as a blank, so no code can reach unwritten memory.
+  std::memset(d->ring, ' ', kRing);
+
+  uint8_t* ring = d->ring;
+  uint8_t* outbuf = d->outbuf;
+  std::size_t fill = 0;
+  unsigned r = kStart;
+  uint64_t count = 0, reported = 0;
+  int result = 0;
+  while (count < size) {
+    if (fill > kIoBuffer - kLook) {
+      if (!out.write(outbuf, fill)) {
+        result = kMsgWrite;
+        fill = 0;
+        break;
+      }
+      fill = 0;
+    }
+    int c = d->receive_symbol();
+    if (c < 0) {
+      result = kMsgRead;
+      break;
+    }
+    if (c < 256) {
+      outbuf[fill++] = uint8_t(c);
+      ring[r] = uint8_t(c);
+      r = (r + 1) & (kRing - 1);
+      ++count;
+    } else {
+      int p = d->receive_position();
+      if (p < 0) {
+        result = kMsgRead;
+        break;
+      }
+      unsigned n = unsigned(c - 253);
+      if (n > size - count) n = unsigned(size - count);  // stop at exactly the size
+      unsigned from = (r - unsigned(p) - 1) & (kRing - 1);
+      for (unsigned k = 0; k < n; ++k) {
+        uint8_t b = ring[(from + k) & (kRing - 1)];
+        outbuf[fill++] = b;
+        ring[r] = b;
+        r = (r + 1) & (kRing - 1);
+      }
+      count += n;
+    }
+    if (count > reported + 1000) {
+      reported = count;
+      if (!progress.report(count)) {
+        result = kMsgCancel;
+        break;
+      }
+    }
+  }
+  if (fill && result != kMsgWrite) {
+    if (!out.write(outbuf, fill) && result == 0) result = kMsgWrite;
+  }
+  if (result == 0 && !progress.report(count)) result = kMsgCancel;
+  if (result == 0 && d->read_failed) result = kMsgRead;
+  if (stats) {
+    stats->max_code_bits = d->max_bits;
+    stats->symbols = d->symbols;
+    stats->rebuilds = d->tree.rebuilds;
+  }
+  return result;
+}
+
+int lzhuf_encode_tokens(const uint8_t* tables, const LzhufToken* tokens, std::size_t n,
+                        std::vector<uint8_t>& code, LzhufStats* stats) {
+  code.clear();
+  if (!tables_ok(tables)) return kMsgBadTables;
+  std::unique_ptr<Encoder> e(new (std::nothrow) Encoder());
+  if (!e) return kMsgNoMemory;
+  MemorySink sink(code);
+  e->pos.load(tables);
+  e->sink = &sink;
+  e->tree.init();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (e->out_fill > kIoBuffer - 64) e->flush_out();
+    unsigned s = tokens[i].symbol;
+    if (s >= unsigned(kSymbols)) return kMsgBadTables;
+    e->send_symbol(int(s));
+    if (s >= 256) e->send_position(tokens[i].position & (kRing - 1));
+  }
+  if (e->nbits > 0) e->outbuf[e->out_fill++] = uint8_t(e->acc >> 56);
+  e->flush_out();
+  if (stats) {
+    stats->max_code_bits = e->max_bits;
+    stats->symbols = e->symbols;
+    stats->rebuilds = e->tree.rebuilds;
+  }
+  return 0;
+}
+
+int lzhuf_compress_buffer(const uint8_t* tables, const uint8_t* data, std::size_t n,
+                          std::vector<uint8_t>& code, LzhufStats* stats) {
+  code.clear();
+  MemorySource src(data, n);
+  MemorySink sink(code);
+  uint64_t len = 0;
+  return lzhuf_compress(tables, src, sink, Progress{}, &len, stats);
+}
+
+int lzhuf_expand_buffer(const uint8_t* tables, const uint8_t* code, std::size_t n, uint64_t size,
+                        std::vector<uint8_t>& out, LzhufStats* stats) {
+  out.clear();
+  MemorySource src(code, n);
+  MemorySink sink(out);
+  return lzhuf_expand(tables, src, sink, size, Progress{}, stats);
+}
+
+}  // namespace kv::packer
