@@ -31,11 +31,15 @@ int HeadlessBackend::message_box(const std::string& caption, const std::string& 
 
 bool HeadlessBackend::create_main_window(const std::string& title, ui::MainHandler* handler) {
   main_ = handler;
+  window_ = true;
   set_title(title);
   return true;
 }
 
-void HeadlessBackend::destroy_main_window() { main_ = nullptr; }
+void HeadlessBackend::destroy_main_window() {
+  main_ = nullptr;
+  window_ = false;
+}
 
 void HeadlessBackend::set_title(const std::string& ansi) {
   if (ansi == title_) return;

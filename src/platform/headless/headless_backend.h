@@ -26,7 +26,7 @@ class HeadlessBackend : public ui::Backend {
 
   bool create_main_window(const std::string& title, ui::MainHandler* handler) override;
   void destroy_main_window() override;
-  bool main_window_ready() override { return main_ != nullptr; }
+  bool main_window_ready() override { return window_; }
   void set_title(const std::string& ansi) override;
   void set_header(int line, const std::string& ansi) override;
   bool start_timer(int id, int ms) override;
@@ -68,6 +68,7 @@ class HeadlessBackend : public ui::Backend {
   void fire_timers();
 
   ui::MainHandler* main_ = nullptr;
+  bool window_ = false;
   int beeps_ = 0;
   bool wait_cursor_ = false;
   std::string message_, title_, header_[2];

@@ -6,11 +6,12 @@
 
 #include "platform/ui.h"
 
+class QMenuBar;
+class QAction;
+
 namespace kv::qtb {
 
 class QtBackend;
-class QMenuBar;
-class QAction;
 
 class MainWindow : public QWidget {
  public:
