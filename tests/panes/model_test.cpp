@@ -188,4 +188,25 @@ TEST_F(PaneModel, RefreshDecision) {
   EXPECT_FALSE(kv::pane_needs_refresh(none, 0, 0x03));
 }
 
+TEST_F(PaneModel, PathChangesRefusedWithoutPath) {
+  kv::Pane p;
+  p.state = kv::kPaneNoPath;
+  EXPECT_EQ(kv::pane_go_root(p), 1);
+  EXPECT_EQ(screen.last(), "ERREUR : Aucun répertoire n'est actif");
+  EXPECT_EQ(kv::pane_go_parent(p), 1);
+  EXPECT_EQ(kv::pane_reread(p), 1);
+  EXPECT_EQ(kv::pane_disk_changed(p), 1);
+  fill(p, {}, 'C', "\\");
+  screen.lines.clear();
+  EXPECT_EQ(kv::pane_go_root(p), 1);
+  EXPECT_EQ(screen.last(), "NOTE : Vous êtes dans le répertoire racine");
+  EXPECT_EQ(kv::pane_go_parent(p), 1);
+}
+
+TEST_F(PaneModel, ReloadRemembersTheDirectoryPerDrive) {
+  kv::remember_drive_dir('H', "\\HOME\\DOCS");
+  EXPECT_STREQ(kv::g_current_dirs.dir['H' - 'A'], "\\HOME\\DOCS");
+  kv::remember_drive_dir('@', "\\X");  // not a drive: ignored
+}
+
 }  // namespace
