@@ -18,6 +18,7 @@
 #include "shell/main_handler.h"
 #include "shell/startup_hooks.h"
 #include "shell/title_clock.h"
+#include "shell/wiring.h"
 
 namespace kv {
 namespace {
@@ -66,6 +67,7 @@ int load_machine() {
 }  // namespace
 
 int startup() {
+  wire_program();
   if (load_machine() != 0) return 2091;
 
   // 1. The two switches of the private profile.

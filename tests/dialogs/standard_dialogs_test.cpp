@@ -96,7 +96,7 @@ TEST_F(StandardDialogs, InsertDiskImageButtonOpensTheDiskChanger) {
     seen = letter;
     return 0;
   });
-  answers("dialog INSDISK\n press 433\n press 1\n");
+  answers("dialog INSDISK\n press 433\ndialog INSDISK\n press 1\n");
   EXPECT_EQ(kv::ask_insert_disk_drive('B', "a", "b", "c"), 1);
   EXPECT_EQ(seen, 'B');
   kv::set_disk_changer(nullptr);

@@ -31,11 +31,15 @@ int HeadlessBackend::message_box(const std::string& caption, const std::string& 
 
 bool HeadlessBackend::create_main_window(const std::string& title, ui::MainHandler* handler) {
   main_ = handler;
+  window_ = true;
   set_title(title);
   return true;
 }
 
-void HeadlessBackend::destroy_main_window() { main_ = nullptr; }
+void HeadlessBackend::destroy_main_window() {
+  main_ = nullptr;
+  window_ = false;
+}
 
 void HeadlessBackend::set_title(const std::string& ansi) {
   if (ansi == title_) return;
@@ -46,6 +50,22 @@ void HeadlessBackend::set_title(const std::string& ansi) {
 void HeadlessBackend::set_header(int line, const std::string& ansi) {
   if (header_[line & 1] == ansi) return;
   header_[line & 1] = ansi;
+}
+
+void HeadlessBackend::place_main_window(int, int, int w, int h, bool maximised) {
+  const ui::Metrics& m = metrics_;
+  if (maximised) {
+    w = m.screen_width;
+    h = m.screen_height;
+  }
+  // The client area is the window less its frame, caption and menu bar.
+  set_client_size(w - 2 * m.frame_width, h - 2 * m.frame_height - m.caption_height - m.menu_height);
+}
+
+void HeadlessBackend::set_client_size(int w, int h) {
+  client_w_ = w;
+  client_h_ = h;
+  if (main_) main_->on_size(w, h);
 }
 
 bool HeadlessBackend::start_timer(int id, int ms) {

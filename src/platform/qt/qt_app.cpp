@@ -12,8 +12,15 @@ struct QtApp {
   std::unique_ptr<QtBackend> backend;
 };
 
-std::unique_ptr<QtApp> make_qt_app(int& argc, char** argv, ui::Backend*& backend) {
-  auto a = std::make_unique<QtApp>();
+void QtAppDeleter::operator()(QtApp* a) const {
+  if (!a) return;
+  a->backend.reset();
+  a->app.reset();
+  delete a;
+}
+
+QtAppPtr make_qt_app(int& argc, char** argv, ui::Backend*& backend) {
+  QtAppPtr a(new QtApp);
   a->app = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName("Kestrelvane");
   QFont f("DejaVu Sans", 9);
@@ -23,11 +30,6 @@ std::unique_ptr<QtApp> make_qt_app(int& argc, char** argv, ui::Backend*& backend
   return a;
 }
 
-void destroy_qt_app(std::unique_ptr<QtApp>& app) {
-  if (!app) return;
-  app->backend.reset();
-  app->app.reset();
-  app.reset();
-}
+void destroy_qt_app(QtAppPtr& app) { app.reset(); }
 
 }  // namespace kv::qtb

@@ -8,7 +8,11 @@ namespace kv::qtb {
 
 // The QApplication and the backend; nullptr when no display can be opened.
 struct QtApp;
-std::unique_ptr<QtApp> make_qt_app(int& argc, char** argv, ui::Backend*& backend);
-void destroy_qt_app(std::unique_ptr<QtApp>& app);
+struct QtAppDeleter {
+  void operator()(QtApp* a) const;
+};
+using QtAppPtr = std::unique_ptr<QtApp, QtAppDeleter>;
+QtAppPtr make_qt_app(int& argc, char** argv, ui::Backend*& backend);
+void destroy_qt_app(QtAppPtr& app);
 
 }  // namespace kv::qtb
