@@ -397,3 +397,25 @@ TEST(FloppyTracks, DriveListOfTheFloppyDialogs) {
   EXPECT_EQ(2116, pending_message());
   EXPECT_EQ(0, empty.ended);
 }
+
+TEST(DiskVolume, FatWidthAtTheClusterCountLimit) {
+  for (uint32_t clusters : {4085u, 4086u}) {
+    // 1 reserved, 2 FATs of 16 sectors, 32 root sectors, then the clusters; 32-bit total.
+    uint32_t total = 1 + 32 + 32 + clusters;
+    std::string img(static_cast<size_t>(total) * 512, '\0');
+    auto* b = reinterpret_cast<uint8_t*>(img.data());
+    p16(b + 11, 512); b[13] = 1; p16(b + 14, 1); b[16] = 2; p16(b + 17, 512);
+    p16(b + 32, total); p16(b + 34, total >> 16); b[21] = 0xF8; p16(b + 22, 16);
+    p16(b + 24, 32); p16(b + 26, 2);
+    Rig r("", img);
+    DiskVolume v;
+    ASSERT_EQ(0, volume_open(v, 50, 'D', 1));
+    EXPECT_EQ(total, v.total_sectors);
+    EXPECT_EQ(clusters, v.cluster_count);
+    EXPECT_EQ(clusters > 4085 ? 1 : 0, v.fat16);
+    // The cluster map's table sits right after the slots.
+    EXPECT_EQ(50u * 512, v.fat_image_offset);
+    volume_fat_image(v)[(clusters + 1) * 4 + 3] = 1;  // its last byte is ours to use
+    volume_close(v);
+  }
+}
