@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <mutex>
 
 namespace kv::ui {
 namespace {
 Backend* g_backend = nullptr;
+
+int g_nesting = 0;
 
 struct Transcript {
   FILE* f = nullptr;
@@ -24,6 +27,37 @@ Transcript g_transcript;
 
 Backend* backend() { return g_backend; }
 void set_backend(Backend* b) { g_backend = b; }
+
+void transcript_open(const std::string& path) {
+  if (g_transcript.f) std::fclose(g_transcript.f);
+  g_transcript.tried = true;
+  g_transcript.f = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+}
+
+NestingGuard::NestingGuard() { ++g_nesting; }
+NestingGuard::~NestingGuard() { --g_nesting; }
+int nesting_level() { return g_nesting; }
+
+bool idle_batch(MainHandler& h, double budget_ms) {
+  if (g_nesting > 0) return false;
+  using clock = std::chrono::steady_clock;
+  auto start = clock::now();
+  bool more = true;
+  int n = 0;
+  while (more) {
+    more = h.on_idle();
+    ++n;
+    if (!more) break;
+    // Look at the clock and the input queue only every few steps: both cost more than a
+    // cheap step.
+    if ((n & 15) == 0) {
+      double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+      if (ms >= budget_ms) break;
+      if (g_backend && g_backend->input_pending()) break;
+    }
+  }
+  return more;
+}
 
 bool transcript_on() { return g_transcript.get() != nullptr; }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/main_view.h"
+#include "platform/menu.h"
 
 namespace kv::ui {
 
@@ -19,9 +21,43 @@ enum BoxStyle : int {
   kBoxIconInfo = 0x40,
 };
 
+// Modifier bits of key events.
+enum : int { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
+
+// Timers of the main window.
+constexpr int kTimerWake = 90;    // every 20 ms: only wakes the loop
+constexpr int kTimerClock = 91;   // every 5000 ms: title clock
+
 // Transcript: what a user saw, one plain UTF-8 line at a time, flushed as written.
 void transcript(const std::string& utf8_line);
 bool transcript_on();
+// Opens the transcript on a file (tests); KV_TRANSCRIPT is used otherwise.
+void transcript_open(const std::string& path);
+
+// The logic's side of the main window: the backend turns real input into these calls.
+class MainHandler {
+ public:
+  virtual ~MainHandler() = default;
+  virtual void on_key(int vk, int mods) = 0;         // key down (Windows virtual-key codes)
+  virtual void on_char(unsigned char ansi) = 0;       // a typed character
+  virtual void on_command(int id) = 0;                // menu item or button command
+  virtual bool on_close() = 0;                        // true: the window may close
+  virtual void on_timer(int id) = 0;
+  // One unit of pending work (a step of the operation in progress); true while more waits.
+  virtual bool on_idle() = 0;
+  // A script's "show" request: write what is asked into the transcript.
+  virtual void on_show(const std::string& what) { (void)what; }
+  virtual void on_size(int w, int h) { (void)w; (void)h; }
+  virtual void on_menu_select(int id) { (void)id; }
+  // Mouse input in client coordinates of the main window.
+  virtual void on_mouse(MouseKind kind, int x, int y, int buttons, int mods) {
+    (void)kind; (void)x; (void)y; (void)buttons; (void)mods;
+  }
+  // A pane's scroll bar (pane 0 Source, 1 Target).
+  virtual void on_scroll(int pane, ScrollAction action, int position) {
+    (void)pane; (void)action; (void)position;
+  }
+};
 
 class Backend {
  public:
@@ -36,8 +72,32 @@ class Backend {
   virtual int message_box(const std::string& caption_ansi, const std::string& text_ansi,
                           int style) = 0;
   virtual void set_wait_cursor(bool on) = 0;
+
+  // The main window. create_main_window returns false when it cannot be made.
+  virtual bool create_main_window(const std::string& title_ansi, MainHandler* handler) = 0;
+  virtual void destroy_main_window() = 0;
   // True once the main window exists and can draw its message line.
   virtual bool main_window_ready() = 0;
+  virtual void set_title(const std::string& ansi) = 0;
+  // The two header lines above the panes (0 = Source, 1 = Target).
+  virtual void set_header(int line, const std::string& ansi) = 0;
+  // The menu bar of the main window (nullptr: none); check marks and grey items change in
+  // place.
+  virtual void set_menu(const MenuBar* bar) { (void)bar; }
+  virtual void check_menu_item(int id, bool on) { (void)id; (void)on; }
+  virtual void enable_menu_item(int id, bool on) { (void)id; (void)on; }
+  // The measures of the real fonts and screen, and the client area's size.
+  virtual Metrics metrics() { return Metrics{}; }
+  virtual void client_size(int& w, int& h) { w = 800; h = 560; }
+  // Draws the main view as described (the backend keeps the description until the next).
+  virtual void show_main_view(const MainViewDisplay& view) { (void)view; }
+  // Resizes / moves the main window (window sizes 1 and 2, start-up size).
+  virtual void place_main_window(int x, int y, int w, int h, bool maximised) {
+    (void)x; (void)y; (void)w; (void)h; (void)maximised;
+  }
+  // Starts the main window's timers; false when one cannot be had.
+  virtual bool start_timer(int id, int ms) = 0;
+  virtual void stop_timer(int id) = 0;
 
   // Dialogs. A modal dialog runs its own loop and returns the value given to end(); -1 when
   // it cannot be shown. No step of the operation engine runs while it is open.
@@ -55,9 +115,26 @@ class Backend {
   virtual void pump() = 0;
   // True when user input waits (the idle stepping looks before each batch of steps).
   virtual bool input_pending() = 0;
+  // Saves a picture of the main window (Qt only); false where there is none.
+  virtual bool screenshot(const std::string& path) { (void)path; return false; }
 };
 
 Backend* backend();
 void set_backend(Backend* b);
+
+// The one guard against re-entering the step engine: modal dialogs and pumps from inside a
+// step raise the nesting level; idle work runs only at level 0.
+class NestingGuard {
+ public:
+  NestingGuard();
+  ~NestingGuard();
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+int nesting_level();
+
+// Runs idle work back to back for up to `budget_ms` or until input waits, at nesting level 0
+// only. Returns true while more work waits. Both backends call it from their idle turn.
+bool idle_batch(MainHandler& h, double budget_ms = 5.0);
 
 }  // namespace kv::ui

@@ -107,4 +107,25 @@ int file_select(FileSelectRecord* rec, void* owner);
 // Identity of an entry (device and inode), for same-file and same-directory checks.
 int fs_identity(const char* path, kv::dos::FileId* out);
 
+// The installation directory (the "kv2dir" key of kstvane.ini, set by start-up) and the
+// Windows directory ("C:\WINDOWS" until set), as program_file / windows_file use them.
+void set_install_dir(const char* dir);
+void set_windows_dir(const char* dir);
+
+// The file-selection component: the program registers it; without one, file_select shows
+// 2114 and returns -1.
+using FileSelectFn = int (*)(FileSelectRecord*, void*);
+void set_file_select(FileSelectFn fn);
+
+// Closes the file of a line reader (if open) and marks it closed.
+void read_line_close(LineReader* reader);
+
+// Message for a file of 4 GiB or more, which no 32-bit DOS size can describe.
+constexpr int kMsgFileTooLarge = 4000;
+// DOS error code of the last failing fs_ call (0 after a success).
+int fs_last_error();
+// The message a caller shows for its own failure `fallback` (2017, 2018, 2022, ...):
+// kMsgFileTooLarge when the last failure was a file too large for DOS, else `fallback`.
+int fs_failure_text(int fallback);
+
 }  // namespace kv

@@ -24,6 +24,10 @@ void beep();
 // Message-line state.
 int pending_message();
 int help_line_shown();
+// Draws the message line again (main window repaint): the pending message, else the help line.
+void redraw_message_line();
+// Number of texts in the table (loads it if needed).
+int message_count();
 
 // The cancel flag of long operations (command 9027).
 void set_cancel();

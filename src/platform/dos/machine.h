@@ -48,13 +48,18 @@ class Machine {
   // Reads <dir>/machine.ini ([drives] A=floppy:..., C=dir:...). 0, or a readable reason
   // in `why`. Relative host paths are taken relative to the machine folder.
   int load(const std::string& machine_dir, std::string& why);
-  // Adds or replaces one drive (tests, the disk changer).
+  // Adds or replaces one drive (tests, the disk changer). A spec of kind "alias" with a
+  // target letter ("B=alias:A") makes the letter a second name of that drive.
   int mount(const DriveSpec& spec, std::string& why);
+  // Adds or replaces one drive made by the caller (the disk changer, tests).
+  void mount_drive(const DriveSpec& spec, std::unique_ptr<Drive> drive);
   void unmount(char letter);
   const std::string& folder() const { return folder_; }
   const DriveSpec* spec(char letter) const;
 
-  Drive* drive(int index);             // 0 = A:, nullptr when absent
+  Drive* drive(int index);             // 0 = A:, nullptr when absent (an alias letter
+                                       // gives the drive it stands for)
+  bool is_alias(int index) const;      // the letter is only another name of a drive
   FloppyDevice* floppy(int index);     // BIOS unit of A: / B:, nullptr otherwise
 
   // Path resolution, as DOS: drive letter (or the current drive), the drive's current
@@ -94,8 +99,15 @@ class Machine {
   // Host path behind a DOS path on a host-directory drive, else empty.
   std::string host_path(const std::string& path);
 
+  // Identity (device, inode) of an entry.
+  int identity(const std::string& path, FileId& out);
+
   // The private per-user folder of temporary files (mode 0700).
   const std::string& temp_dir();
+  // Creates a new empty temporary file "KV_xxxx.TMP" (exclusively, mode 0600) in the
+  // private folder and gives the DOS path every call above accepts: the folder is reached
+  // through a drive letter no machine line uses, which drive() and listings never show.
+  int make_temp_file(std::string& dos_path);
 
  private:
   struct Impl;

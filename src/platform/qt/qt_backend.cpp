@@ -1,1 +1,385 @@
 #include "platform/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QPixmap>
+#include <QThread>
+
+#include "platform/codepage.h"
+#include "platform/dialog_state.h"
+#include "platform/keys.h"
+#include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_main_window.h"
+#include "platform/script.h"
+
+namespace kv::qtb {
+
+using ui::ScriptAction;
+using ui::transcript;
+
+QtBackend::QtBackend() {
+  idle_.setInterval(0);
+  connect(&idle_, &QTimer::timeout, this, [this] { idle_turn(); });
+  script_timer_.setInterval(10);
+  connect(&script_timer_, &QTimer::timeout, this, [this] { script_turn(); });
+}
+
+QtBackend::~QtBackend() {
+  modeless_.clear();
+  for (auto& [id, t] : timers_) delete t;
+  delete main_;
+}
+
+void QtBackend::beep() {
+  QApplication::beep();
+  transcript("BEEP");
+}
+
+void QtBackend::message_line(const std::string& a) {
+  if (main_) main_->set_message(a);
+}
+
+int QtBackend::message_box(const std::string& caption, const std::string& text, int style) {
+  transcript("BOX \"" + cp::ansi_to_utf8(caption) + "\": " + cp::ansi_to_utf8(text));
+  // A running script answers it at once; a person gets a real box.
+  if (ui::script().active()) return 1;
+  QMessageBox box(style == ui::kBoxIconWarning ? QMessageBox::Warning : QMessageBox::Information,
+                  qs(caption), qs(text), QMessageBox::Ok, main_);
+  ui::NestingGuard nest;
+  box.exec();
+  wake();
+  return 1;
+}
+
+void QtBackend::set_wait_cursor(bool on) {
+  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+bool QtBackend::create_main_window(const std::string& title, ui::MainHandler* handler) {
+  handler_ = handler;
+  main_ = new MainWindow(*this, handler);
+  main_->setWindowTitle(qs(title));
+  main_->show();
+  transcript("TITLE " + cp::ansi_to_utf8(title));
+  return true;
+}
+
+void QtBackend::destroy_main_window() {
+  delete main_;
+  main_ = nullptr;
+  handler_ = nullptr;
+}
+
+void QtBackend::set_title(const std::string& a) {
+  if (!main_) return;
+  QString t = qs(a);
+  if (main_->windowTitle() == t) return;
+  main_->setWindowTitle(t);
+  transcript("TITLE " + cp::ansi_to_utf8(a));
+}
+
+void QtBackend::set_header(int line, const std::string& a) {
+  if (main_) main_->set_header(line, a);
+}
+
+ui::Metrics QtBackend::metrics() {
+  ui::Metrics m;
+  auto fill = [](ui::FontMetrics& out, const QFont& f) {
+    QFontMetrics fm(f);
+    out.avg_width = fm.averageCharWidth();
+    out.max_width = fm.maxWidth();
+    out.height = fm.height();
+    out.descent = fm.descent();
+    out.internal_leading = fm.height() - fm.ascent() - fm.descent() > 0 ? fm.height() - fm.ascent() - fm.descent() : 0;
+    out.external_leading = fm.leading();
+  };
+  QFont wf = QApplication::font();
+  QFont ff("DejaVu Sans Mono", 9);
+  fill(m.window, wf);
+  fill(m.fixed, ff);
+  fill(m.oem, ff);
+  // A monospace font's widest glyph is its cell: entry columns are laid out by it.
+  m.fixed.max_width = m.fixed.avg_width;
+  m.oem.max_width = m.oem.avg_width;
+  m.scroll_width = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  m.caption_height = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  m.frame_width = m.frame_height = 4;
+  m.menu_height = QFontMetrics(wf).height() + 6;
+  if (QScreen* s = QApplication::primaryScreen()) {
+    m.screen_width = s->availableGeometry().width();
+    m.screen_height = s->availableGeometry().height();
+  }
+  return m;
+}
+
+void QtBackend::client_size(int& w, int& h) {
+  if (!main_) { w = h = 0; return; }
+  w = main_->width();
+  h = main_->height() - main_->client_top();
+}
+
+void QtBackend::show_main_view(const ui::MainViewDisplay& view) {
+  if (main_) main_->set_view(view);
+}
+
+void QtBackend::place_main_window(int x, int y, int w, int h, bool maximised) {
+  if (!main_) return;
+  if (maximised) {
+    main_->showMaximized();
+    return;
+  }
+  main_->showNormal();
+  main_->setGeometry(x, y, w, h);
+}
+
+void QtBackend::set_menu(const ui::MenuBar* bar) {
+  if (main_) main_->set_menu(bar);
+}
+
+void QtBackend::check_menu_item(int id, bool on) {
+  if (main_) main_->check_item(id, on);
+}
+
+void QtBackend::enable_menu_item(int id, bool on) {
+  if (main_) main_->enable_item(id, on);
+}
+
+bool QtBackend::start_timer(int id, int ms) {
+  auto*& t = timers_[id];
+  if (!t) {
+    t = new QTimer();
+    connect(t, &QTimer::timeout, this, [this, id] {
+      if (id == ui::kTimerWake) wake();
+      else if (handler_) handler_->on_timer(id);
+    });
+  }
+  t->start(ms);
+  return t->isActive();
+}
+
+void QtBackend::stop_timer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second->stop();
+}
+
+void QtBackend::wake() {
+  more_work_ = true;
+  ++input_events_;
+  if (!idle_.isActive() && ui::nesting_level() == 0) idle_.start();
+}
+
+void QtBackend::idle_turn() {
+  if (ui::nesting_level() > 0 || !handler_) {
+    idle_.stop();
+    return;
+  }
+  more_work_ = ui::idle_batch(*handler_, 5.0);
+  if (!more_work_) idle_.stop();
+}
+
+void QtBackend::apply_answers(QtDialog* d) {
+  auto& sc = ui::script();
+  ui::DialogAnswer ans;
+  while (!d->ended() && sc.take_dialog(d->tpl().name, ans)) {
+    for (const auto& a : ans.steps) {
+      if (d->ended()) break;
+      switch (a.kind) {
+        case ScriptAction::Set:
+          d->host().set_text(a.id, cp::utf8_to_ansi(a.arg));
+          d->command(a.id, ui::kNotifyChanged);
+          break;
+        case ScriptAction::Check:
+          d->host().set_check(a.id, a.value != 0);
+          d->command(a.id, ui::kNotifyClicked);
+          break;
+        case ScriptAction::Select:
+          d->host().list_select(a.id, a.value);
+          d->command(a.id, ui::kNotifySelChange);
+          break;
+        case ScriptAction::Press:
+          if (!d->host().enabled(a.id)) {
+            transcript("PRESS " + std::to_string(a.id) + " refused: disabled");
+            break;
+          }
+          d->command(a.id, ui::kNotifyClicked);
+          if (!d->ended()) ui::transcript_dialog(d->tpl(), d->host(), "STILL");
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  if (!d->ended() && sc.active() && !sc.done()) {
+    transcript("UNANSWERED " + d->tpl().name + " -> cancel");
+    d->command(2, ui::kNotifyClicked);
+    if (!d->ended()) d->finish(0);
+  }
+}
+
+int QtBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, void* owner) {
+  (void)owner;
+  ui::NestingGuard nest;
+  QtDialog d(tpl, proc, main_);
+  d.set_quiet(true);
+  proc.init(d.host());
+  d.set_quiet(false);
+  ui::transcript_dialog(tpl, d.host());
+  if (!d.ended()) {
+    if (ui::script().active() && !ui::script().done())
+      QTimer::singleShot(0, &d, [this, &d] { apply_answers(&d); });
+    d.exec();
+  }
+  int r = d.ended() ? d.result_value() : 0;
+  ui::transcript_dialog_end(tpl, d.pressed(), r);
+  wake();
+  return r;
+}
+
+ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
+                                        std::shared_ptr<ui::DialogProc> proc, void* owner) {
+  (void)owner;
+  ui::ModelessId id = next_modeless_++;
+  auto d = std::make_unique<QtDialog>(tpl, *proc, main_);
+  d->setModal(false);
+  d->set_quiet(true);
+  proc->init(d->host());
+  d->set_quiet(false);
+  ui::transcript_dialog(tpl, d->host(), "MODELESS");
+  QtDialog* raw = d.get();
+  connect(raw, &QDialog::finished, this, [this, id] {
+    QTimer::singleShot(0, this, [this, id] { modeless_.erase(id); });
+  });
+  raw->show();
+  modeless_[id] = Modeless{std::move(d), std::move(proc)};
+  if (ui::script().active() && ui::script().next_dialog_name() == tpl.name)
+    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw); });
+  return id;
+}
+
+void QtBackend::close_modeless(ui::ModelessId id) {
+  auto it = modeless_.find(id);
+  if (it == modeless_.end()) return;
+  transcript("CLOSE " + it->second.dlg->tpl().name);
+  it->second.dlg->set_quiet(true);
+  modeless_.erase(it);
+}
+
+ui::DialogHost* QtBackend::modeless_host(ui::ModelessId id) {
+  auto it = modeless_.find(id);
+  return it == modeless_.end() ? nullptr : &it->second.dlg->host();
+}
+
+void QtBackend::script_turn() {
+  auto& sc = ui::script();
+  if (ui::nesting_level() > 0 || !main_) return;
+  const ScriptAction* a = sc.peek();
+  if (!a) {
+    if (sc.dialog_next()) {
+      transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
+      ui::DialogAnswer skip;
+      sc.take_dialog(sc.next_dialog_name(), skip);
+      return;
+    }
+    if (sc.done()) script_timer_.stop();
+    return;
+  }
+  ScriptAction act = *a;
+  switch (act.kind) {
+    case ScriptAction::Wait:
+      if (more_work_ || idle_.isActive()) return;
+      sc.pop();
+      return;
+    case ScriptAction::Sleep: {
+      sc.pop();
+      script_timer_.stop();
+      QTimer::singleShot(act.value, this, [this] { script_timer_.start(); });
+      return;
+    }
+    default:
+      break;
+  }
+  sc.pop();
+  switch (act.kind) {
+    case ScriptAction::Key: {
+      int code = 0, mods = 0;
+      vk::parse_key(act.arg, code, mods);
+      transcript("KEY " + vk::key_name(code, mods));
+      QKeyEvent e(QEvent::KeyPress, qt_from_vk(code), qt_from_mods(mods));
+      QApplication::sendEvent(main_, &e);
+      break;
+    }
+    case ScriptAction::Type:
+      for (unsigned char c : cp::utf8_to_ansi(act.arg))
+        if (handler_) handler_->on_char(c);
+      wake();
+      break;
+    case ScriptAction::Menu:
+      transcript("MENU " + std::to_string(act.id));
+      wake();
+      if (handler_) handler_->on_command(act.id);
+      break;
+    case ScriptAction::Screenshot:
+      transcript(std::string("SCREENSHOT ") + act.arg + (screenshot(act.arg) ? "" : " failed"));
+      break;
+    case ScriptAction::Show:
+      if (handler_) handler_->on_show(act.arg);
+      break;
+    case ScriptAction::Close:
+      transcript("CLOSE main window");
+      main_->close();
+      break;
+    case ScriptAction::Quit:
+      quit(0);
+      break;
+    default:
+      break;
+  }
+}
+
+int QtBackend::run_loop() {
+  if (!main_) return exit_code_;
+  wake();
+  if (ui::script().active()) script_timer_.start();
+  return QApplication::exec();
+}
+
+void QtBackend::quit(int code) {
+  exit_code_ = code;
+  QApplication::exit(code);
+}
+
+void QtBackend::pump() {
+  ui::NestingGuard nest;
+  QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool QtBackend::input_pending() { return false; }
+
+bool QtBackend::screenshot(const std::string& path) {
+  if (!main_) return false;
+  QApplication::processEvents();
+  QPixmap pm = main_->grab();
+  // Open dialogs are drawn over the window where they stand (centred when off it).
+  QPainter g(&pm);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* d = qobject_cast<QDialog*>(w);
+    if (!d || !d->isVisible()) continue;
+    QPoint at = d->pos() - main_->pos();
+    if (at.x() < 0 || at.y() < 0 || at.x() + d->width() > pm.width() || at.y() + d->height() > pm.height())
+      at = QPoint((pm.width() - d->width()) / 2, (pm.height() - d->height()) / 2);
+    g.drawPixmap(at, d->grab());
+  }
+  g.end();
+  return pm.save(QString::fromStdString(path));
+}
+
+}  // namespace kv::qtb

@@ -1,1 +1,84 @@
-// Qt backend.
+// The real backend: a Qt Widgets main window, dialogs from templates, timers, the idle turn
+// and the scripted run facility.
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "platform/ui.h"
+
+class QApplication;
+
+namespace kv::qtb {
+
+class MainWindow;
+class QtDialog;
+
+class QtBackend : public QObject, public ui::Backend {
+  Q_OBJECT
+ public:
+  QtBackend();
+  ~QtBackend() override;
+  const char* name() const override { return "qt"; }
+
+  void beep() override;
+  void message_line(const std::string& ansi) override;
+  int message_box(const std::string& caption, const std::string& text, int style) override;
+  void set_wait_cursor(bool on) override;
+
+  bool create_main_window(const std::string& title, ui::MainHandler* handler) override;
+  void destroy_main_window() override;
+  bool main_window_ready() override { return main_ != nullptr; }
+  void set_title(const std::string& ansi) override;
+  void set_header(int line, const std::string& ansi) override;
+  void set_menu(const ui::MenuBar* bar) override;
+  void check_menu_item(int id, bool on) override;
+  void enable_menu_item(int id, bool on) override;
+  ui::Metrics metrics() override;
+  void client_size(int& w, int& h) override;
+  void show_main_view(const ui::MainViewDisplay& view) override;
+  void place_main_window(int x, int y, int w, int h, bool maximised) override;
+  bool start_timer(int id, int ms) override;
+  void stop_timer(int id) override;
+
+  int run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, void* owner) override;
+  ui::ModelessId open_modeless(const ui::DialogTemplate& tpl,
+                               std::shared_ptr<ui::DialogProc> proc, void* owner) override;
+  void close_modeless(ui::ModelessId id) override;
+  ui::DialogHost* modeless_host(ui::ModelessId id) override;
+
+  int run_loop() override;
+  void quit(int code) override;
+  void pump() override;
+  bool input_pending() override;
+  bool screenshot(const std::string& path) override;
+
+  // Input arrived: idle work may be waiting again.
+  void wake();
+  MainWindow* main_window() const { return main_; }
+
+ private:
+  void idle_turn();
+  void script_turn();
+  void apply_answers(QtDialog* d);
+
+  MainWindow* main_ = nullptr;
+  ui::MainHandler* handler_ = nullptr;
+  QTimer idle_;
+  QTimer script_timer_;
+  std::map<int, QTimer*> timers_;
+  struct Modeless {
+    std::unique_ptr<QtDialog> dlg;
+    std::shared_ptr<ui::DialogProc> proc;
+  };
+  std::map<ui::ModelessId, Modeless> modeless_;
+  ui::ModelessId next_modeless_ = 1;
+  bool more_work_ = true;
+  int exit_code_ = 0;
+  int wait_cursor_ = 0;
+  int input_events_ = 0;
+};
+
+}  // namespace kv::qtb

@@ -1,0 +1,46 @@
+#include "fileops/step_engine.h"
+
+#include <array>
+
+namespace kv {
+
+StepState g_step;
+
+namespace {
+// Step codes are 16-bit; a flat table keeps dispatch to one load.
+std::array<StepFn, 65536>& table() {
+  static std::array<StepFn, 65536> t{};
+  return t;
+}
+}  // namespace
+
+bool register_step(uint16_t code, StepFn fn) {
+  StepFn& slot = table()[code];
+  if (slot && slot != fn) return false;
+  slot = fn;
+  return true;
+}
+
+bool run_pending_step() {
+  if (!g_step.pending) return false;
+  g_step.keep_stepping = false;
+  g_step.error = false;
+  StepFn fn = table()[g_step.code];
+  if (fn) fn();
+  if (!g_step.keep_stepping) g_step.pending = false;
+  return g_step.pending;
+}
+
+void schedule_step(uint16_t code, uint16_t arg1, uint32_t arg2) {
+  g_step.code = code;
+  g_step.arg1 = arg1;
+  g_step.arg2 = arg2;
+  g_step.pending = true;
+}
+
+void clear_steps() {
+  g_step.pending = false;
+  g_step.keep_stepping = false;
+}
+
+}  // namespace kv

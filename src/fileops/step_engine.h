@@ -1,0 +1,31 @@
+// The step engine: a long command runs as a sequence of small steps, one per idle turn of
+// the main loop. Each command registers the step codes it uses with their functions; no
+// central table names them all.
+#pragma once
+#include <cstdint>
+
+namespace kv {
+
+using StepFn = void (*)();
+
+struct StepState {
+  uint16_t code = 0;         // the next step to run, while pending
+  bool pending = false;
+  bool keep_stepping = false;  // a step sets it to stay pending after it returns
+  uint16_t arg1 = 0;
+  uint32_t arg2 = 0;
+  bool error = false;          // the entry a step handled failed
+  bool walk_aborted = false;
+};
+
+extern StepState g_step;
+
+// Registers the function of a step code; false when the code is taken by another function.
+bool register_step(uint16_t code, StepFn fn);
+// Runs the pending step, if any; true when a step is still pending afterwards.
+bool run_pending_step();
+void schedule_step(uint16_t code, uint16_t arg1 = 0, uint32_t arg2 = 0);
+// Nothing pending any more (used when a command ends or a work window closes).
+void clear_steps();
+
+}  // namespace kv

@@ -1,0 +1,131 @@
+#include "platform/dialog_state.h"
+
+#include "platform/codepage.h"
+#include "platform/ui.h"
+
+namespace kv::ui {
+
+DataDialogHost::DataDialogHost(const DialogTemplate& tpl) : tpl_(tpl), caption_(tpl.caption) {
+  for (const auto& c : tpl.controls) {
+    if (c.id == -1) continue;
+    auto& s = controls_[c.id];
+    s.text = c.text;
+    s.enabled = !c.disabled;
+    s.visible = !c.hidden;
+    s.limit = c.limit;
+  }
+}
+
+ControlState& DataDialogHost::state(int id) { return controls_[id]; }
+
+void DataDialogHost::set_text(int id, const std::string& ansi) {
+  auto& s = state(id);
+  s.text = ansi;
+  if (s.limit > 0 && static_cast<int>(s.text.size()) > s.limit) s.text.resize(s.limit);
+}
+
+std::string DataDialogHost::get_text(int id) { return state(id).text; }
+
+void DataDialogHost::set_check(int id, bool on) { state(id).checked = on; }
+
+void DataDialogHost::tick_radio(int id) {
+  // Find the group of id: from the last control flagged `group` at or before it to the next.
+  int start = -1, end = static_cast<int>(tpl_.controls.size());
+  int pos = -1;
+  for (int i = 0; i < static_cast<int>(tpl_.controls.size()); ++i)
+    if (tpl_.controls[i].id == id) pos = i;
+  if (pos < 0) { set_check(id, true); return; }
+  for (int i = pos; i >= 0; --i)
+    if (tpl_.controls[i].kind == ControlKind::Radio && (tpl_.controls[i].group || i == 0)) { start = i; break; }
+  if (start < 0) start = 0;
+  for (int i = pos + 1; i < static_cast<int>(tpl_.controls.size()); ++i)
+    if (tpl_.controls[i].kind != ControlKind::Radio || tpl_.controls[i].group) { end = i; break; }
+  for (int i = start; i < end; ++i)
+    if (tpl_.controls[i].kind == ControlKind::Radio) set_check(tpl_.controls[i].id, false);
+  set_check(id, true);
+}
+
+void DataDialogHost::list_clear(int id) {
+  auto& s = state(id);
+  s.items.clear();
+  s.selected.clear();
+  s.selection = -1;
+}
+
+void DataDialogHost::list_add(int id, const std::string& ansi) {
+  auto& s = state(id);
+  s.items.push_back(ansi);
+  s.selected.push_back(false);
+}
+
+std::string DataDialogHost::list_item(int id, int index) {
+  auto& s = state(id);
+  if (index < 0 || index >= static_cast<int>(s.items.size())) return {};
+  return s.items[index];
+}
+
+void DataDialogHost::list_select(int id, int index) {
+  auto& s = state(id);
+  if (index < -1 || index >= static_cast<int>(s.items.size())) return;
+  s.selection = index;
+  const ControlTemplate* t = tpl_.find(id);
+  if (!(t && t->multi_select)) {
+    for (size_t i = 0; i < s.selected.size(); ++i) s.selected[i] = static_cast<int>(i) == index;
+  } else if (index >= 0) {
+    s.selected[index] = true;
+  }
+}
+
+std::vector<int> DataDialogHost::list_selections(int id) {
+  std::vector<int> r;
+  auto& s = state(id);
+  for (size_t i = 0; i < s.selected.size(); ++i)
+    if (s.selected[i]) r.push_back(static_cast<int>(i));
+  return r;
+}
+
+void DataDialogHost::list_set_selected(int id, int index, bool on) {
+  auto& s = state(id);
+  if (index < 0 || index >= static_cast<int>(s.items.size())) return;
+  s.selected[index] = on;
+}
+
+void DataDialogHost::beep() {
+  if (backend()) backend()->beep();
+}
+
+void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* verb) {
+  if (!transcript_on()) return;
+  transcript(std::string(verb) + " " + tpl.name + " \"" + cp::ansi_to_utf8(tpl.caption) + "\"");
+  for (const auto& c : tpl.controls) {
+    std::string t;
+    switch (c.kind) {
+      case ControlKind::Text:
+      case ControlKind::Edit:
+      case ControlKind::Group:
+        t = c.id == -1 ? c.text : host.get_text(c.id);
+        break;
+      case ControlKind::Check:
+      case ControlKind::Radio:
+        t = std::string(c.id != -1 && host.checked(c.id) ? "[x] " : "[ ] ") + c.text;
+        break;
+      case ControlKind::Button:
+        t = "<" + c.text + ">";
+        break;
+      default:
+        continue;
+    }
+    if (t.empty()) continue;
+    transcript("  " + std::to_string(c.id) + ": " + cp::ansi_to_utf8(t));
+  }
+}
+
+void transcript_dialog_end(const DialogTemplate& tpl, int pressed, int result) {
+  if (!transcript_on()) return;
+  std::string b;
+  if (const ControlTemplate* c = tpl.find(pressed)) b = " \"" + cp::ansi_to_utf8(c->text) + "\"";
+  transcript("END " + tpl.name + " press " + std::to_string(pressed) + b + " -> " +
+             std::to_string(result));
+}
+
+}  // namespace kv::ui

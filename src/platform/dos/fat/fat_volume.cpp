@@ -1,0 +1,317 @@
+#include "platform/dos/fat/fat_volume.h"
+
+#include <cstring>
+
+#include "platform/dos/dos_errors.h"
+
+namespace kv::dos {
+
+namespace {
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+int parse_boot_sector(const uint8_t* s, uint32_t image_sectors, FatGeometry& g,
+                      std::string& why) {
+  g = FatGeometry{};
+  g.bytes_per_sector = le16(s + 11);
+  g.sectors_per_cluster = s[13];
+  g.reserved_sectors = le16(s + 14);
+  g.fat_count = s[16];
+  g.root_entries = le16(s + 17);
+  g.total_sectors = le16(s + 19);
+  if (g.total_sectors == 0) g.total_sectors = le32(s + 32);
+  g.media = s[21];
+  g.sectors_per_fat = le16(s + 22);
+  g.sectors_per_track = le16(s + 24);
+  g.heads = le16(s + 26);
+  g.extended_boot = s[38] == 0x29;
+  if (g.bytes_per_sector != 512) {
+    why = "the boot sector gives " + std::to_string(g.bytes_per_sector) +
+          " bytes per sector (only 512 is supported)";
+    return -1;
+  }
+  uint8_t spc = g.sectors_per_cluster;
+  if (spc == 0 || (spc & (spc - 1)) != 0) {
+    why = "sectors per cluster is not a power of 2";
+    return -1;
+  }
+  if (g.reserved_sectors == 0) { why = "no reserved sector before the FAT"; return -1; }
+  if (g.fat_count == 0) { why = "the boot sector gives no FAT"; return -1; }
+  if (g.sectors_per_fat == 0) { why = "FAT size 0 (FAT32 volumes are not supported)"; return -1; }
+  if (g.root_entries == 0 || g.root_entries % 16 != 0) {
+    why = "the root directory size is not valid";
+    return -1;
+  }
+  g.root_sector = g.reserved_sectors + static_cast<uint32_t>(g.fat_count) * g.sectors_per_fat;
+  g.root_sectors = g.root_entries / 16u;
+  g.first_data_sector = g.root_sector + g.root_sectors;
+  if (g.total_sectors <= g.first_data_sector) {
+    why = "the volume is smaller than its FAT and root directory";
+    return -1;
+  }
+  g.cluster_count = (g.total_sectors - g.first_data_sector) / spc;
+  if (g.cluster_count == 0) { why = "the volume has no data cluster"; return -1; }
+  if (g.cluster_count > 65524) { why = "too many clusters for FAT16"; return -1; }
+  g.fat16 = g.cluster_count > 4085;
+  uint64_t fat_bytes = static_cast<uint64_t>(g.sectors_per_fat) * 512;
+  uint64_t need = g.fat16 ? (g.cluster_count + 2ull) * 2 : ((g.cluster_count + 2ull) * 3 + 1) / 2;
+  if (fat_bytes < need) {
+    why = "the FAT is too small for the volume's clusters";
+    return -1;
+  }
+  if (image_sectors < g.total_sectors) {
+    why = "the image file is shorter than the volume its boot sector describes";
+    return -1;
+  }
+  return 0;
+}
+
+int FatVolume::mount(ImageFile* image, std::string& why) {
+  image_ = nullptr;
+  fat_loaded_ = false;
+  cache_.clear();
+  next_fit_ = 2;
+  uint8_t boot[512];
+  if (!image || !image->is_open()) {
+    why = "no medium";
+    return kErrNotReady;
+  }
+  uint8_t st = image->read(0, 1, boot);
+  if (st) {
+    why = "the boot sector cannot be read";
+    return dos_error_of_status(st, false);
+  }
+  if (parse_boot_sector(boot, image->sector_count(), g_, why) != 0) return kErrUnknownMedia;
+  image_ = image;
+  return 0;
+}
+
+int FatVolume::read_error(uint8_t status) const { return dos_error_of_status(status, false); }
+
+int FatVolume::load_fat() {
+  if (fat_loaded_) return 0;
+  if (!image_) return kErrNotReady;
+  fat_.assign(static_cast<size_t>(g_.sectors_per_fat) * 512, 0);
+  fat_dirty_.assign(g_.sectors_per_fat, 0);
+  // Read the first copy in one go; a sector that fails is taken from the next copy.
+  uint32_t done = 0;
+  uint8_t st = image_->read(g_.reserved_sectors, g_.sectors_per_fat, fat_.data(), &done);
+  if (st) {
+    for (uint32_t i = done; i < g_.sectors_per_fat; ++i) {
+      uint8_t* dst = fat_.data() + static_cast<size_t>(i) * 512;
+      uint8_t s = 1;
+      for (uint32_t k = 0; k < g_.fat_count && s; ++k)
+        s = image_->read(g_.reserved_sectors + k * g_.sectors_per_fat + i, 1, dst);
+      if (s) return read_error(s);
+    }
+  }
+  fat_loaded_ = true;
+  any_fat_dirty_ = false;
+  return 0;
+}
+
+int FatVolume::fat_get(uint32_t c, uint32_t& v) {
+  if (int e = load_fat()) return e;
+  if (c > g_.cluster_count + 1) { v = 0; return kErrGeneralFailure; }
+  if (g_.fat16) {
+    size_t b = static_cast<size_t>(c) * 2;
+    v = static_cast<uint32_t>(fat_[b] | (fat_[b + 1] << 8));
+  } else {
+    size_t b = static_cast<size_t>(c) * 3 / 2;
+    if (c & 1) v = static_cast<uint32_t>((fat_[b] >> 4) | (fat_[b + 1] << 4));
+    else v = static_cast<uint32_t>(fat_[b] | ((fat_[b + 1] & 0x0F) << 8));
+    if (v >= 0xFF0) v |= 0xF000;
+  }
+  return 0;
+}
+
+int FatVolume::fat_set(uint32_t c, uint32_t v) {
+  if (int e = load_fat()) return e;
+  if (c > g_.cluster_count + 1) return kErrGeneralFailure;
+  size_t b;
+  if (g_.fat16) {
+    b = static_cast<size_t>(c) * 2;
+    fat_[b] = static_cast<uint8_t>(v);
+    fat_[b + 1] = static_cast<uint8_t>(v >> 8);
+  } else {
+    b = static_cast<size_t>(c) * 3 / 2;
+    if (c & 1) {
+      fat_[b] = static_cast<uint8_t>((fat_[b] & 0x0F) | ((v << 4) & 0xF0));
+      fat_[b + 1] = static_cast<uint8_t>((v >> 4) & 0xFF);
+    } else {
+      fat_[b] = static_cast<uint8_t>(v & 0xFF);
+      fat_[b + 1] = static_cast<uint8_t>((fat_[b + 1] & 0xF0) | ((v >> 8) & 0x0F));
+    }
+  }
+  fat_dirty_[b / 512] = 1;
+  fat_dirty_[(b + 1) / 512] = 1;
+  any_fat_dirty_ = true;
+  return 0;
+}
+
+int FatVolume::next_in_chain(uint32_t c, uint32_t& next) {
+  uint32_t v = 0;
+  if (int e = fat_get(c, v)) return e;
+  if (is_end(v)) { next = 0; return 0; }
+  if (!valid_cluster(v)) return kErrGeneralFailure;
+  next = v;
+  return 0;
+}
+
+int FatVolume::chain(uint32_t first, std::vector<uint32_t>& out) {
+  out.clear();
+  if (first == 0) return 0;
+  if (!valid_cluster(first)) return kErrGeneralFailure;
+  uint32_t c = first;
+  while (c) {
+    if (out.size() >= g_.cluster_count) return kErrGeneralFailure;  // a loop
+    out.push_back(c);
+    if (int e = next_in_chain(c, c)) return e;
+  }
+  return 0;
+}
+
+int FatVolume::allocate(uint32_t& out) {
+  if (int e = load_fat()) return e;
+  uint32_t n = g_.cluster_count;
+  uint32_t start = valid_cluster(next_fit_) ? next_fit_ : 2;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t c = 2 + (start - 2 + i) % n;
+    uint32_t v = 0;
+    fat_get(c, v);
+    if (v == 0) {
+      fat_set(c, kEoc);
+      out = c;
+      next_fit_ = c + 1 > n + 1 ? 2 : c + 1;
+      return 0;
+    }
+  }
+  return kErrDiskFull;
+}
+
+int FatVolume::free_chain(uint32_t first) {
+  if (!valid_cluster(first)) return 0;
+  uint32_t c = first;
+  for (uint32_t steps = 0; c && steps < g_.cluster_count; ++steps) {
+    uint32_t v = 0;
+    if (int e = fat_get(c, v)) return e;
+    if (v == 0 || v == kBad) break;  // already free, or not ours to free
+    fat_set(c, 0);
+    c = valid_cluster(v) ? v : 0;
+  }
+  return 0;
+}
+
+int FatVolume::free_count(uint32_t& n) {
+  if (int e = load_fat()) return e;
+  n = 0;
+  for (uint32_t c = 2; c <= g_.cluster_count + 1; ++c) {
+    uint32_t v = 0;
+    fat_get(c, v);
+    if (v == 0) ++n;
+  }
+  return 0;
+}
+
+int FatVolume::dir_sectors(const DirRef& d, std::vector<uint32_t>& lbas) {
+  lbas.clear();
+  if (d.root) {
+    for (uint32_t i = 0; i < g_.root_sectors; ++i) lbas.push_back(g_.root_sector + i);
+    return 0;
+  }
+  std::vector<uint32_t> cl;
+  if (int e = chain(d.cluster, cl)) return e;
+  if (cl.empty()) return kErrGeneralFailure;
+  for (uint32_t c : cl)
+    for (uint32_t i = 0; i < g_.sectors_per_cluster; ++i) lbas.push_back(cluster_lba(c) + i);
+  return 0;
+}
+
+int FatVolume::sector(uint32_t lba, uint8_t*& data) {
+  if (!image_) return kErrNotReady;
+  auto it = cache_.find(lba);
+  if (it != cache_.end()) {
+    data = it->second.data.data();
+    return 0;
+  }
+  if (cache_.size() >= 4096) {
+    if (int e = commit()) return e;
+    cache_.clear();
+  }
+  Cached c;
+  if (uint8_t st = image_->read(lba, 1, c.data.data())) return read_error(st);
+  auto& slot = cache_[lba] = c;
+  data = slot.data.data();
+  return 0;
+}
+
+uint8_t* FatVolume::sector_for_overwrite(uint32_t lba) {
+  auto& slot = cache_[lba];
+  slot.dirty = true;
+  return slot.data.data();
+}
+
+void FatVolume::mark_dirty(uint32_t lba) {
+  auto it = cache_.find(lba);
+  if (it != cache_.end()) it->second.dirty = true;
+}
+
+void FatVolume::forget(uint32_t lba, uint32_t count) {
+  if (cache_.empty()) return;
+  for (uint32_t i = 0; i < count; ++i) cache_.erase(lba + i);
+}
+
+int FatVolume::commit() {
+  if (!image_) return 0;
+  int err = 0;
+  if (fat_loaded_ && any_fat_dirty_) {
+    for (uint32_t i = 0; i < g_.sectors_per_fat; ++i) {
+      if (!fat_dirty_[i]) continue;
+      // Runs of dirty sectors go out in one write per copy.
+      uint32_t j = i;
+      while (j + 1 < g_.sectors_per_fat && fat_dirty_[j + 1]) ++j;
+      for (uint32_t k = 0; k < g_.fat_count; ++k) {
+        uint8_t st = image_->write(g_.reserved_sectors + k * g_.sectors_per_fat + i, j - i + 1,
+                                   fat_.data() + static_cast<size_t>(i) * 512);
+        if (st && !err) err = dos_error_of_status(st, true);
+      }
+      for (uint32_t x = i; x <= j; ++x) fat_dirty_[x] = 0;
+      i = j;
+    }
+    any_fat_dirty_ = false;
+  }
+  for (auto& [lba, c] : cache_) {
+    if (!c.dirty) continue;
+    uint8_t st = image_->write(lba, 1, c.data.data());
+    if (st && !err) err = dos_error_of_status(st, true);
+    c.dirty = false;
+  }
+  return err;
+}
+
+int FatVolume::flush() {
+  int e = commit();
+  drop_caches();
+  return e;
+}
+
+void FatVolume::drop_caches() {
+  cache_.clear();
+  fat_loaded_ = false;
+  any_fat_dirty_ = false;
+  fat_.clear();
+  fat_dirty_.clear();
+}
+
+void FatVolume::media_changed() {
+  drop_caches();
+  next_fit_ = 2;
+}
+
+}  // namespace kv::dos

@@ -1,0 +1,726 @@
+#include "platform/dos/host_drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/codepage.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/host_names.h"
+
+namespace kv::dos {
+namespace {
+
+constexpr uint64_t kMaxDosSize = 0xFFFFFFFFull;
+
+int map_errno(int e, int fallback = kErrAccessDenied) {
+  switch (e) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EACCES: case EPERM: case EEXIST: case ENOTEMPTY: case EISDIR: case EBUSY:
+    case ELOOP:
+      return kErrAccessDenied;
+    case EROFS: return kErrWriteProtect;
+    case EMFILE: case ENFILE: return kErrTooManyOpen;
+    case ENOSPC: case EDQUOT: return kErrDiskFull;
+    case EXDEV: return kErrNotSameDevice;
+    case EIO: return kErrGeneralFailure;
+    case ENOMEM: return kErrNoMemory;
+    default: return fallback;
+  }
+}
+
+std::vector<std::string> split_dos(const std::string& p) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < p.size()) {
+    if (p[i] == '\\') { ++i; continue; }
+    size_t j = p.find('\\', i);
+    if (j == std::string::npos) j = p.size();
+    out.push_back(p.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// The DOS bits kept in user.DOSATTRIB, as the text "0x.." (the form Samba reads too; a
+// Samba-written value starts with the same text).
+bool read_xattr(const std::string& path, uint8_t& bits) {
+  char buf[64];
+  ssize_t n = lgetxattr(path.c_str(), kDosAttribXattr, buf, sizeof buf - 1);
+  if (n <= 2) return false;
+  buf[n] = 0;
+  if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(buf + 2, &end, 16);
+  if (end == buf + 2) return false;
+  bits = static_cast<uint8_t>(v & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
+  return true;
+}
+
+void write_xattr(const std::string& path, uint8_t bits, bool had) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%x", bits);
+  if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) != 0 && had)
+    lremovexattr(path.c_str(), kDosAttribXattr);
+}
+
+struct DirCache {
+  HostNameTable names;
+  std::vector<std::string> host_names;  // as last read, sorted
+  bool scanned = false;
+  struct timespec mtim {};
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+struct OpenFile {
+  int fd = -1;
+  std::string host;
+  bool wrote = false;
+  bool time_set = false;
+  uint16_t time = 0, date = 0;
+};
+
+// Where a DOS path lands on the host.
+struct Place {
+  std::string dir;        // host directory holding the entry ("" for the root itself)
+  std::string leaf_dos;   // DOS name of the entry
+  std::string leaf_host;  // host name (bound, or the one a new entry would get)
+  std::string path;       // dir + "/" + leaf_host (the root: the root)
+  bool root = false;
+  bool exists = false;
+  struct stat st {};
+};
+
+class HostDrive final : public Drive {
+ public:
+  HostDrive(std::string root, const HostDriveOptions& opt) : root_(std::move(root)), opt_(opt) {}
+  ~HostDrive() override {
+    for (auto& f : files_)
+      if (f.fd >= 0) ::close(f.fd);
+  }
+
+  DriveKind kind() const override { return DriveKind::Host; }
+
+  int list(const std::string& dir, std::vector<DirItem>& out) override {
+    out.clear();
+    Place p;
+    int r = locate(dir, p);
+    if (r) return r == kErrFileNotFound ? kErrPathNotFound : r;
+    if (!p.root && !S_ISDIR(p.st.st_mode)) return kErrPathNotFound;
+    DirCache* c = nullptr;
+    r = cache(p.path, true, c);
+    if (r) return r;
+    if (!p.root) {
+      DirItem dot;
+      fill_item(p.path, ".", p.st, dot);
+      out.push_back(dot);
+      struct stat pst {};
+      if (lstat(p.dir.c_str(), &pst) != 0) pst = p.st;
+      DirItem dotdot;
+      fill_item(p.dir, "..", pst, dotdot);
+      out.push_back(dotdot);
+    }
+    std::vector<std::string> names = c->host_names;  // copy: fill_item may not touch the cache
+    for (const std::string& h : names) {
+      const std::string* d = c->names.dos_of(h);
+      if (!d) continue;
+      std::string full = p.path + "/" + h;
+      struct stat st {};
+      if (lstat(full.c_str(), &st) != 0) continue;
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+      DirItem it;
+      fill_item(full, *d, st, it);
+      out.push_back(std::move(it));
+    }
+    return kOk;
+  }
+
+  int stat(const std::string& path, DirItem& out) override {
+    Place p;
+    int r = locate(path, p);
+    if (r) return r;
+    if (p.root) {
+      out = DirItem{};
+      out.name.assign(1, '\\');
+      out.attr = kAttrDirectory;
+      to_dos_time(p.st.st_mtime, out.time, out.date);
+      out.id = FileId{static_cast<uint64_t>(p.st.st_dev), static_cast<uint64_t>(p.st.st_ino)};
+      return kOk;
+    }
+    if (!S_ISREG(p.st.st_mode) && !S_ISDIR(p.st.st_mode) && !S_ISLNK(p.st.st_mode))
+      return kErrFileNotFound;
+    fill_item(p.path, p.leaf_dos, p.st, out);
+    return kOk;
+  }
+
+  int open(const std::string& path, OpenMode mode, int& fh) override {
+    Place p;
+    int r = locate(path, p);
+    if (r) return r;
+    if (p.root || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
+    int flags = O_RDONLY;
+    if (mode != OpenMode::Read) {
+      if (opt_.read_only) return kErrWriteProtect;
+      // Writing through a link would reach a file outside the drive's tree.
+      if (S_ISLNK(p.st.st_mode)) return kErrAccessDenied;
+      if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+      flags = mode == OpenMode::Write ? O_WRONLY : O_RDWR;
+    }
+    return open_fd(p.path, flags, fh);
+  }
+
+  int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override {
+    if (opt_.read_only) return kErrWriteProtect;
+    Place p;
+    int r = locate(path, p, true);
+    if (r) return r;
+    if (p.root) return kErrAccessDenied;
+    if (p.exists) {
+      if (exclusive) return kErrFileExists;
+      if (S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
+      if (S_ISLNK(p.st.st_mode)) {
+        // The link is the file DOS sees: a new file takes its place, the target stays.
+        if (unlink(p.path.c_str()) != 0) return map_errno(errno);
+        p.exists = false;
+      } else if (!S_ISREG(p.st.st_mode)) {
+        return kErrAccessDenied;
+      } else if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) {
+        return kErrAccessDenied;
+      }
+    }
+    int fd;
+    if (p.exists) {
+      fd = ::open(p.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } else {
+      fd = ::open(p.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
+    }
+    if (fd < 0) return map_errno(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return kErrAccessDenied;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    note_new_name(p);
+    apply_attr(p.path, p.leaf_host, st, attr, fd);
+    fh = add_file(fd, p.path);
+    files_[fh].wrote = true;
+    return kOk;
+  }
+
+  int read(int fh, void* buf, size_t n, size_t& got) override {
+    got = 0;
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    char* b = static_cast<char*>(buf);
+    while (got < n) {
+      ssize_t k = ::read(f->fd, b + got, n - got);
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        if (got) return kOk;
+        return errno == EBADF ? kErrAccessDenied : kErrReadFault;
+      }
+      if (k == 0) break;
+      got += static_cast<size_t>(k);
+    }
+    return kOk;
+  }
+
+  int write(int fh, const void* buf, size_t n, size_t& put) override {
+    put = 0;
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    off_t pos = lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0) return kErrSeek;
+    if (n == 0) {
+      // DOS: a write of 0 bytes sets the size to the current position.
+      if (ftruncate(f->fd, pos) != 0) return map_errno(errno, kErrWriteFault);
+      f->wrote = true;
+      return kOk;
+    }
+    // A DOS file cannot grow past what its 32-bit size field holds.
+    if (static_cast<uint64_t>(pos) >= kMaxDosSize) return kOk;
+    if (static_cast<uint64_t>(pos) + n > kMaxDosSize) n = kMaxDosSize - static_cast<uint64_t>(pos);
+    const char* b = static_cast<const char*>(buf);
+    while (put < n) {
+      ssize_t k = ::write(f->fd, b + put, n - put);
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;  // short write
+        if (put) break;
+        return errno == EBADF ? kErrAccessDenied : kErrWriteFault;
+      }
+      if (k == 0) break;
+      put += static_cast<size_t>(k);
+      f->wrote = true;
+    }
+    return kOk;
+  }
+
+  int seek(int fh, int64_t off, Whence whence, uint64_t& pos) override {
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
+    off_t r = lseek(f->fd, static_cast<off_t>(off), w);
+    if (r < 0) return kErrSeek;
+    pos = static_cast<uint64_t>(r);
+    return kOk;
+  }
+
+  int close(int fh) override {
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    int rc = kOk;
+    if (f->time_set) {
+      time_t t = from_dos_time(f->time, f->date);
+      if (t != -1) {
+        struct timespec ts[2] = {{0, UTIME_OMIT}, {t, 0}};
+        futimens(f->fd, ts);
+      }
+    }
+    if (f->wrote) {
+      // DOS marks a written file for the next backup.
+      uint8_t bits = 0;
+      if (read_xattr(f->host, bits) && !(bits & kAttrArchive))
+        write_xattr(f->host, bits | kAttrArchive, true);
+    }
+    if (::close(f->fd) != 0 && errno != EINTR) rc = kErrWriteFault;
+    f->fd = -1;
+    f->host.clear();
+    --open_count_;
+    return rc;
+  }
+
+  int get_time(int fh, uint16_t& time, uint16_t& date) override {
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    if (f->time_set) {
+      time = f->time;
+      date = f->date;
+      return kOk;
+    }
+    struct stat st {};
+    if (fstat(f->fd, &st) != 0) return kErrAccessDenied;
+    to_dos_time(st.st_mtime, time, date);
+    return kOk;
+  }
+
+  int set_time(int fh, uint16_t time, uint16_t date) override {
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    if (opt_.read_only) return kErrWriteProtect;
+    time_t t = from_dos_time(time, date);
+    if (t == -1) return kErrInvalidFunction;
+    struct timespec ts[2] = {{0, UTIME_OMIT}, {t, 0}};
+    if (futimens(f->fd, ts) != 0) return map_errno(errno);
+    // Kept until the close, so that later writes do not stamp the file again.
+    f->time_set = true;
+    f->time = time;
+    f->date = date;
+    return kOk;
+  }
+
+  int get_attr(const std::string& path, uint8_t& attr) override {
+    Place p;
+    int r = locate(path, p);
+    if (r) return r;
+    attr = p.root ? static_cast<uint8_t>(kAttrDirectory) : attr_of(p.path, p.leaf_host, p.st);
+    return kOk;
+  }
+
+  int set_attr(const std::string& path, uint8_t attr) override {
+    if (opt_.read_only) return kErrWriteProtect;
+    Place p;
+    int r = locate(path, p);
+    if (r) return r;
+    if (p.root) return kErrAccessDenied;
+    return apply_attr(p.path, p.leaf_host, p.st, attr, -1);
+  }
+
+  int remove(const std::string& path) override {
+    if (opt_.read_only) return kErrWriteProtect;
+    Place p;
+    int r = locate(path, p);
+    if (r) return r;
+    if (p.root || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
+    if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+    if (unlink(p.path.c_str()) != 0) return map_errno(errno);
+    note_gone(p);
+    return kOk;
+  }
+
+  int make_dir(const std::string& path) override {
+    if (opt_.read_only) return kErrWriteProtect;
+    Place p;
+    int r = locate(path, p, true);
+    if (r) return r;
+    if (p.root || p.exists) return kErrAccessDenied;
+    if (mkdir(p.path.c_str(), opt_.dir_mode) != 0) return map_errno(errno);
+    note_new_name(p);
+    return kOk;
+  }
+
+  int remove_dir(const std::string& path) override {
+    if (opt_.read_only) return kErrWriteProtect;
+    Place p;
+    int r = locate(path, p);
+    if (r) return r == kErrFileNotFound ? kErrPathNotFound : r;
+    if (p.root) return kErrAccessDenied;
+    if (!S_ISDIR(p.st.st_mode)) return kErrPathNotFound;
+    if (rmdir(p.path.c_str()) != 0) return map_errno(errno);
+    note_gone(p);
+    dirs_.erase(p.path);
+    return kOk;
+  }
+
+  int rename(const std::string& from, const std::string& to) override {
+    return move(from, to, false);
+  }
+
+  int replace(const std::string& from, const std::string& to) override {
+    return move(from, to, true);
+  }
+
+  int disk_free(DiskFree& out) override {
+    struct statvfs vs {};
+    if (statvfs(root_.c_str(), &vs) != 0) return kErrInvalidDrive;
+    uint64_t frsize = vs.f_frsize ? vs.f_frsize : vs.f_bsize;
+    uint64_t total = static_cast<uint64_t>(vs.f_blocks) * frsize;
+    uint64_t avail = static_cast<uint64_t>(vs.f_bavail) * frsize;
+    // DOS figures: 512-byte sectors, at most 64 per cluster and 65535 clusters, so a big
+    // host file system shows as DOS shows a big network drive (about 2 GB at most).
+    out = DiskFree{};
+    out.bytes_per_sector = 512;
+    uint64_t spc = 1;
+    while (spc < 64 && total / (512 * spc) > 65535) spc *= 2;
+    uint64_t cl = 512 * spc;
+    out.sectors_per_cluster = static_cast<uint16_t>(spc);
+    out.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(total / cl, 65535));
+    out.free_clusters = static_cast<uint16_t>(
+        std::min<uint64_t>(std::min<uint64_t>(avail / cl, 65535), out.total_clusters));
+    out.media_id = 0xF8;
+    return kOk;
+  }
+
+  int label(std::string& out) override {
+    out.clear();
+    return kOk;
+  }
+
+  std::string host_path(const std::string& dos_path) override {
+    Place p;
+    if (locate(dos_path, p, true)) return {};
+    return p.path;
+  }
+
+  bool busy() const override { return open_count_ > 0; }
+
+ private:
+  std::string root_;
+  HostDriveOptions opt_;
+  std::unordered_map<std::string, DirCache> dirs_;
+  std::vector<OpenFile> files_;
+  int open_count_ = 0;
+
+  OpenFile* file(int fh) {
+    if (fh < 0 || static_cast<size_t>(fh) >= files_.size() || files_[fh].fd < 0) return nullptr;
+    return &files_[fh];
+  }
+
+  int add_file(int fd, const std::string& host) {
+    size_t i = 0;
+    while (i < files_.size() && files_[i].fd >= 0) ++i;
+    if (i == files_.size()) files_.emplace_back();
+    files_[i] = OpenFile{};
+    files_[i].fd = fd;
+    files_[i].host = host;
+    ++open_count_;
+    return static_cast<int>(i);
+  }
+
+  int open_fd(const std::string& path, int flags, int& fh) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return map_errno(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return kErrAccessDenied;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxDosSize) {
+      ::close(fd);
+      return kErrTooLarge;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fh = add_file(fd, path);
+    return kOk;
+  }
+
+  // The names of a host directory, read again when it changed since the last look (or
+  // always with `force`).
+  int cache(const std::string& host_dir, bool force, DirCache*& out) {
+    struct stat st {};
+    if (::stat(host_dir.c_str(), &st) != 0) return map_errno(errno, kErrPathNotFound);
+    DirCache& c = dirs_[host_dir];
+    out = &c;
+    if (!force && c.scanned && c.dev == st.st_dev && c.ino == st.st_ino &&
+        c.mtim.tv_sec == st.st_mtim.tv_sec && c.mtim.tv_nsec == st.st_mtim.tv_nsec)
+      return kOk;
+    DIR* d = opendir(host_dir.c_str());
+    if (!d) return map_errno(errno, kErrPathNotFound);
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d)) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    c.names.update(names);
+    c.host_names = std::move(names);
+    c.scanned = true;
+    c.dev = st.st_dev;
+    c.ino = st.st_ino;
+    c.mtim = st.st_mtim;
+    return kOk;
+  }
+
+  // Host name of a DOS name in a host directory; kErrFileNotFound when it has none.
+  int find_leaf(const std::string& host_dir, const std::string& dos, std::string& host) {
+    DirCache* c = nullptr;
+    int r = cache(host_dir, false, c);
+    if (r) return r;
+    if (const std::string* h = c->names.host_of(dos)) {
+      host = *h;
+      return kOk;
+    }
+    // A host file made within the same clock tick as the last look leaves the directory's
+    // time unchanged: look for the likely host names before saying "not found".
+    std::string up = kv::cp::ansi_to_utf8(dos);
+    std::string low = kv::cp::ansi_to_utf8(lower(dos));
+    struct stat st {};
+    bool unseen = (lstat((host_dir + "/" + up).c_str(), &st) == 0 && !c->names.dos_of(up)) ||
+                  (lstat((host_dir + "/" + low).c_str(), &st) == 0 && !c->names.dos_of(low));
+    if (unseen) {
+      r = cache(host_dir, true, c);
+      if (r) return r;
+      if (const std::string* h = c->names.host_of(dos)) {
+        host = *h;
+        return kOk;
+      }
+    }
+    return kErrFileNotFound;
+  }
+
+  static std::string lower(const std::string& s) {
+    std::string out = s;
+    for (char& ch : out) ch = static_cast<char>(kv::cp::ansi_lower(static_cast<unsigned char>(ch)));
+    return out;
+  }
+
+  // Resolves a DOS path. With `for_new`, a missing last entry is not an error: the place
+  // then holds the host name a new entry gets.
+  int locate(const std::string& dos_path, Place& p, bool for_new = false) {
+    std::vector<std::string> comps = split_dos(dos_path);
+    if (comps.empty()) {
+      p.root = true;
+      p.path = root_;
+      if (::stat(root_.c_str(), &p.st) != 0) return kErrPathNotFound;
+      p.exists = true;
+      return kOk;
+    }
+    std::string dir = root_;
+    for (size_t i = 0; i + 1 < comps.size(); ++i) {
+      std::string h;
+      if (find_leaf(dir, comps[i], h)) return kErrPathNotFound;
+      std::string next = dir + "/" + h;
+      struct stat st {};
+      // Symbolic links are plain files here: a path never goes through one.
+      if (lstat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+      dir = next;
+    }
+    p.dir = dir;
+    p.leaf_dos = comps.back();
+    std::string h;
+    int r = find_leaf(dir, p.leaf_dos, h);
+    if (r && r != kErrFileNotFound) return r;
+    if (r == kErrFileNotFound) {
+      if (!for_new) return kErrFileNotFound;
+      p.leaf_host = kv::cp::ansi_to_utf8(p.leaf_dos);
+      p.path = dir + "/" + p.leaf_host;
+      p.exists = false;
+      return kOk;
+    }
+    p.leaf_host = h;
+    p.path = dir + "/" + h;
+    if (lstat(p.path.c_str(), &p.st) == 0) {
+      p.exists = true;
+      return kOk;
+    }
+    // The name stands for a host file that is gone.
+    if (!for_new) return kErrFileNotFound;
+    p.exists = false;
+    return kOk;
+  }
+
+  // After this drive made an entry under a new name.
+  void note_new_name(const Place& p) {
+    DirCache* c = nullptr;
+    auto it = dirs_.find(p.dir);
+    if (it == dirs_.end()) return;
+    c = &it->second;
+    c->names.bind(p.leaf_dos, p.leaf_host);
+    if (!std::binary_search(c->host_names.begin(), c->host_names.end(), p.leaf_host)) {
+      c->host_names.insert(
+          std::lower_bound(c->host_names.begin(), c->host_names.end(), p.leaf_host),
+          p.leaf_host);
+    }
+    struct stat st {};
+    if (::stat(p.dir.c_str(), &st) == 0) c->mtim = st.st_mtim;
+  }
+
+  // After this drive removed an entry.
+  void note_gone(const Place& p) {
+    auto it = dirs_.find(p.dir);
+    if (it == dirs_.end()) return;
+    DirCache& c = it->second;
+    c.names.forget(p.leaf_host);
+    auto h = std::lower_bound(c.host_names.begin(), c.host_names.end(), p.leaf_host);
+    if (h != c.host_names.end() && *h == p.leaf_host) c.host_names.erase(h);
+    struct stat st {};
+    if (::stat(p.dir.c_str(), &st) == 0) c.mtim = st.st_mtim;
+  }
+
+  static bool dot_name(const std::string& host_leaf) {
+    return !host_leaf.empty() && host_leaf[0] == '.';
+  }
+
+  // DOS attributes of a host entry (lstat data).
+  uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st) {
+    uint8_t bits = 0;
+    bool have = read_xattr(path, bits);
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) {
+      a = kAttrDirectory;
+      if (have) a |= bits & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+    } else {
+      a = have ? (bits & (kAttrHidden | kAttrSystem | kAttrArchive)) : kAttrArchive;
+      if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) a |= kAttrReadOnly;
+    }
+    if (dot_name(leaf)) a |= kAttrHidden;
+    return a;
+  }
+
+  int apply_attr(const std::string& path, const std::string& leaf, const struct stat& st,
+                 uint8_t attr, int fd) {
+    attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    bool dir = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode)) {
+      mode_t m = st.st_mode & 07777;
+      mode_t want = m;
+      if (attr & kAttrReadOnly)
+        want &= ~static_cast<mode_t>(0222);
+      else if (!(m & S_IWUSR))
+        want |= S_IWUSR;
+      if (want != m) {
+        int r = fd >= 0 ? fchmod(fd, want) : chmod(path.c_str(), want);
+        if (r != 0) return map_errno(errno);
+      }
+    }
+    // Read-only of a file lives in its permissions; the rest (and a directory's read-only)
+    // in the extended attribute. A leading dot already makes an entry hidden.
+    uint8_t keep = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
+    if (dir) keep |= attr & kAttrReadOnly;
+    if (dot_name(leaf)) keep &= ~kAttrHidden;
+    uint8_t dflt = dir ? 0 : kAttrArchive;
+    uint8_t old = 0;
+    bool had = read_xattr(path, old);
+    if (keep == dflt) {
+      if (had) lremovexattr(path.c_str(), kDosAttribXattr);
+    } else if (!had || old != keep) {
+      // Where the file system keeps no extended attributes the bits cannot be kept; DOS
+      // programs do not depend on them, so this is not a failure.
+      write_xattr(path, keep, had);
+    }
+    return kOk;
+  }
+
+  void fill_item(const std::string& path, const std::string& dos, const struct stat& lst,
+                 DirItem& it) {
+    it = DirItem{};
+    it.name = dos;
+    it.id = FileId{static_cast<uint64_t>(lst.st_dev), static_cast<uint64_t>(lst.st_ino)};
+    std::string leaf = path.substr(path.rfind('/') + 1);
+    if (dos == "." || dos == "..") leaf = dos;
+    it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst);
+    time_t mt = lst.st_mtime;
+    if (S_ISLNK(lst.st_mode)) {
+      struct stat t {};
+      if (::stat(path.c_str(), &t) == 0 && S_ISREG(t.st_mode)) {
+        it.size = static_cast<uint64_t>(t.st_size);
+        mt = t.st_mtime;
+      }
+    } else if (S_ISREG(lst.st_mode)) {
+      it.size = static_cast<uint64_t>(lst.st_size);
+    }
+    to_dos_time(mt, it.time, it.date);
+  }
+
+  int move(const std::string& from, const std::string& to, bool replacing) {
+    if (opt_.read_only) return kErrWriteProtect;
+    Place a, b;
+    int r = locate(from, a);
+    if (r) return r;
+    if (a.root) return kErrAccessDenied;
+    r = locate(to, b, true);
+    if (r) return r;
+    if (b.root) return kErrAccessDenied;
+    bool is_dir = S_ISDIR(a.st.st_mode);
+    if (is_dir && (replacing || a.dir != b.dir)) return kErrAccessDenied;  // DOS moves no directory
+    if (b.exists) {
+      if (!replacing) return kErrAccessDenied;  // DOS rename never replaces
+      if (S_ISDIR(b.st.st_mode)) return kErrAccessDenied;
+      if (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) return kErrAccessDenied;
+    }
+    if (replacing) {
+      if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
+    } else {
+      if (renameat2(AT_FDCWD, a.path.c_str(), AT_FDCWD, b.path.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return map_errno(errno);
+        struct stat st {};
+        if (lstat(b.path.c_str(), &st) == 0) return kErrAccessDenied;
+        if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
+      }
+    }
+    note_gone(a);
+    if (is_dir) dirs_.erase(a.path);
+    note_new_name(b);
+    return kOk;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> make_host_drive(const std::string& root, const HostDriveOptions& opt,
+                                       std::string& why) {
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = "not a directory: " + root;
+    return nullptr;
+  }
+  std::string r = root;
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return std::make_unique<HostDrive>(r, opt);
+}
+
+}  // namespace kv::dos

@@ -1,0 +1,149 @@
+#include "platform/dos/host_names.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "platform/codepage.h"
+#include "platform/dos/dos_names.h"
+
+namespace kv::dos {
+
+std::string direct_dos_name(std::string_view host) {
+  std::string ansi;
+  if (!kv::cp::utf8_to_ansi_exact(host, ansi)) return {};
+  if (ansi.find(' ') != std::string::npos) return {};
+  std::string up = kv::cp::ansi_upper(ansi);
+  if (!is_valid_83(up)) return {};
+  return up;
+}
+
+static std::string alias_part(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == ' ' || c == '.') continue;
+    out += is_name_char(c) ? static_cast<char>(c) : '_';
+  }
+  return out;
+}
+
+// Stem and extension of a host name's alias.
+static void alias_stem(std::string_view host, std::string& base, std::string& ext) {
+  std::string ansi = kv::cp::ansi_upper(kv::cp::utf8_to_ansi(host, '_'));
+  size_t start = ansi.find_first_not_of('.');
+  std::string s = start == std::string::npos ? std::string() : ansi.substr(start);
+  size_t dot = s.rfind('.');
+  if (dot == std::string::npos) {
+    base = alias_part(s);
+    ext.clear();
+  } else {
+    base = alias_part(std::string_view(s).substr(0, dot));
+    ext = alias_part(std::string_view(s).substr(dot + 1));
+  }
+  if (base.empty()) base = "_";
+  if (ext.size() > 3) ext.resize(3);
+}
+
+static std::string alias_from(const std::string& base, const std::string& ext, int n) {
+  std::string tail = "~" + std::to_string(n);
+  if (tail.size() >= 8) return {};
+  std::string name = base.substr(0, 8 - tail.size()) + tail;
+  return ext.empty() ? name : name + "." + ext;
+}
+
+std::string alias_name(std::string_view host, int n) {
+  std::string base, ext;
+  alias_stem(host, base, ext);
+  return alias_from(base, ext, n);
+}
+
+const std::string* HostNameTable::host_of(const std::string& dos) const {
+  auto it = by_dos_.find(dos);
+  return it == by_dos_.end() ? nullptr : &it->second;
+}
+
+const std::string* HostNameTable::dos_of(const std::string& host) const {
+  auto it = by_host_.find(host);
+  return it == by_host_.end() ? nullptr : &it->second.dos;
+}
+
+void HostNameTable::bind(const std::string& dos, const std::string& host) {
+  if (by_dos_.count(dos) || by_host_.count(host)) return;
+  by_dos_[dos] = host;
+  by_host_[host] = Binding{dos, false};
+}
+
+void HostNameTable::forget(const std::string& host) {
+  auto it = by_host_.find(host);
+  if (it == by_host_.end() || it->second.alias) return;
+  by_dos_.erase(it->second.dos);
+  by_host_.erase(it);
+}
+
+void HostNameTable::update(const std::vector<std::string>& host_names) {
+  std::unordered_set<std::string> present(host_names.begin(), host_names.end());
+  // Plain names whose file has gone are free again; aliases stay taken.
+  for (auto it = by_host_.begin(); it != by_host_.end();) {
+    if (!it->second.alias && !present.count(it->first)) {
+      by_dos_.erase(it->second.dos);
+      it = by_host_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::vector<std::string> sorted(host_names);
+  std::sort(sorted.begin(), sorted.end());
+
+  std::unordered_set<std::string> avoid;  // plain names of every host name present
+  std::map<std::string, std::vector<const std::string*>> groups;
+  std::vector<const std::string*> need_alias;
+  for (const std::string& h : sorted) {
+    std::string d = direct_dos_name(h);
+    if (!d.empty()) avoid.insert(d);
+    if (by_host_.count(h)) continue;
+    if (d.empty())
+      need_alias.push_back(&h);
+    else
+      groups[d].push_back(&h);
+  }
+  for (auto& [dos, hosts] : groups) {
+    const std::string* plain = nullptr;
+    if (!by_dos_.count(dos)) {
+      if (hosts.size() == 1) {
+        plain = hosts[0];
+      } else {
+        std::string exact = kv::cp::ansi_to_utf8(dos);
+        for (const std::string* h : hosts)
+          if (*h == exact) plain = h;
+      }
+    }
+    for (const std::string* h : hosts) {
+      if (h == plain) {
+        by_dos_[dos] = *h;
+        by_host_[*h] = Binding{dos, false};
+      } else {
+        need_alias.push_back(h);
+      }
+    }
+  }
+  std::sort(need_alias.begin(), need_alias.end(),
+            [](const std::string* a, const std::string* b) { return *a < *b; });
+  for (const std::string* h : need_alias) {
+    std::string base, ext;
+    alias_stem(*h, base, ext);
+    std::string key = base + "." + ext;
+    int& n = next_number_[key];
+    if (n < 1) n = 1;
+    for (;; ++n) {
+      std::string cand = alias_from(base, ext, n);
+      if (cand.empty()) break;  // numbers used up: the entry stays without a DOS name
+      if (by_dos_.count(cand) || avoid.count(cand)) continue;
+      by_dos_[cand] = *h;
+      by_host_[*h] = Binding{cand, true};
+      ++n;
+      break;
+    }
+  }
+}
+
+}  // namespace kv::dos

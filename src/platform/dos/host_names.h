@@ -1,0 +1,49 @@
+// The DOS names of one host directory. Host names that are valid 8.3 names are shown
+// upper-cased ("readme.txt" is README.TXT); every other host name (too long, blanks,
+// characters DOS refuses or code page 1252 lacks, bytes that are not UTF-8, names that
+// collide once upper-cased) gets an alias NAME~N.EXT.
+//
+// A name once handed out keeps meaning the same host name for the whole run:
+// - an alias is never given to another host name, even after its file is gone (an
+//   operation on it then finds nothing), and a new host name takes the next free number;
+// - a plain upper-cased name stays with its host name while that file exists; a newcomer
+//   that would collide with it gets an alias instead.
+// Among names that collide when first seen, a host name already in upper case keeps the
+// plain name; all others get aliases. Aliases are numbered in sorted host-name order.
+#pragma once
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kv::dos {
+
+// The plain DOS name of a host name (ANSI, upper-cased), or empty when it needs an alias.
+std::string direct_dos_name(std::string_view host);
+// Alias number n for a host name ("LONGNA~1.TXT"); empty when n does not fit.
+std::string alias_name(std::string_view host, int n);
+
+class HostNameTable {
+ public:
+  // Brings the table up to date with the directory's host names (any order).
+  void update(const std::vector<std::string>& host_names);
+  // Host name bound to a DOS name, nullptr when none.
+  const std::string* host_of(const std::string& dos) const;
+  // DOS name of a host name, nullptr when it has none (not seen yet).
+  const std::string* dos_of(const std::string& host) const;
+  // Records a name the drive made itself (a new file or a rename through DOS).
+  void bind(const std::string& dos, const std::string& host);
+  // The host name went away through DOS: a plain name is free again, an alias stays taken.
+  void forget(const std::string& host);
+
+ private:
+  struct Binding {
+    std::string dos;
+    bool alias = false;
+  };
+  std::unordered_map<std::string, Binding> by_host_;
+  std::unordered_map<std::string, std::string> by_dos_;
+  std::unordered_map<std::string, int> next_number_;  // per alias stem
+};
+
+}  // namespace kv::dos

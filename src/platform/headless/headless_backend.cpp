@@ -1,0 +1,284 @@
+#include "platform/headless/headless_backend.h"
+
+#include <cstdio>
+#include <thread>
+
+#include "platform/codepage.h"
+#include "platform/keys.h"
+#include "platform/script.h"
+
+namespace kv::headless {
+
+using ui::ScriptAction;
+using ui::transcript;
+
+HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() = default;
+
+void HeadlessBackend::beep() {
+  ++beeps_;
+  transcript("BEEP");
+}
+
+void HeadlessBackend::message_line(const std::string& ansi) { message_ = ansi; }
+
+int HeadlessBackend::message_box(const std::string& caption, const std::string& text, int style) {
+  (void)style;
+  boxes_.push_back(text);
+  transcript("BOX \"" + cp::ansi_to_utf8(caption) + "\": " + cp::ansi_to_utf8(text));
+  return 1;
+}
+
+bool HeadlessBackend::create_main_window(const std::string& title, ui::MainHandler* handler) {
+  main_ = handler;
+  window_ = true;
+  set_title(title);
+  return true;
+}
+
+void HeadlessBackend::destroy_main_window() {
+  main_ = nullptr;
+  window_ = false;
+}
+
+void HeadlessBackend::set_title(const std::string& ansi) {
+  if (ansi == title_) return;
+  title_ = ansi;
+  transcript("TITLE " + cp::ansi_to_utf8(ansi));
+}
+
+void HeadlessBackend::set_header(int line, const std::string& ansi) {
+  if (header_[line & 1] == ansi) return;
+  header_[line & 1] = ansi;
+}
+
+void HeadlessBackend::place_main_window(int, int, int w, int h, bool maximised) {
+  const ui::Metrics& m = metrics_;
+  if (maximised) {
+    w = m.screen_width;
+    h = m.screen_height;
+  }
+  // The client area is the window less its frame, caption and menu bar.
+  set_client_size(w - 2 * m.frame_width, h - 2 * m.frame_height - m.caption_height - m.menu_height);
+}
+
+void HeadlessBackend::set_client_size(int w, int h) {
+  client_w_ = w;
+  client_h_ = h;
+  if (main_) main_->on_size(w, h);
+}
+
+bool HeadlessBackend::start_timer(int id, int ms) {
+  timers_[id] = Timer{ms, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)};
+  return true;
+}
+
+void HeadlessBackend::stop_timer(int id) { timers_.erase(id); }
+
+void HeadlessBackend::fire_timers() {
+  if (!main_) return;
+  auto now = std::chrono::steady_clock::now();
+  for (auto& [id, t] : timers_) {
+    if (now < t.next) continue;
+    t.next = now + std::chrono::milliseconds(t.ms);
+    if (id != ui::kTimerWake) main_->on_timer(id);
+  }
+}
+
+void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host,
+                             ui::DialogProc& proc) {
+  auto& sc = ui::script();
+  ui::DialogAnswer ans;
+  while (!host.ended() && sc.take_dialog(tpl.name, ans)) {
+    for (const auto& a : ans.steps) {
+      if (host.ended()) break;
+      switch (a.kind) {
+        case ScriptAction::Set:
+          host.set_text(a.id, cp::utf8_to_ansi(a.arg));
+          proc.command(host, a.id, ui::kNotifyChanged);
+          break;
+        case ScriptAction::Check: {
+          const ui::ControlTemplate* c = tpl.find(a.id);
+          if (c && c->kind == ui::ControlKind::Radio && a.value) host.tick_radio(a.id);
+          else host.set_check(a.id, a.value != 0);
+          proc.command(host, a.id, ui::kNotifyClicked);
+          break;
+        }
+        case ScriptAction::Select:
+          host.list_select(a.id, a.value);
+          proc.command(host, a.id, ui::kNotifySelChange);
+          break;
+        case ScriptAction::Press:
+          if (!host.enabled(a.id)) {
+            transcript("PRESS " + std::to_string(a.id) + " refused: disabled");
+            break;
+          }
+          proc.command(host, a.id, ui::kNotifyClicked);
+          if (host.ended()) ui::transcript_dialog_end(tpl, a.id, host.result());
+          else ui::transcript_dialog(tpl, host, "STILL");
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+int HeadlessBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, void* owner) {
+  (void)owner;
+  ui::NestingGuard nest;
+  ui::DataDialogHost host(tpl);
+  proc.init(host);
+  dialogs_.push_back(tpl.name);
+  ui::transcript_dialog(tpl, host);
+  if (!host.ended()) answer(tpl, host, proc);
+  if (!host.ended()) {
+    // Nobody at the screen answers: the person closes the box (Esc).
+    transcript("UNANSWERED " + tpl.name + " -> cancel");
+    proc.command(host, 2, ui::kNotifyClicked);
+    if (!host.ended()) host.end(0);
+    ui::transcript_dialog_end(tpl, 2, host.result());
+  }
+  return host.result();
+}
+
+ui::ModelessId HeadlessBackend::open_modeless(const ui::DialogTemplate& tpl,
+                                              std::shared_ptr<ui::DialogProc> proc, void* owner) {
+  (void)owner;
+  ui::ModelessId id = next_modeless_++;
+  Modeless m{&tpl, std::move(proc), std::make_unique<ui::DataDialogHost>(tpl)};
+  m.proc->init(*m.host);
+  dialogs_.push_back(tpl.name);
+  ui::transcript_dialog(tpl, *m.host, "MODELESS");
+  modeless_.emplace(id, std::move(m));
+  return id;
+}
+
+void HeadlessBackend::close_modeless(ui::ModelessId id) {
+  auto it = modeless_.find(id);
+  if (it == modeless_.end()) return;
+  transcript("CLOSE " + it->second.tpl->name);
+  modeless_.erase(it);
+}
+
+ui::DialogHost* HeadlessBackend::modeless_host(ui::ModelessId id) {
+  auto it = modeless_.find(id);
+  return it == modeless_.end() ? nullptr : it->second.host.get();
+}
+
+bool HeadlessBackend::press_modeless(const std::string& name, int button) {
+  for (auto& [id, m] : modeless_) {
+    if (m.tpl->name != name) continue;
+    m.proc->command(*m.host, button, ui::kNotifyClicked);
+    if (m.host->ended()) {
+      ui::transcript_dialog_end(*m.tpl, button, m.host->result());
+      modeless_.erase(id);
+    }
+    return true;
+  }
+  return false;
+}
+
+void HeadlessBackend::run_action(const ScriptAction& a) {
+  switch (a.kind) {
+    case ScriptAction::Key: {
+      int code = 0, mods = 0;
+      vk::parse_key(a.arg, code, mods);
+      transcript("KEY " + vk::key_name(code, mods));
+      if (main_) main_->on_key(code, mods);
+      break;
+    }
+    case ScriptAction::Type:
+      for (unsigned char c : cp::utf8_to_ansi(a.arg))
+        if (main_) main_->on_char(c);
+      break;
+    case ScriptAction::Menu:
+      transcript("MENU " + std::to_string(a.id));
+      if (main_) main_->on_command(a.id);
+      break;
+    case ScriptAction::Sleep:
+      std::this_thread::sleep_for(std::chrono::milliseconds(a.value));
+      break;
+    case ScriptAction::Screenshot:
+      transcript("SCREENSHOT " + a.arg + " (no picture in the headless backend)");
+      break;
+    case ScriptAction::Show:
+      if (main_) main_->on_show(a.arg);
+      break;
+    case ScriptAction::Close:
+      transcript("CLOSE main window");
+      if (main_ && main_->on_close()) quit(0);
+      break;
+    case ScriptAction::Quit:
+      quit(0);
+      break;
+    default:
+      break;
+  }
+}
+
+bool HeadlessBackend::turn() {
+  fire_timers();
+  auto& sc = ui::script();
+  if (const ScriptAction* a = sc.peek()) {
+    if (a->kind == ScriptAction::Wait) {
+      if (more_work_ && main_) {
+        more_work_ = ui::idle_batch(*main_);
+        return true;
+      }
+      sc.pop();
+      more_work_ = true;  // the next action may start work
+      return true;
+    }
+    ScriptAction copy = *a;
+    sc.pop();
+    run_action(copy);
+    more_work_ = true;
+    return true;
+  }
+  if (sc.dialog_next()) {
+    // A dialog answer with no dialog open to take it.
+    transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
+    ui::DialogAnswer skip;
+    sc.take_dialog(sc.next_dialog_name(), skip);
+    return true;
+  }
+  if (main_ && more_work_) {
+    more_work_ = ui::idle_batch(*main_);
+    return true;
+  }
+  return false;
+}
+
+int HeadlessBackend::run_loop() {
+  quit_ = false;
+  more_work_ = true;
+  while (!quit_) {
+    if (!turn()) break;
+  }
+  return exit_code_;
+}
+
+void HeadlessBackend::quit(int code) {
+  quit_ = true;
+  exit_code_ = code;
+}
+
+void HeadlessBackend::pump() {
+  // Input that arrives while a step works: the next key or menu command of the script.
+  ui::NestingGuard nest;
+  auto& sc = ui::script();
+  const ScriptAction* a = sc.peek();
+  if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {
+    ScriptAction copy = *a;
+    sc.pop();
+    run_action(copy);
+  }
+}
+
+bool HeadlessBackend::input_pending() {
+  const ScriptAction* a = ui::script().peek();
+  return a && a->kind != ScriptAction::Wait;
+}
+
+}  // namespace kv::headless

@@ -1,0 +1,99 @@
+// The tests' screen: the same procedures and steps run; dialogs are answered from the
+// script, and what would be drawn is kept for inspection and written to the transcript.
+#pragma once
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog_state.h"
+#include "platform/script.h"
+#include "platform/ui.h"
+
+namespace kv::headless {
+
+class HeadlessBackend : public ui::Backend {
+ public:
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+  const char* name() const override { return "headless"; }
+
+  void beep() override;
+  void message_line(const std::string& ansi) override;
+  int message_box(const std::string& caption, const std::string& text, int style) override;
+  void set_wait_cursor(bool on) override { wait_cursor_ = on; }
+
+  bool create_main_window(const std::string& title, ui::MainHandler* handler) override;
+  void destroy_main_window() override;
+  bool main_window_ready() override { return window_; }
+  void set_title(const std::string& ansi) override;
+  void set_header(int line, const std::string& ansi) override;
+  bool start_timer(int id, int ms) override;
+  void stop_timer(int id) override;
+
+  ui::Metrics metrics() override { return metrics_; }
+  void client_size(int& w, int& h) override { w = client_w_; h = client_h_; }
+  void show_main_view(const ui::MainViewDisplay& view) override { view_ = view; ++views_; }
+  void place_main_window(int x, int y, int w, int h, bool maximised) override;
+  // Tests set the screen they want.
+  void set_metrics(const ui::Metrics& m) { metrics_ = m; }
+  void set_client_size(int w, int h);
+  const ui::MainViewDisplay& view() const { return view_; }
+  int views_shown() const { return views_; }
+
+  int run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, void* owner) override;
+  ui::ModelessId open_modeless(const ui::DialogTemplate& tpl,
+                               std::shared_ptr<ui::DialogProc> proc, void* owner) override;
+  void close_modeless(ui::ModelessId id) override;
+  ui::DialogHost* modeless_host(ui::ModelessId id) override;
+
+  int run_loop() override;
+  void quit(int code) override;
+  void pump() override;
+  bool input_pending() override;
+
+  // What a test looks at.
+  int beeps() const { return beeps_; }
+  const std::string& message() const { return message_; }
+  const std::string& title() const { return title_; }
+  const std::string& header(int i) const { return header_[i & 1]; }
+  const std::vector<std::string>& boxes() const { return boxes_; }
+  const std::vector<std::string>& dialogs_opened() const { return dialogs_; }
+  bool wait_cursor() const { return wait_cursor_; }
+  int open_modeless_count() const { return static_cast<int>(modeless_.size()); }
+  // Press a button of an open modeless dialog (as the user would).
+  bool press_modeless(const std::string& name, int button);
+  // Runs one top-level script action (or idle work); false when nothing is left to do.
+  bool turn();
+
+ private:
+  struct Modeless {
+    const ui::DialogTemplate* tpl;
+    std::shared_ptr<ui::DialogProc> proc;
+    std::unique_ptr<ui::DataDialogHost> host;
+  };
+  void run_action(const ui::ScriptAction& a);
+  void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc);
+  void fire_timers();
+
+  ui::MainHandler* main_ = nullptr;
+  bool window_ = false;
+  int beeps_ = 0;
+  bool wait_cursor_ = false;
+  std::string message_, title_, header_[2];
+  std::vector<std::string> boxes_, dialogs_;
+  std::map<ui::ModelessId, Modeless> modeless_;
+  ui::ModelessId next_modeless_ = 1;
+  bool quit_ = false;
+  int exit_code_ = 0;
+  bool more_work_ = true;
+  struct Timer { int ms; std::chrono::steady_clock::time_point next; };
+  std::map<int, Timer> timers_;
+  ui::Metrics metrics_;
+  int client_w_ = 800, client_h_ = 560;
+  ui::MainViewDisplay view_;
+  int views_ = 0;
+};
+
+}  // namespace kv::headless

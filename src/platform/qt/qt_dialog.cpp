@@ -1,0 +1,318 @@
+#include "platform/qt/qt_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/codepage.h"
+#include "platform/qt/qt_progress.h"
+
+namespace kv::qtb {
+
+QString qs(const std::string& a) { return QString::fromStdString(cp::ansi_to_utf8(a)); }
+std::string ansi(const QString& s) { return cp::utf8_to_ansi(s.toStdString()); }
+
+namespace {
+
+// Static texts show '&' as the underline of the next letter; a label shows it plain.
+QString label_text(const std::string& a) {
+  QString s = qs(a), r;
+  for (int i = 0; i < s.size(); ++i) {
+    if (s[i] == '&') {
+      if (i + 1 < s.size() && s[i + 1] == '&') { r += '&'; ++i; }
+      continue;
+    }
+    r += s[i];
+  }
+  return r;
+}
+
+}  // namespace
+
+QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget* parent)
+    : QDialog(parent), tpl_(tpl), proc_(proc), host_(*this) {
+  setWindowTitle(qs(tpl.caption));
+  setObjectName(QString::fromStdString(tpl.name));
+  QFontMetrics fm(font());
+  const double ux = fm.averageCharWidth() / 4.0;
+  const double uy = fm.height() / 8.0;
+  auto px = [&](int v, double u) { return static_cast<int>(v * u + 0.5); };
+  setFixedSize(px(tpl.w, ux), px(tpl.h, uy));
+
+  QButtonGroup* radios = nullptr;
+  for (const auto& c : tpl.controls) {
+    QWidget* w = nullptr;
+    const int id = c.id;
+    switch (c.kind) {
+      case ui::ControlKind::Text: {
+        auto* l = new QLabel(label_text(c.text), this);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment((c.align == 1 ? Qt::AlignHCenter : c.align == 2 ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignTop);
+        l->setWordWrap(c.h > 12);
+        w = l;
+        break;
+      }
+      case ui::ControlKind::Edit: {
+        auto* e = new QLineEdit(qs(c.text), this);
+        if (c.limit > 0) e->setMaxLength(c.limit);
+        if (c.password) e->setEchoMode(QLineEdit::Password);
+        connect(e, &QLineEdit::textEdited, this, [this, id] { command(id, ui::kNotifyChanged); });
+        w = e;
+        break;
+      }
+      case ui::ControlKind::MultiEdit: {
+        auto* e = new QPlainTextEdit(qs(c.text), this);
+        connect(e, &QPlainTextEdit::textChanged, this, [this, id] { command(id, ui::kNotifyChanged); });
+        w = e;
+        break;
+      }
+      case ui::ControlKind::Button: {
+        auto* b = new QPushButton(qs(c.text), this);
+        b->setDefault(c.is_default);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, id] { command(id, ui::kNotifyClicked); });
+        w = b;
+        break;
+      }
+      case ui::ControlKind::Check: {
+        auto* b = new QCheckBox(qs(c.text), this);
+        connect(b, &QCheckBox::clicked, this, [this, id] { command(id, ui::kNotifyClicked); });
+        w = b;
+        break;
+      }
+      case ui::ControlKind::Radio: {
+        if (c.group || !radios) {
+          radios = new QButtonGroup(this);
+          radios->setExclusive(true);
+        }
+        auto* b = new QRadioButton(qs(c.text), this);
+        radios->addButton(b);
+        connect(b, &QRadioButton::clicked, this, [this, id] { command(id, ui::kNotifyClicked); });
+        w = b;
+        break;
+      }
+      case ui::ControlKind::List: {
+        auto* l = new QListWidget(this);
+        if (c.multi_select) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        l->setSortingEnabled(c.sorted);
+        connect(l, &QListWidget::currentRowChanged, this, [this, id] { command(id, ui::kNotifySelChange); });
+        connect(l, &QListWidget::itemDoubleClicked, this, [this, id] { command(id, ui::kNotifyDblClick); });
+        w = l;
+        break;
+      }
+      case ui::ControlKind::Combo: {
+        auto* b = new QComboBox(this);
+        connect(b, &QComboBox::currentIndexChanged, this, [this, id] { command(id, ui::kNotifySelChange); });
+        w = b;
+        break;
+      }
+      case ui::ControlKind::Group: {
+        auto* g = new QGroupBox(label_text(c.text), this);
+        w = g;
+        break;
+      }
+      case ui::ControlKind::Progress:
+        w = new ProgressBar(this);
+        break;
+      case ui::ControlKind::Frame: {
+        auto* f = new QFrame(this);
+        f->setFrameShape(QFrame::Box);
+        w = f;
+        break;
+      }
+    }
+    if (c.kind != ui::ControlKind::Radio) radios = nullptr;
+    w->setGeometry(px(c.x, ux), px(c.y, uy), px(c.w, ux), px(c.h, uy));
+    w->setEnabled(!c.disabled);
+    if (c.hidden) w->hide();
+    if (c.kind == ui::ControlKind::Group) w->lower();
+    if (!c.tabstop) w->setFocusPolicy(Qt::NoFocus);
+    if (id != -1) {
+      w->setObjectName(QString::number(id));
+      controls_[id] = w;
+    }
+  }
+}
+
+QtDialog::~QtDialog() = default;
+
+QWidget* QtDialog::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void QtDialog::finish(int result) {
+  ended_ = true;
+  result_ = result;
+  if (!quiet_) done(result < 0 ? 0 : 1);
+}
+
+void QtDialog::command(int id, int notify) {
+  if (ended_ || quiet_) return;
+  if (notify == ui::kNotifyClicked) pressed_ = id;
+  proc_.command(host_, id, notify);
+}
+
+void QtDialog::reject() {
+  // Esc and the close box are the cancel command.
+  if (ended_) { QDialog::reject(); return; }
+  command(2, ui::kNotifyClicked);
+}
+
+void QtDialog::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) { reject(); return; }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    for (const auto& c : tpl_.controls)
+      if (c.kind == ui::ControlKind::Button && c.is_default) {
+        if (auto* w = control(c.id); w && w->isEnabled()) command(c.id, ui::kNotifyClicked);
+        return;
+      }
+  }
+  QDialog::keyPressEvent(e);
+}
+
+// --- host -------------------------------------------------------------------------------
+
+const ui::DialogTemplate& QtDialogHost::tpl() const { return d_.tpl(); }
+
+void QtDialogHost::set_text(int id, const std::string& a) {
+  QWidget* w = d_.control(id);
+  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(label_text(a));
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(qs(a));
+  else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    d_.set_quiet(true);
+    m->setPlainText(qs(a));
+    d_.set_quiet(false);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(qs(a));
+  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(label_text(a));
+}
+
+std::string QtDialogHost::get_text(int id) {
+  QWidget* w = d_.control(id);
+  if (auto* l = qobject_cast<QLabel*>(w)) return ansi(l->text());
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return ansi(e->text());
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return ansi(m->toPlainText());
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return ansi(b->text());
+  if (auto* c = qobject_cast<QComboBox*>(w)) return ansi(c->currentText());
+  return {};
+}
+
+void QtDialogHost::set_caption(const std::string& a) { d_.setWindowTitle(qs(a)); }
+
+void QtDialogHost::set_check(int id, bool on) {
+  if (auto* b = qobject_cast<QAbstractButton*>(d_.control(id))) {
+    if (!on && b->group() && b->isChecked()) {
+      // An exclusive group cannot clear its checked button directly.
+      b->group()->setExclusive(false);
+      b->setChecked(false);
+      b->group()->setExclusive(true);
+    } else {
+      b->setChecked(on);
+    }
+  }
+}
+
+bool QtDialogHost::checked(int id) {
+  auto* b = qobject_cast<QAbstractButton*>(d_.control(id));
+  return b && b->isChecked();
+}
+
+void QtDialogHost::enable(int id, bool on) {
+  if (QWidget* w = d_.control(id)) w->setEnabled(on);
+}
+
+bool QtDialogHost::enabled(int id) {
+  QWidget* w = d_.control(id);
+  return w && w->isEnabled();
+}
+
+void QtDialogHost::show(int id, bool on) {
+  if (QWidget* w = d_.control(id)) w->setVisible(on);
+}
+
+void QtDialogHost::focus(int id) {
+  if (QWidget* w = d_.control(id)) w->setFocus();
+}
+
+void QtDialogHost::set_limit(int id, int limit) {
+  if (auto* e = qobject_cast<QLineEdit*>(d_.control(id))) e->setMaxLength(limit > 0 ? limit : 32767);
+}
+
+void QtDialogHost::list_clear(int id) {
+  d_.set_quiet(true);
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->clear();
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) c->clear();
+  d_.set_quiet(false);
+}
+
+void QtDialogHost::list_add(int id, const std::string& a) {
+  d_.set_quiet(true);
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->addItem(qs(a));
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) c->addItem(qs(a));
+  d_.set_quiet(false);
+}
+
+int QtDialogHost::list_count(int id) {
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) return l->count();
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) return c->count();
+  return 0;
+}
+
+std::string QtDialogHost::list_item(int id, int index) {
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id)))
+    return index >= 0 && index < l->count() ? ansi(l->item(index)->text()) : std::string();
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) return ansi(c->itemText(index));
+  return {};
+}
+
+int QtDialogHost::list_selection(int id) {
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) return l->currentRow();
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) return c->currentIndex();
+  return -1;
+}
+
+void QtDialogHost::list_select(int id, int index) {
+  d_.set_quiet(true);
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->setCurrentRow(index);
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) c->setCurrentIndex(index);
+  d_.set_quiet(false);
+}
+
+std::vector<int> QtDialogHost::list_selections(int id) {
+  std::vector<int> r;
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id)))
+    for (int i = 0; i < l->count(); ++i)
+      if (l->item(i)->isSelected()) r.push_back(i);
+  return r;
+}
+
+void QtDialogHost::list_set_selected(int id, int index, bool on) {
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id)))
+    if (index >= 0 && index < l->count()) l->item(index)->setSelected(on);
+}
+
+void QtDialogHost::set_progress(int id, int percent) {
+  if (auto* p = dynamic_cast<ProgressBar*>(d_.control(id))) p->set_percent(percent);
+}
+
+int QtDialogHost::progress(int id) {
+  auto* p = dynamic_cast<ProgressBar*>(d_.control(id));
+  return p ? p->percent() : 0;
+}
+
+void QtDialogHost::end(int result) { d_.finish(result); }
+
+void QtDialogHost::beep() { QApplication::beep(); }
+
+}  // namespace kv::qtb

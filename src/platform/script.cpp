@@ -1,0 +1,172 @@
+#include "platform/script.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/keys.h"
+
+namespace kv::ui {
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool to_int(const std::string& s, int& v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long x = std::strtol(s.c_str(), &end, 10);
+  if (*end) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+}  // namespace
+
+int Script::parse(const std::string& text, std::string& why) {
+  std::istringstream in(text);
+  std::string raw;
+  int lineno = 0;
+  bool in_dialog = false;
+  while (std::getline(in, raw)) {
+    ++lineno;
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    std::string verb = line, rest;
+    if (auto sp = line.find_first_of(" \t"); sp != std::string::npos) {
+      verb = line.substr(0, sp);
+      rest = trim(line.substr(sp + 1));
+    }
+    ScriptAction a{ScriptAction::Wait, {}, 0, 0, lineno};
+    auto two_ints = [&](int& x, int& y) -> bool {
+      auto sp = rest.find(' ');
+      if (sp == std::string::npos) return false;
+      return to_int(trim(rest.substr(0, sp)), x) && to_int(trim(rest.substr(sp + 1)), y);
+    };
+    if (in_dialog) {
+      if (verb == "set") {
+        a.kind = ScriptAction::Set;
+        auto sp = rest.find(' ');
+        std::string num = sp == std::string::npos ? rest : rest.substr(0, sp);
+        if (!to_int(num, a.id)) { why = "set needs a control number"; return lineno; }
+        a.arg = sp == std::string::npos ? std::string() : rest.substr(sp + 1);
+      } else if (verb == "check") {
+        a.kind = ScriptAction::Check;
+        if (!two_ints(a.id, a.value)) { why = "check needs a control and 0 or 1"; return lineno; }
+      } else if (verb == "select") {
+        a.kind = ScriptAction::Select;
+        if (!two_ints(a.id, a.value)) { why = "select needs a control and an index"; return lineno; }
+      } else if (verb == "press") {
+        a.kind = ScriptAction::Press;
+        if (!to_int(rest, a.id)) { why = "press needs a button number"; return lineno; }
+        in_dialog = false;
+      } else {
+        why = "inside a dialog block only set, check, select and press may stand";
+        return lineno;
+      }
+      queue_.push_back(a);
+      continue;
+    }
+    if (verb == "key") {
+      int code, mods;
+      if (!vk::parse_key(rest, code, mods)) { why = "unknown key '" + rest + "'"; return lineno; }
+      a.kind = ScriptAction::Key;
+      a.arg = rest;
+    } else if (verb == "type") {
+      a.kind = ScriptAction::Type;
+      a.arg = rest;
+    } else if (verb == "menu") {
+      a.kind = ScriptAction::Menu;
+      if (!to_int(rest, a.id)) { why = "menu needs a command number"; return lineno; }
+    } else if (verb == "dialog") {
+      a.kind = ScriptAction::Dialog;
+      a.arg = rest;
+      if (rest.empty()) { why = "dialog needs a name"; return lineno; }
+      in_dialog = true;
+    } else if (verb == "wait") {
+      a.kind = ScriptAction::Wait;
+    } else if (verb == "sleep") {
+      a.kind = ScriptAction::Sleep;
+      if (!to_int(rest, a.value)) { why = "sleep needs milliseconds"; return lineno; }
+    } else if (verb == "screenshot") {
+      a.kind = ScriptAction::Screenshot;
+      a.arg = rest;
+    } else if (verb == "show") {
+      a.kind = ScriptAction::Show;
+      a.arg = rest;
+    } else if (verb == "close") {
+      a.kind = ScriptAction::Close;
+    } else if (verb == "quit") {
+      a.kind = ScriptAction::Quit;
+    } else {
+      why = "unknown action '" + verb + "'";
+      return lineno;
+    }
+    queue_.push_back(a);
+  }
+  if (in_dialog) {
+    why = "dialog block without press";
+    return lineno + 1;
+  }
+  loaded_ = true;
+  return 0;
+}
+
+bool Script::load_file(const std::string& path, std::string& why) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    why = "cannot read " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  int bad = parse(ss.str(), why);
+  if (bad) {
+    why = path + ":" + std::to_string(bad) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+const ScriptAction* Script::peek() const {
+  if (queue_.empty() || queue_.front().kind == ScriptAction::Dialog) return nullptr;
+  return &queue_.front();
+}
+
+void Script::pop() {
+  if (!queue_.empty()) queue_.pop_front();
+}
+
+bool Script::dialog_next() const {
+  return !queue_.empty() && queue_.front().kind == ScriptAction::Dialog;
+}
+
+const std::string& Script::next_dialog_name() const {
+  static const std::string none;
+  return dialog_next() ? queue_.front().arg : none;
+}
+
+bool Script::take_dialog(const std::string& name, DialogAnswer& out) {
+  if (!dialog_next() || queue_.front().arg != name) return false;
+  out.name = name;
+  out.steps.clear();
+  queue_.pop_front();
+  while (!queue_.empty()) {
+    ScriptAction a = queue_.front();
+    queue_.pop_front();
+    out.steps.push_back(a);
+    if (a.kind == ScriptAction::Press) break;
+  }
+  return true;
+}
+
+Script& script() {
+  static Script s;
+  return s;
+}
+
+}  // namespace kv::ui

@@ -1,0 +1,68 @@
+// The scripted run facility: KV_SCRIPT names a file of user actions that the program replays
+// (keys, menu commands, answers to named dialogs, waits, screenshots, "show" requests).
+//
+//   # comment
+//   key Ctrl+C            a key press (names of platform/keys.h)
+//   type abc              characters typed
+//   menu 9082             a menu command by number
+//   dialog COPYMODE       answers for the next dialog, which must be COPYMODE:
+//     set 421 README        put a text into an edit control
+//     check 365 1           tick (1) or clear (0) a box or a radio button
+//     select 500 2          select item 2 of a list
+//     press 1               press a button: ends the answers of this dialog
+//   wait                  until no work is pending and no dialog is open
+//   sleep 200             milliseconds
+//   screenshot out.png    picture of the main window (Qt backend)
+//   show panes            asks the program to write what is shown into the transcript
+//   close                 closes the main window as the user would
+//   quit                  ends the program at once
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kv::ui {
+
+struct ScriptAction {
+  enum Kind { Key, Type, Menu, Dialog, Set, Check, Select, Press, Wait, Sleep, Screenshot, Show,
+              Close, Quit } kind;
+  std::string arg;   // key name, text, dialog name, path, what to show
+  int id = 0;        // control or command number
+  int value = 0;     // check state, list index, sleep ms
+  int line = 0;      // line in the script file
+};
+
+// One dialog's scripted answers.
+struct DialogAnswer {
+  std::string name;
+  std::vector<ScriptAction> steps;  // Set / Check / Select, then one Press
+};
+
+class Script {
+ public:
+  // 0, or the line number of the first line that cannot be read (why says what).
+  int parse(const std::string& text, std::string& why);
+  bool load_file(const std::string& path, std::string& why);
+  void clear() { queue_.clear(); loaded_ = false; }
+  bool active() const { return loaded_; }
+  bool done() const { return queue_.empty(); }
+  // The next top-level action, or nullptr when it is a dialog answer (which only a dialog
+  // that opens may take) or when the script is done.
+  const ScriptAction* peek() const;
+  void pop();
+  // Takes the answers for a dialog that just opened: true when the next action is a dialog
+  // block for this name.
+  bool take_dialog(const std::string& name, DialogAnswer& out);
+  // True when the next action is a dialog block (for any name).
+  bool dialog_next() const;
+  const std::string& next_dialog_name() const;
+
+ private:
+  std::deque<ScriptAction> queue_;
+  bool loaded_ = false;
+};
+
+// The program's script (from KV_SCRIPT), shared by the backends.
+Script& script();
+
+}  // namespace kv::ui

@@ -1,0 +1,117 @@
+// The copy primitive: one whole file duplicated with its date, time and attributes.
+//
+// A target that already exists is never truncated in place: the new contents go to a
+// temporary file in the target's directory and take the target's place only once they
+// are complete, with date, time and attributes set, so a failed copy leaves the old
+// target as it was. A target that did not exist is removed again after a failure.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/ui.h"
+#include "services/fs.h"
+#include "services/messages.h"
+
+namespace kv {
+
+using namespace kv::dos;
+
+namespace {
+
+// A new empty file "KV_xxxxx.TMP" beside `dst`; its handle, or -1 (name in `tmp`).
+int create_beside(const char* dst, std::string& tmp) {
+  std::string d = dst;
+  size_t cut = d.find_last_of("\\:");
+  std::string dir = cut == std::string::npos ? std::string() : d.substr(0, cut + 1);
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 64; ++tries) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KV_%05X.TMP", (counter++ * 40503u + 7u) & 0xFFFFF);
+    tmp = dir + name;
+    int h = fs_create_new(tmp.c_str());
+    if (h != -1) return h;
+    if (fs_last_error() != kErrFileExists && fs_last_error() != kErrAccessDenied) break;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* size_out) {
+  // 1. The entry whose date, time and attributes the copy takes.
+  FindRecord entry{};
+  if (fs_find_first(keep_target ? dst : src, 0x37, &entry) != 0) {
+    show_error(2017);
+    return 1;
+  }
+  // 2.
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[kCopyBufferSize]);
+  if (!buf) {
+    show_error(2071);
+    return 1;
+  }
+  // 3. An existing target (always there with keep_target) is replaced only at the end.
+  bool replacing = keep_target || fs_exists(dst) == 0;
+  std::string tmp;
+
+  int err = 0;
+  int in = fs_open_read(src);  // 4.
+  if (in == -1) err = fs_failure_text(2017);
+  int out = -1;
+  bool created = false;
+  while (!err) {  // 5.
+    long long got = fs_read_huge(in, buf.get(), kCopyBufferSize);
+    if (got < 0) {
+      err = 2018;
+      break;
+    }
+    if (!created) {
+      out = replacing ? create_beside(dst, tmp) : fs_create(dst);
+      if (out == -1) {
+        err = 2022;
+        break;
+      }
+      created = true;
+    }
+    if (got > 0 && fs_write_huge(out, buf.get(), static_cast<uint64_t>(got)) != got) {
+      err = 2023;
+      break;
+    }
+    if (got < kCopyBufferSize) break;
+  }
+  // 6.
+  const char* made = replacing ? tmp.c_str() : dst;
+  if (created && !err) {
+    if (fs_set_file_time(out, entry.time, entry.date) != 0) err = 2024;
+    if (fs_close(out) != 0 && !err) err = 2020;
+    out = -1;
+    if (!err && fs_set_attributes(made, entry.attr & ~kAttrDirectory) != 0) err = 2013;
+    if (!err && replacing && fs_replace(made, dst) != 0) err = 2022;
+  }
+  // 7.
+  if (in != -1) fs_close(in);
+  buf.reset();
+  // 8.
+  if (err) {
+    if (created) {
+      if (out != -1) fs_close(out);
+      fs_delete_forced(made, true);
+    }
+    show_error(err);
+    return 1;
+  }
+  if (size_out) *size_out = entry.size;
+  return 0;
+}
+
+int fs_copy_file_wait(bool keep_target, const char* src, const char* dst, uint32_t* size_out) {
+  ui::Backend* b = ui::backend();
+  if (b) b->set_wait_cursor(true);
+  int r = fs_copy_file(keep_target, src, dst, size_out);
+  if (b) b->set_wait_cursor(false);
+  return r;
+}
+
+}  // namespace kv

@@ -1,0 +1,28 @@
+// The main window's procedure: input, timers, closing, and the idle turn that runs steps.
+#pragma once
+#include "platform/ui.h"
+
+namespace kv {
+
+class MainHandler : public ui::MainHandler {
+ public:
+  void on_key(int vk, int mods) override;
+  void on_char(unsigned char ansi) override;
+  void on_command(int id) override;
+  bool on_close() override;
+  void on_timer(int id) override;
+  bool on_idle() override;
+  void on_show(const std::string& what) override;
+  void on_size(int w, int h) override;
+  void on_menu_select(int id) override;
+};
+
+// The command handlers of the later folders plug in here; an unknown command does nothing.
+using CommandFn = void (*)(int id);
+void register_command(int id, CommandFn fn);
+void dispatch_command(int id);
+// A "show" request of the script facility: other folders add what they can show.
+using ShowFn = void (*)(const std::string& what);
+void register_show(const char* what, ShowFn fn);
+
+}  // namespace kv

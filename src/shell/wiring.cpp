@@ -1,0 +1,34 @@
+#include "shell/wiring.h"
+
+#include <string>
+
+#include "packer/data_tables.h"
+#include "platform/dos/fat_drives.h"
+#include "search/groups.h"
+#include "services/file_select_dialog.h"
+#include "services/fs.h"
+#include "shell/config_file.h"
+#include "shell/startup_hooks.h"
+
+namespace kv {
+namespace {
+
+int format_default_floppy(const std::string& path, std::string& why) {
+  return dos::fat_format_image(path, 0, "", why);  // 1.44 MB
+}
+
+bool tables_valid(const uint8_t* t) { return packer::validate_lzhuf_tables(t) == 0; }
+
+}  // namespace
+
+void wire_program() {
+  set_startup_floppy_formatter(format_default_floppy);
+  set_startup_tables_check(tables_valid);
+  set_file_select(file_select_dialog);
+  register_group_filter();
+  add_startup_hook({"options", [] { config_load(true); }, nullptr,
+                    [] { config_save_if_changed(); }, nullptr});
+  add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
+}
+
+}  // namespace kv
