@@ -155,3 +155,45 @@ TEST_F(PaneReading, BigDirectoryGrowsInSteps) {
 }
 
 }  // namespace
+
+#include "panes/listing_dialogs.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/script.h"
+
+namespace {
+
+// The whole command as a user runs it: the dialog answered from a script, then the panes.
+TEST_F(PaneReading, DisplayFilterCommandReloadsOrSortsBothPanes) {
+  kv::headless::HeadlessBackend person;
+  kv::ui::set_backend(&person);
+  kv::GroupFilter g;
+  g.matches = [](const char*, const char* ext, int) { return std::strcmp(ext, "TXT") == 0 ? 1 : 0; };
+  g.name_text = [](int i) { return "Groupe " + std::to_string(i + 1); };
+  g.count = 15;
+  kv::set_group_filter(g);
+  kv::pane_reload(kv::source_pane(), 'C', "\\", false);
+  kv::pane_reload(kv::target_pane(), 'C', "\\SUB", false);
+
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog DISPMUS\n  set 311 dat\n  press 1\n", why), 0) << why;
+  kv::cmd_display_filter();
+  EXPECT_STREQ(kv::g_listing_options.filter_text, "*.DAT");
+  EXPECT_EQ(names(kv::source_pane()), (std::vector<std::string>{"SUB"}));
+  EXPECT_EQ(names(kv::target_pane()), (std::vector<std::string>{"INNER.DAT"}));
+
+  ASSERT_EQ(kv::ui::script().parse("dialog DISPMUS\n  check 512 1\n  press 1\n", why), 0) << why;
+  kv::cmd_display_filter();
+  EXPECT_TRUE(kv::g_listing_options.group_mode);
+  EXPECT_EQ(names(kv::source_pane()), (std::vector<std::string>{"SUB", "A.TXT", "B.TXT"}));
+
+  // Only the order changes: sorted again, not read again.
+  m.file("LATE.TXT", "");
+  ASSERT_EQ(kv::ui::script().parse("dialog DISPMUS\n  check 316 1\n  check 313 1\n  press 1\n", why), 0) << why;
+  kv::cmd_display_filter();
+  EXPECT_EQ(names(kv::source_pane()), (std::vector<std::string>{"SUB", "B.TXT", "A.TXT"}));
+  kv::toggle_sort_by_extension();
+  EXPECT_TRUE(kv::g_listing_options.by_extension);
+  kv::ui::set_backend(&screen);
+}
+
+}  // namespace
