@@ -207,6 +207,8 @@ TEST_F(PaneModel, ReloadRemembersTheDirectoryPerDrive) {
   kv::remember_drive_dir('H', "\\HOME\\DOCS");
   EXPECT_STREQ(kv::g_current_dirs.dir['H' - 'A'], "\\HOME\\DOCS");
   kv::remember_drive_dir('@', "\\X");  // not a drive: ignored
+  EXPECT_STREQ(kv::drive_start_dir('H'), "\\HOME\\DOCS");
+  EXPECT_STREQ(kv::drive_start_dir('G'), "\\");  // never shown: the root
 }
 
 }  // namespace
