@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/main_view.h"
 #include "platform/menu.h"
 
 namespace kv::ui {
@@ -48,6 +49,14 @@ class MainHandler {
   virtual void on_show(const std::string& what) { (void)what; }
   virtual void on_size(int w, int h) { (void)w; (void)h; }
   virtual void on_menu_select(int id) { (void)id; }
+  // Mouse input in client coordinates of the main window.
+  virtual void on_mouse(MouseKind kind, int x, int y, int buttons, int mods) {
+    (void)kind; (void)x; (void)y; (void)buttons; (void)mods;
+  }
+  // A pane's scroll bar (pane 0 Source, 1 Target).
+  virtual void on_scroll(int pane, ScrollAction action, int position) {
+    (void)pane; (void)action; (void)position;
+  }
 };
 
 class Backend {
@@ -77,6 +86,15 @@ class Backend {
   virtual void set_menu(const MenuBar* bar) { (void)bar; }
   virtual void check_menu_item(int id, bool on) { (void)id; (void)on; }
   virtual void enable_menu_item(int id, bool on) { (void)id; (void)on; }
+  // The measures of the real fonts and screen, and the client area's size.
+  virtual Metrics metrics() { return Metrics{}; }
+  virtual void client_size(int& w, int& h) { w = 800; h = 560; }
+  // Draws the main view as described (the backend keeps the description until the next).
+  virtual void show_main_view(const MainViewDisplay& view) { (void)view; }
+  // Resizes / moves the main window (window sizes 1 and 2, start-up size).
+  virtual void place_main_window(int x, int y, int w, int h, bool maximised) {
+    (void)x; (void)y; (void)w; (void)h; (void)maximised;
+  }
   // Starts the main window's timers; false when one cannot be had.
   virtual bool start_timer(int id, int ms) = 0;
   virtual void stop_timer(int id) = 0;

@@ -52,6 +52,22 @@ void HeadlessBackend::set_header(int line, const std::string& ansi) {
   header_[line & 1] = ansi;
 }
 
+void HeadlessBackend::place_main_window(int, int, int w, int h, bool maximised) {
+  const ui::Metrics& m = metrics_;
+  if (maximised) {
+    w = m.screen_width;
+    h = m.screen_height;
+  }
+  // The client area is the window less its frame, caption and menu bar.
+  set_client_size(w - 2 * m.frame_width, h - 2 * m.frame_height - m.caption_height - m.menu_height);
+}
+
+void HeadlessBackend::set_client_size(int w, int h) {
+  client_w_ = w;
+  client_h_ = h;
+  if (main_) main_->on_size(w, h);
+}
+
 bool HeadlessBackend::start_timer(int id, int ms) {
   timers_[id] = Timer{ms, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)};
   return true;

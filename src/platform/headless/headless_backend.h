@@ -32,6 +32,16 @@ class HeadlessBackend : public ui::Backend {
   bool start_timer(int id, int ms) override;
   void stop_timer(int id) override;
 
+  ui::Metrics metrics() override { return metrics_; }
+  void client_size(int& w, int& h) override { w = client_w_; h = client_h_; }
+  void show_main_view(const ui::MainViewDisplay& view) override { view_ = view; ++views_; }
+  void place_main_window(int x, int y, int w, int h, bool maximised) override;
+  // Tests set the screen they want.
+  void set_metrics(const ui::Metrics& m) { metrics_ = m; }
+  void set_client_size(int w, int h);
+  const ui::MainViewDisplay& view() const { return view_; }
+  int views_shown() const { return views_; }
+
   int run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, void* owner) override;
   ui::ModelessId open_modeless(const ui::DialogTemplate& tpl,
                                std::shared_ptr<ui::DialogProc> proc, void* owner) override;
@@ -80,6 +90,10 @@ class HeadlessBackend : public ui::Backend {
   bool more_work_ = true;
   struct Timer { int ms; std::chrono::steady_clock::time_point next; };
   std::map<int, Timer> timers_;
+  ui::Metrics metrics_;
+  int client_w_ = 800, client_h_ = 560;
+  ui::MainViewDisplay view_;
+  int views_ = 0;
 };
 
 }  // namespace kv::headless

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
 #include <QPixmap>
 #include <QThread>
 
@@ -86,6 +88,56 @@ void QtBackend::set_title(const std::string& a) {
 
 void QtBackend::set_header(int line, const std::string& a) {
   if (main_) main_->set_header(line, a);
+}
+
+ui::Metrics QtBackend::metrics() {
+  ui::Metrics m;
+  auto fill = [](ui::FontMetrics& out, const QFont& f) {
+    QFontMetrics fm(f);
+    out.avg_width = fm.averageCharWidth();
+    out.max_width = fm.maxWidth();
+    out.height = fm.height();
+    out.descent = fm.descent();
+    out.internal_leading = fm.height() - fm.ascent() - fm.descent() > 0 ? fm.height() - fm.ascent() - fm.descent() : 0;
+    out.external_leading = fm.leading();
+  };
+  QFont wf = QApplication::font();
+  QFont ff("DejaVu Sans Mono", 9);
+  fill(m.window, wf);
+  fill(m.fixed, ff);
+  fill(m.oem, ff);
+  // A monospace font's widest glyph is its cell: entry columns are laid out by it.
+  m.fixed.max_width = m.fixed.avg_width;
+  m.oem.max_width = m.oem.avg_width;
+  m.scroll_width = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  m.caption_height = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  m.frame_width = m.frame_height = 4;
+  m.menu_height = QFontMetrics(wf).height() + 6;
+  if (QScreen* s = QApplication::primaryScreen()) {
+    m.screen_width = s->availableGeometry().width();
+    m.screen_height = s->availableGeometry().height();
+  }
+  return m;
+}
+
+void QtBackend::client_size(int& w, int& h) {
+  if (!main_) { w = h = 0; return; }
+  w = main_->width();
+  h = main_->height() - main_->client_top();
+}
+
+void QtBackend::show_main_view(const ui::MainViewDisplay& view) {
+  if (main_) main_->set_view(view);
+}
+
+void QtBackend::place_main_window(int x, int y, int w, int h, bool maximised) {
+  if (!main_) return;
+  if (maximised) {
+    main_->showMaximized();
+    return;
+  }
+  main_->showNormal();
+  main_->setGeometry(x, y, w, h);
 }
 
 void QtBackend::set_menu(const ui::MenuBar* bar) {

@@ -36,6 +36,10 @@ class QtBackend : public QObject, public ui::Backend {
   void set_menu(const ui::MenuBar* bar) override;
   void check_menu_item(int id, bool on) override;
   void enable_menu_item(int id, bool on) override;
+  ui::Metrics metrics() override;
+  void client_size(int& w, int& h) override;
+  void show_main_view(const ui::MainViewDisplay& view) override;
+  void place_main_window(int x, int y, int w, int h, bool maximised) override;
   bool start_timer(int id, int ms) override;
   void stop_timer(int id) override;
 

@@ -21,6 +21,7 @@ MainWindow::MainWindow(QtBackend& backend, ui::MainHandler* handler)
   p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   setPalette(p);
   setAutoFillBackground(true);
+  setMouseTracking(true);
 }
 
 int MainWindow::client_top() const { return menubar_ && menubar_->isVisible() ? menubar_->height() : 0; }
@@ -106,17 +107,41 @@ void MainWindow::set_header(int line, const std::string& a) {
 
 void MainWindow::paintEvent(QPaintEvent*) {
   QPainter g(this);
+  g.translate(0, client_top());
   QFontMetrics fm(font());
   const int lh = fm.height();
-  const int top = client_top();
-  // Header lines.
-  g.setPen(palette().color(QPalette::WindowText));
-  for (int i = 0; i < 2; ++i)
-    g.drawText(QRect(6, top + 4 + i * (lh + 2), width() - 12, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               qs(header_[i]));
-  // Message line at the bottom.
-  QRect line(6, height() - lh - 4, width() - 8, lh);
+  const QColor text = palette().color(QPalette::WindowText);
+  if (!have_view_) {
+    // Before the logic laid out the view: the header lines and the message line only.
+    g.setPen(text);
+    for (int i = 0; i < 2; ++i)
+      g.drawText(QRect(6, 2 + i * lh, width() - 12, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                 qs(header_[i]));
+    g.drawText(QRect(6, height() - client_top() - lh - 2, width() - 8, lh),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(message_));
+    return;
+  }
+  for (const auto& r : view_.raised) paint_frame(g, r);
+  g.setPen(text);
+  for (int i = 0; i < 2 && !view_.work_window; ++i) {
+    g.drawText(QRect(6, 2 + i * lh, view_.header_x, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               qs(view_.header_label[i]));
+    g.drawText(QRect(view_.header_x, 2 + i * lh, width() - view_.header_x - 8, lh),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(view_.header_text[i]));
+  }
+  if (view_.work_window) {
+    paint_work(g, view_.work);
+  } else {
+    paint_pane(g, view_.panes[0]);
+    paint_pane(g, view_.panes[1]);
+    if (view_.toolbox_visible) {
+      g.fillRect(QRect(view_.toolbox.x, view_.toolbox.y, view_.toolbox.w, view_.toolbox.h), palette().color(QPalette::Window));
+      for (const auto& b : view_.toolbox_buttons) paint_button(g, b);
+    }
+  }
+  QRect line(view_.message.x, view_.message.y, view_.message.w, view_.message.h);
   g.fillRect(line, palette().color(QPalette::Window));
+  g.setPen(text);
   g.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(message_));
 }
 

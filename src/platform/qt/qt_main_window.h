@@ -25,12 +25,19 @@ class MainWindow : public QWidget {
   void enable_item(int id, bool on);
   // Top of the client area below the menu bar.
   int client_top() const;
+  void set_view(const ui::MainViewDisplay& v);
+  const ui::MainViewDisplay& view() const { return view_; }
+  QFont font_for(ui::FontKind k) const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
@@ -38,7 +45,14 @@ class MainWindow : public QWidget {
   ui::MainHandler* handler_;
   std::string message_;
   std::string header_[2];
+  void paint_pane(QPainter& g, const ui::PaneDisplay& p);
+  void paint_work(QPainter& g, const ui::WorkWindowDisplay& w);
+  void paint_button(QPainter& g, const ui::ButtonFace& b);
+  void paint_frame(QPainter& g, const ui::Rect& r);
+  void mouse(ui::MouseKind k, QMouseEvent* e);
   bool may_close_ = false;
+  ui::MainViewDisplay view_;
+  bool have_view_ = false;
   QMenuBar* menubar_ = nullptr;
   std::map<int, QAction*> actions_;
 };
