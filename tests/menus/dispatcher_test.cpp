@@ -390,6 +390,9 @@ TEST_F(Dispatch, ChangingTheLevel) {
   // With a standard password: a wrong one keeps the level, the right one changes it.
   ASSERT_TRUE(kv::set_standard_password(kv::g_options, "Secret"));
   kv::g_options_changed = false;
+  kv::dispatch_main_command(9118, false);  // the level already in force: no password asked
+  EXPECT_TRUE(screen.dialogs_opened().empty());
+  EXPECT_FALSE(kv::g_options_changed);
   std::string why;
   ASSERT_EQ(kv::ui::script().parse("dialog COMPKEY\n  set 300 secret\n  press 1\n"
                                    "dialog COMPKEY\n  set 300 Secret\n  press 1\n",
