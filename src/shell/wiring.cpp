@@ -3,8 +3,10 @@
 #include <string>
 
 #include "packer/data_tables.h"
+#include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
+#include "services/dialogs.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
 #include "shell/config_file.h"
@@ -27,6 +29,7 @@ void wire_program() {
   set_startup_floppy_formatter(format_default_floppy);
   set_startup_tables_check(tables_valid);
   set_file_select(file_select_dialog);
+  set_disk_changer(dos::run_disk_changer);
   register_group_filter();
   wire_menus();
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
