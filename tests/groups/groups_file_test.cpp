@@ -102,7 +102,15 @@ TEST_F(GroupFile, FailedSaveKeepsTheOldFile) {
   kv::GroupTable t = table();
   kvtest::write_file(path(), bytes(t));
   ASSERT_EQ(kv::load_groups(), 0);
-  m.mkdir("KV2/KV_GRP.$$$");
+  // The same folder seen through a read-only drive: no new file can be made there.
+  kv::dos::DriveSpec r;
+  r.letter = 'R';
+  r.kind = "dir";
+  r.target = m.dir.path();
+  r.read_only = true;
+  std::string why;
+  ASSERT_EQ(m.machine.mount(r, why), 0) << why;
+  kv::set_install_dir("R:\\KV2");
   std::strcpy(kv::g_groups.group[1].title, "Changed");
   EXPECT_EQ(kv::save_groups(), 2022);
   EXPECT_EQ(screen.last(), "ERREUR : Impossible d'ouvrir le fichier en écriture");
