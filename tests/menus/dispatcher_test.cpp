@@ -243,7 +243,7 @@ TEST_F(Dispatch, PanesMustExistAndBePainted) {
   auto r = kv::dispatch_main_command(9203, false);
   EXPECT_EQ(r.outcome, DispatchOutcome::kRan);
   EXPECT_EQ(r.pane, 1);
-  kv::dispatch_main_command(9082, true);
+  kv::dispatch_command(9082, true);  // from a quick command box
   // The handlers saw the pane under the cursor and the quick-command-box flag.
   EXPECT_EQ(g_seen.commands, (std::vector<int>{9082, 9203, 9082}));
   EXPECT_EQ(g_seen.panes, (std::vector<int>{0, 1, 1}));
