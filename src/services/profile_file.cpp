@@ -34,6 +34,13 @@ int create_temp_beside(const std::string& path, std::string* temp) {
   return -1;
 }
 
+// DOS attributes of an existing file, or -1 when there is none.
+int attributes_of(const char* path) {
+  FindRecord rec{};
+  if (fs_find_first(path, 0x07, &rec) != 0) return -1;
+  return rec.attr;
+}
+
 }  // namespace
 
 bool profile_load(const char* path, ProfileText* out) {
@@ -60,6 +67,9 @@ bool profile_load(const char* path, ProfileText* out) {
 bool profile_save(const char* path, const ProfileText& ini) {
   if (!path || !*path) return false;
   std::string target(path), temp;
+  // A read-only profile is not written, as Windows refuses it; hidden and system stay on.
+  int attr = attributes_of(target.c_str());
+  if (attr >= 0 && (attr & 0x01)) return false;
   int h = create_temp_beside(target, &temp);
   if (h < 0) return false;
   std::string bytes = ini.bytes();
@@ -77,8 +87,13 @@ bool profile_save(const char* path, const ProfileText& ini) {
                                              : fs_rename(temp.c_str(), target.c_str());
     ok = r == 0;
   }
-  if (!ok) fs_delete(temp.c_str());
-  return ok;
+  if (!ok) {
+    fs_delete(temp.c_str());
+    return false;
+  }
+  if (attr > 0 && (attr & 0x06))
+    fs_set_attributes(target.c_str(), static_cast<uint8_t>(attr | 0x20));
+  return true;
 }
 
 int get_private_profile_string(const char* section, const char* key, const char* dflt,

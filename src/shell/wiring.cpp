@@ -8,6 +8,8 @@
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
 #include "shell/config_file.h"
+#include "shell/menus_wiring.h"
+#include "shell/options_intl.h"
 #include "shell/startup_hooks.h"
 
 namespace kv {
@@ -26,9 +28,11 @@ void wire_program() {
   set_startup_tables_check(tables_valid);
   set_file_select(file_select_dialog);
   register_group_filter();
+  wire_menus();
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
+  add_startup_hook({"intl", [] { load_intl_format(); }, nullptr, nullptr, nullptr});
 }
 
 }  // namespace kv
