@@ -58,6 +58,10 @@ void dispatch_command(int id) {
   }
 }
 
+void dispatch_command(int id, bool single_entry) {
+  if (g_app.work_kind == 0) dispatch_main_command(id, single_entry);
+}
+
 void register_show(const char* what, ShowFn fn) { shows()[what] = fn; }
 
 void MainHandler::on_key(int vk, int mods) {
