@@ -183,6 +183,7 @@ class HostDrive final : public Drive {
 
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override {
     if (opt_.read_only) return kErrWriteProtect;
+    if (attr & kAttrVolume) return kErrAccessDenied;  // a host directory keeps no label
     Place p;
     int r = locate(path, p, true);
     if (r) return r;

@@ -370,7 +370,7 @@ int Machine::create(const std::string& path, uint8_t attr, int& handle) {
   KV_RESOLVE(path, d, inside);
   if (impl_->open_handles() >= kMaxHandles) return kErrTooManyOpen;
   int fh = -1;
-  int r = d->create(inside, attr & ~(kAttrDirectory | kAttrVolume), false, fh);
+  int r = d->create(inside, attr & ~kAttrDirectory, false, fh);
   if (r) return r;
   handle = impl_->add_handle(d_index, fh);
   return kOk;
@@ -380,7 +380,7 @@ int Machine::create_new(const std::string& path, uint8_t attr, int& handle) {
   KV_RESOLVE(path, d, inside);
   if (impl_->open_handles() >= kMaxHandles) return kErrTooManyOpen;
   int fh = -1;
-  int r = d->create(inside, attr & ~(kAttrDirectory | kAttrVolume), true, fh);
+  int r = d->create(inside, attr & ~kAttrDirectory, true, fh);
   if (r) return r;
   handle = impl_->add_handle(d_index, fh);
   return kOk;
@@ -528,7 +528,7 @@ static void fill_record(const DirItem& it, FindRecord& rec) {
   // is refused when opened.
   rec.size = it.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(it.size);
   std::string name = it.name;
-  if (it.attr == kAttrVolume) {
+  if ((it.attr & kAttrVolume) && !(it.attr & kAttrDirectory)) {
     // DOS shows an 11-character label as name, dot, extension.
     std::string lab = name.substr(0, 11);
     while (!lab.empty() && lab.back() == ' ') lab.pop_back();
