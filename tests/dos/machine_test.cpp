@@ -427,6 +427,15 @@ TEST_F(MachineHost, TemporaryFilesArePrivateAndHidden) {
   int letter = a[0] - 'A';
   EXPECT_EQ(machine->drive(letter), nullptr);
   EXPECT_EQ(machine->spec(a[0]), nullptr);
+  // Nothing probing the letter finds a drive there.
+  std::string root = a.substr(0, 3);
+  uint8_t attr = 0;
+  EXPECT_EQ(machine->get_attr(root, attr), kErrInvalidDrive);
+  FindRecord rec{};
+  EXPECT_EQ(machine->find_first(root + "*.*", 0x37, rec), kErrInvalidDrive);
+  DiskFree df;
+  EXPECT_EQ(machine->disk_free(letter + 1, df), kErrInvalidDrive);
+  EXPECT_EQ(machine->make_dir(root + "SUB"), kErrInvalidDrive);
   EXPECT_EQ(machine->remove(a), kOk);
   EXPECT_EQ(machine->remove(b), kOk);
 }
