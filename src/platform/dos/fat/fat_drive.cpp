@@ -714,7 +714,7 @@ int FatDrive::write(int fh, const void* buf, size_t n, size_t& put) {
   size_t len = static_cast<size_t>(std::min<uint64_t>(n, have > h->pos ? have - h->pos : 0));
   int e = len ? write_at(nd, h->pos, static_cast<const uint8_t*>(buf), len, put) : 0;
   h->pos += put;
-  if (h->pos > nd.size) nd.size = h->pos;
+  if (put && h->pos > nd.size) nd.size = h->pos;
   if (put) nd.changed = nd.written = true;
   // A full disk is a short write, as DOS reports it.
   return done(e);
