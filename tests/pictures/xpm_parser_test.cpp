@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/resources.h"
 #include "platform/xpm.h"
 
 using kv::pic::load_picture;
@@ -108,4 +109,40 @@ TEST(XpmParser, NamedPicturesAreKeptOnce) {
   EXPECT_EQ(kv::pic::picture("toolbox/no-such-face"), nullptr);
   EXPECT_EQ(kv::pic::picture("toolbox/no-such-face"), nullptr);
   EXPECT_EQ(kv::pic::picture(""), nullptr);
+}
+
+TEST(XpmParser, DamagedFilesNeitherCrashNorHalfFill) {
+  // Seeded byte damage on a shipped face: every result is either a whole picture of the
+  // announced size or a refusal that leaves the picture empty.
+  const std::string good(kv::res::get("pictures/toolbox/9082.xpm"));
+  ASSERT_FALSE(good.empty());
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  const char junk[] = "\"\\ */,#09aFnN c\n";
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string t = good;
+    int hits = 1 + next() % 4;
+    for (int k = 0; k < hits; ++k) {
+      size_t at = next() % t.size();
+      switch (next() % 3) {
+        case 0: t[at] = junk[next() % (sizeof junk - 1)]; break;
+        case 1: t.erase(at, 1 + next() % 8); break;
+        default: t.insert(at, 1, junk[next() % (sizeof junk - 1)]); break;
+      }
+      if (t.empty()) t = "x";
+    }
+    Picture p;
+    std::string why;
+    if (load_picture(t, p, why)) {
+      EXPECT_EQ(p.argb.size(), static_cast<size_t>(p.w) * p.h);
+      EXPECT_GT(p.w, 0);
+    } else {
+      ++refused;
+      EXPECT_FALSE(why.empty());
+      EXPECT_TRUE(p.argb.empty());
+      EXPECT_EQ(p.w, 0);
+    }
+  }
+  EXPECT_GT(refused, 1000);
 }

@@ -147,14 +147,6 @@ SMALL_SHEET = [      # 6 x 8
     "KWWWWK",
     "KKKKKK",
 ]
-TINY_SHEET = [       # 5 x 6, for trees
-    "KKKK.",
-    "KWWKK",
-    "KWWWK",
-    "KWDWK",
-    "KWWWK",
-    "KKKKK",
-]
 FOLDER = [           # 12 x 9
     ".KKKK.......",
     "KWWWWKKKKKK.",
@@ -175,13 +167,6 @@ SMALL_FOLDER = [     # 9 x 7
     "KOOOOOOOK",
     "KKKKKKKKK",
 ]
-TINY_FOLDER = [      # 7 x 5, for trees
-    "KKK....",
-    "KWWKKKK",
-    "KWYYYYK",
-    "KOOOOOK",
-    "KKKKKKK",
-]
 FLOPPY = [           # 11 x 11, a 3.5" diskette: navy shell, metal shutter, white label
     "KKKKKKKKKK.",
     "KNNLLLDLNNK",
@@ -194,17 +179,6 @@ FLOPPY = [           # 11 x 11, a 3.5" diskette: navy shell, metal shutter, whit
     "KNWDDDDDWNK",
     "KNWWWWWWWNK",
     "KKKKKKKKKKK",
-]
-SMALL_FLOPPY = [     # 9 x 9
-    "KKKKKKKK.",
-    "KNLLLDLNK",
-    "KNLLLDLNK",
-    "KNNNNNNNK",
-    "KNWWWWWNK",
-    "KNWDDDWNK",
-    "KNWWWWWNK",
-    "KNWWWWWNK",
-    "KKKKKKKKK",
 ]
 HARDDISK = [         # 14 x 8, a drive box seen from the front with its lamp
     "..KKKKKKKKKKKK",
@@ -235,7 +209,6 @@ ARROW_R = [          # 6 x 5
     "NNNNN.",
     "...N..",
 ]
-ARROW_L = [row[::-1] for row in ARROW_R]
 ARROW_UP = [         # 5 x 6
     "..N..",
     ".NNN.",
@@ -245,21 +218,7 @@ ARROW_UP = [         # 5 x 6
     ".NNN.",
 ]
 ARROW_DOWN = ARROW_UP[::-1]
-SMALL_ARROW_R = [    # 4 x 5
-    ".N..",
-    "NNN.",
-    "NNNN",
-    "NNN.",
-    ".N..",
-]
-SMALL_ARROW_R = [
-    "..N.",
-    "NNNN"[0:4],
-    "NNNN",
-    "NNNN",
-    "..N.",
-]
-SMALL_ARROW_R = [
+SMALL_ARROW_R = [    # 5 x 5
     "..N..",
     "NNNN.",
     "NNNNN",
@@ -413,13 +372,10 @@ BOOK = [             # 11 x 11, a blue book with a question mark
     "KBBBBBWBBBK",
     "KBBBBWBBBBK",
     "KBBBBBBBBBK",
-    "KBBBBWBBBKK",
-    "KWWWWWWWWK.",
-    "KKKKKKKKK..",
+    "KBBBBWBBBBK",
+    "KWWWWWWWWKK",
+    "KKKKKKKKKK.",
 ]
-BOOK[8] = "KBBBBWBBBBK"
-BOOK[9] = "KWWWWWWWWKK"
-BOOK[10] = "KKKKKKKKKK."
 
 # 3 x 5 letters for the small texts inside faces
 FONT3 = {
@@ -563,10 +519,6 @@ def f9055(g):  # source path = target path
 
 def f9092(g):  # swap the paths
     two_panes(g)
-    g.stamp(["..N..", ".NN..", "NNNNN", ".NN..", "..N.."][::1], 10, 1)
-    g.stamp(["..N..", "..NN.", "NNNNN", "..NN.", "..N.."], 11, 6)
-    # tidy: two arrows one over the other
-    g.fill(10, 0, 15, 11, 'L')
     g.stamp(["..N...", ".NNNNN", "NNNNNN", ".NNNNN", "..N..."], 10, 1)
     g.stamp(["...N..", "NNNNN.", "NNNNNN", "NNNNN.", "...N.."], 10, 6)
 
@@ -605,11 +557,7 @@ def f9106(g):  # sorted display by filter or group
 def f9022(g):  # sort by name or extension
     text3(g, 'A', 3, 0)
     text3(g, 'Z', 3, 6)
-    g.stamp(["NNN", "NNN", "NNN", "NNN", "NNN", "NNN", "NNN", "NNNN"[0:3]], 8, 0)
-    g.stamp([".NNN.", "NNNNN", ".NNN.", "..N.."], 7, 7)
-    g.fill(7, 0, 11, 11, 'L')
-    g.stamp([".N.", ".N.", ".N.", ".N.", ".N.", ".N.", ".N.", "NNN", "NNN", ".N."], 8, 1)
-    g.stamp(["N...N"], 7, 7)
+    g.stamp(["..N.."] * 6 + ["NNNNN", ".NNN.", "..N.."], 7, 1)
     pane_box(g, 14, 0, 11, 12)
 
 
@@ -1005,9 +953,19 @@ FONT5 = {
 }
 
 
+# Letters whose strokes run too close to be doubled get their bold form drawn directly.
+BOLD6 = {
+    'M': ["KK..KK", "KKKKKK", "KKKKKK", "KK..KK", "KK..KK", "KK..KK", "KK..KK"],
+    'W': ["KK..KK", "KK..KK", "KK..KK", "KK..KK", "KKKKKK", "KKKKKK", "KK..KK"],
+}
+
+
 def bmchar():
     cv = Canvas(26 * 8, 9, NONE)
     for i, ch in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZ"):
+        if ch in BOLD6:
+            cv.stamp(BOLD6[ch], i * 8 + 1, 1)
+            continue
         art = FONT5[ch]
         for j, row in enumerate(art):
             for k, c in enumerate(row):
@@ -1042,8 +1000,8 @@ def icon():
         for y in range(10, 23, 2):
             cv.hline(x0 + 2, x0 + 8, y, 'D')
     # a selected entry in the source pane
-    cv.fill(3, 13, 12, 15, 'N')
-    cv.hline(4, 10, 14, 'W')
+    cv.fill(3, 11, 12, 13, 'N')
+    cv.hline(4, 8, 12, 'W')
     # copy arrow across the panes
     arrow = [
         "....KK....",
@@ -1056,7 +1014,10 @@ def icon():
         "....KNK...",
         "....KK....",
     ]
-    cv.stamp(arrow, 9, 10)
+    cv.stamp(arrow, 9, 8)
+    # shadow of the window
+    cv.vline(30, 3, 26, 'D')
+    cv.hline(2, 30, 26, 'D')
     # a diskette in front, bottom right
     big_floppy = [
         "KKKKKKKKKKKKK.",
@@ -1074,9 +1035,6 @@ def icon():
         "KKKKKKKKKKKKKK",
     ]
     cv.stamp(big_floppy, 18, 19)
-    # shadow of the window
-    cv.vline(30, 3, 26, 'D')
-    cv.hline(2, 30, 26, 'D')
     return cv
 
 
