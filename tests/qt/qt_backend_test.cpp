@@ -19,13 +19,15 @@
 
 namespace {
 
+// One application for the process, never destroyed: Qt's own globals go before a static
+// object's destructor would run.
 QApplication& app() {
   static int argc = 1;
   static char name[] = "kv_test_qt";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication a(argc, argv);
-  return a;
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
 }
 
 class QtBackendTest : public ::testing::Test {
