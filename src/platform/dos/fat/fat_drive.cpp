@@ -870,8 +870,9 @@ int FatDrive::remove_dir(const std::string& path) {
       for (int i = 0; i < 16; ++i) {
         const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
         if (e->name[0] == 0x00) { end = true; break; }
-        if (is_free(*e) || is_dot(*e)) continue;
-        return kErrAccessDenied;  // not empty (long-name parts count: they belong to a file)
+        // Long-name parts left behind by a DOS delete do not keep a directory alive.
+        if (is_free(*e) || is_dot(*e) || is_lfn(*e)) continue;
+        return kErrAccessDenied;
       }
       if (end) break;
     }
@@ -1027,7 +1028,7 @@ int FatDrive::set_label(const std::string& ansi) {
     vol_.mark_dirty(found.lba);
   } else if (!empty) {
     EntryPos pos;
-    err = new_entry(DirRef{}, name, kAttrVolume | kAttrArchive, 0, pos);
+    err = new_entry(DirRef{}, name, kAttrVolume, 0, pos);
   }
   if (!err && vol_.geo().extended_boot) {
     uint8_t* boot = nullptr;
