@@ -96,6 +96,10 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
 
   std::string tmp = path + ".kvnew";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    ::unlink(tmp.c_str());  // left behind by an interrupted format
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
   if (fd < 0) {
     why = tmp + ": " + std::strerror(errno);
     return -1;
