@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <thread>
 
 #include "fileops/step_engine.h"
 #include "platform/qt/qt_backend.h"
@@ -27,12 +29,17 @@ void noop_step() {
   }
 }
 
+std::atomic<long long> g_key_at{0};
+
+long long now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch()).count();
+}
+
 struct Handler : kv::ui::MainHandler {
-  clock_type::time_point key_at{};
   double worst_ms = 0;
   int keys = 0;
   void on_key(int, int) override {
-    double ms = std::chrono::duration<double, std::milli>(clock_type::now() - key_at).count();
+    double ms = (now_ns() - g_key_at.load()) / 1e6;
     if (ms > worst_ms) worst_ms = ms;
     ++keys;
   }
@@ -55,26 +62,33 @@ int main(int argc, char** argv) {
   backend.start_timer(kv::ui::kTimerWake, 20);
   kv::register_step(4100, noop_step);
 
-  const long steps = 2'000'000;
-  g_left = steps;
+  // Steps without end for two seconds, keys arriving meanwhile.
+  g_left = 1L << 62;
   kv::schedule_step(4100);
   auto t0 = clock_type::now();
-  // A key press every 37 ms while the steps run.
-  QTimer keys;
-  QObject::connect(&keys, &QTimer::timeout, [&] {
-    h.key_at = clock_type::now();
-    QApplication::postEvent(backend.main_window(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+  // A key press every 37 ms from another thread, as a keyboard would: it waits in the
+  // queue while a batch of steps runs.
+  std::atomic<bool> stop{false};
+  QWidget* target = backend.main_window();
+  std::thread keyboard([&] {
+    while (!stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(37));
+      g_key_at = now_ns();
+      QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    }
   });
-  keys.start(37);
   QTimer done;
   double secs = 0;
   QObject::connect(&done, &QTimer::timeout, [&] {
-    if (g_left > 0) return;
     secs = std::chrono::duration<double>(clock_type::now() - t0).count();
+    if (secs < 2.0) return;
+    kv::clear_steps();
     backend.quit(0);
   });
   done.start(1);
   backend.run_loop();
+  stop = true;
+  keyboard.join();
   double rate = g_done / secs;
   std::printf("idle loop: %ld no-op steps in %.3f s = %.0f steps/s\n", g_done, secs, rate);
   std::printf("  vs one step per 20 ms tick (50/s): ratio %.0f\n", rate / 50.0);

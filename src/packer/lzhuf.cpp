@@ -201,8 +201,8 @@ struct SearchTrees {
   uint16_t up[kRing + 1];
 };
 
-// Number of equal leading bytes of a and b (1 to 60) given that a[0] == b[0], and the
-// sign of the first difference.
+// Number of equal leading bytes of a and b (up to 60) given that the first byte is
+// equal, and the sign of the first difference (0 when all 60 are equal).
 inline int match_bytes(const uint8_t* a, const uint8_t* b, int* cmp) {
   if constexpr (std::endian::native == std::endian::little) {
     for (int i = 1; i < kLook; i += 8) {
@@ -238,8 +238,8 @@ struct Matcher {
     const uint8_t* key = ring + r;
     int cmp = 1;
     int p = kRing + 1 + key[0];
+    int len = 0, position = 0;
     t.right[r] = t.left[r] = kNil;
-    match_length = 0;
     for (;;) {
       if (cmp >= 0) {
         if (t.right[p] != kNil) {
@@ -247,7 +247,7 @@ struct Matcher {
         } else {
           t.right[p] = uint16_t(r);
           t.up[r] = uint16_t(p);
-          return;
+          break;
         }
       } else {
         if (t.left[p] != kNil) {
@@ -255,22 +255,30 @@ struct Matcher {
         } else {
           t.left[p] = uint16_t(r);
           t.up[r] = uint16_t(p);
-          return;
+          break;
         }
       }
       int i = match_bytes(key, ring + p, &cmp);
-      if (i > kThreshold) {
-        int d = ((r - p) & (kRing - 1)) - 1;
-        if (i > match_length) {
-          match_position = d;
-          match_length = i;
-          if (i >= kLook) break;
-        } else if (i == match_length && d < match_position) {
-          match_position = d;  // the nearer of two equal matches
-        }
+      int d = ((r - p) & (kRing - 1)) - 1;
+      // Longer than the best so far, or as long and nearer (the nearer of two equal
+      // matches wins); matches of two bytes or less do not count. Kept free of branches:
+      // the processor cannot predict them.
+      bool better = ((i > len) & (i > kThreshold)) | ((i == len) & (d < position));
+      position = better ? d : position;
+      len = better ? i : len;
+      if (i >= kLook) {
+        match_length = len;
+        match_position = position;
+        replace(r, p);
+        return;
       }
     }
-    // A full match: r takes the place of p in the tree.
+    match_length = len;
+    match_position = position;
+  }
+
+  // A full match: r takes the place of p in the tree.
+  void replace(int r, int p) {
     t.up[r] = t.up[p];
     t.left[r] = t.left[p];
     t.right[r] = t.right[p];

@@ -73,6 +73,40 @@ struct PaneDisplay {
   std::vector<ButtonFace> buttons;
 };
 
+// One row of a work window: a report line (indent in columns, line style 0-6) or a view
+// line (selected lines inverted, struck lines crossed out).
+struct WorkRow {
+  int indent = 0;
+  int style = 0;           // 0 text, 1 last branch, 2 branch, 3 closing arrow, 4 rule, 5 double, 6 dotted
+  std::string text;        // ANSI (OEM bytes with FontKind::Oem)
+  bool selected = false;
+  bool struck = false;
+  bool truncated = false;  // drawn with "...." four columns before the edge
+};
+
+// The report, view and editor windows that cover the client area while a command runs.
+struct WorkWindowDisplay {
+  int kind = 0;            // the title's message number (3680-3712)
+  bool view_family = false;
+  Rect rect;               // the window in client coordinates
+  Rect list;               // where the rows go
+  FontKind font = FontKind::Fixed;
+  int char_width = 8;      // columns are this wide
+  int line_height = 16;
+  int internal_leading = 0;
+  int header_count = 0;    // 0, 1 or 2 header lines
+  std::string header[2];   // source and target texts (ANSI)
+  Rect header_rect[2];
+  std::string name_box;    // the entry being handled (ANSI)
+  Rect name_box_rect;
+  std::vector<WorkRow> rows;
+  int x_offset = 0;        // pixels scrolled to the right (views)
+  bool vscroll = false, hscroll = false;
+  Rect vbar, hbar;
+  int v_total = 0, v_pos = 0, v_page = 1;
+  int h_total = 0, h_pos = 0, h_page = 1;
+};
+
 struct MainViewDisplay {
   bool design3d = true;
   bool work_window = false;      // a work window covers the client area
@@ -86,6 +120,7 @@ struct MainViewDisplay {
   std::vector<ButtonFace> toolbox_buttons;
   Rect message;                  // the message line
   std::vector<Rect> raised;      // raised 3-D frames (or plain lines with the flat look)
+  WorkWindowDisplay work;        // drawn instead of panes and toolbox while work_window
 };
 
 enum class MouseKind { Down, Up, DoubleClick, Move };

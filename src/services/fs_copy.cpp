@@ -57,10 +57,20 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
   std::string tmp;
 
   int err = 0;
+  if (replacing && !keep_target) {
+    // Where DOS's create would refuse the existing target (read-only, a directory), the
+    // copy fails the same way instead of putting a file over it.
+    FindRecord old{};
+    if (fs_find_first(dst, 0x37, &old) == 0 && (old.attr & (kAttrReadOnly | kAttrDirectory))) {
+      show_error(2022);
+      return 1;
+    }
+  }
   int in = fs_open_read(src);  // 4.
   if (in == -1) err = fs_failure_text(2017);
   int out = -1;
   bool created = false;
+  bool first = true;
   while (!err) {  // 5.
     long long got = fs_read_huge(in, buf.get(), kCopyBufferSize);
     if (got < 0) {
@@ -75,6 +85,23 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
       }
       created = true;
     }
+    if (first && got == kCopyBufferSize) {
+      // A file of more than one buffer goes in one piece where the two drives can move it
+      // without the buffer; on any trouble the loop goes on through the buffer from where
+      // that stopped, and reports it as usual.
+      first = false;
+      uint64_t moved = 0;
+      dos::Machine* m = dos::Machine::current();
+      if (m && fs_seek(in, 0) == 0) {
+        if (m->copy_rest(in, out, moved) == kOk) break;
+        if (fs_seek(in, static_cast<uint32_t>(moved)) != 0) {
+          err = 2018;
+          break;
+        }
+        continue;
+      }
+    }
+    first = false;
     if (got > 0 && fs_write_huge(out, buf.get(), static_cast<uint64_t>(got)) != got) {
       err = 2023;
       break;

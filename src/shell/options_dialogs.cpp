@@ -4,21 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "services/dialogs.h"
 #include "services/messages.h"
-#include "shell/config_file.h"
 
 namespace kv {
 namespace optdlg {
 
 namespace {
-void set_flag(uint16_t& field, bool on, bool& any) {
-  uint16_t v = on ? 1 : 0;
-  if (field != v) {
-    field = v;
-    any = true;
-  }
-}
+uint16_t flag(bool on) { return on ? 1 : 0; }
 }  // namespace
 
 void OptionsDialog::command(ui::DialogHost& host, int id, int notify) {
@@ -37,9 +29,8 @@ void ConfirmProc::init(ui::DialogHost& host) {
   host.set_check(201, o_.confirm_each != 0);
 }
 bool ConfirmProc::store(ui::DialogHost& host) {
-  bool any = false;
-  set_flag(o_.confirm_all, host.checked(200), any);
-  set_flag(o_.confirm_each, host.checked(201), any);
+  o_.confirm_all = flag(host.checked(200));
+  o_.confirm_each = flag(host.checked(201));
   return true;
 }
 
@@ -128,12 +119,11 @@ void DiskOptionsProc::init(ui::DialogHost& host) {
   host.set_check(204, o_.check_35 != 0);
 }
 bool DiskOptionsProc::store(ui::DialogHost& host) {
-  bool any = false;
-  set_flag(o_.format_full, host.checked(200), any);
-  set_flag(o_.check_525, host.checked(201), any);
-  set_flag(o_.high_density, host.checked(202), any);
-  set_flag(o_.erase_first_track, host.checked(203), any);
-  set_flag(o_.check_35, host.checked(204), any);
+  o_.format_full = flag(host.checked(200));
+  o_.check_525 = flag(host.checked(201));
+  o_.high_density = flag(host.checked(202));
+  o_.erase_first_track = flag(host.checked(203));
+  o_.check_35 = flag(host.checked(204));
   return true;
 }
 
@@ -237,113 +227,5 @@ void OkCancelProc::command(ui::DialogHost& host, int id, int notify) {
 }
 
 }  // namespace optdlg
-
-namespace {
-bool (*g_mouse_swap)(bool) = nullptr;
-
-void repaint_panes() {
-  if (options_hooks().repaint_panes) options_hooks().repaint_panes();
-}
-
-int ask(const char* name) {
-  optdlg::OkCancelProc p;
-  return run_dialog(name, p) == 1;
-}
-}  // namespace
-
-void set_mouse_swap(bool (*swap)(bool on)) { g_mouse_swap = swap; }
-
-int ask_standard_password() {
-  if (!standard_password_set(g_options)) return 1;
-  optdlg::CompKeyProc p(g_options);
-  return run_dialog("COMPKEY", p) == 1 ? 1 : 0;
-}
-
-void cmd_confirm_options() {
-  optdlg::ConfirmProc p(g_options, g_options_changed);
-  run_dialog("CONFIRM", p);
-}
-
-void cmd_start_path() {
-  optdlg::StartPathProc p(g_options, g_options_changed);
-  run_dialog("STARTPATH", p);
-}
-
-void cmd_mouse_buttons() {
-  if (g_mouse_swap && g_mouse_swap(false)) {
-    // The buttons were swapped: give them back their state, then warn.
-    g_mouse_swap(true);
-    if (!ask("LEFTHAND")) return;
-  }
-  optdlg::MouseKeysProc p(g_options, g_options_changed);
-  run_dialog("MOUSEKEYS", p);
-}
-
-void cmd_view_options() {
-  optdlg::ViewOptionsProc p(g_options, g_options_changed);
-  if (run_dialog("VIEWOPTIONS", p) == 1 && p.display_changed()) repaint_panes();
-}
-
-void cmd_tab_width() {
-  optdlg::NormTabProc p(g_options, g_options_changed);
-  run_dialog("NORMTAB", p);
-}
-
-void cmd_disk_options() {
-  optdlg::DiskOptionsProc p(g_options, g_options_changed);
-  run_dialog("DISKOPTIONS", p);
-}
-
-void cmd_set_password() {
-  if (!ask_standard_password()) return;
-  optdlg::SetKeyProc p(g_options);
-  if (run_dialog("SETKEY", p) == 1 && p.action() != optdlg::SetKeyProc::kKeep) {
-    g_options_changed = true;
-    config_save();
-  }
-}
-
-namespace {
-void apply_options(uint16_t toolbox_before) {
-  if (options_hooks().apply) options_hooks().apply(toolbox_before != g_options.toolbox);
-}
-}  // namespace
-
-void cmd_reload_options() {
-  if (!ask("OPTRELOAD")) return;
-  uint16_t toolbox = g_options.toolbox;
-  config_load(false);
-  apply_options(toolbox);
-}
-
-void config_defaults() {
-  if (!ask_standard_password()) return;
-  if (!ask("OPTDEFAULT")) return;
-  uint16_t toolbox = g_options.toolbox;
-  options_defaults(g_options);
-  g_options_changed = true;
-  apply_options(toolbox);
-}
-
-void lock_keyboard() {
-  optdlg::KeyLockOnProc on;
-  if (run_dialog("KEYLOCKON", on) != 1) return;
-  std::string lock = on.text();
-  optdlg::KeyLockOffProc off([&lock](const std::string& t) { return t == lock; });
-  // The dialog can only end through the right text; a failure to show it leaves no lock.
-  run_dialog("KEYLOCKOFF", off);
-  std::fill(lock.begin(), lock.end(), '\0');
-}
-
-void lock_with_standard_password() {
-  if (!standard_password_set(g_options)) {
-    show_error(2112);
-    return;
-  }
-  if (!ask("FASTLOCK")) return;
-  optdlg::KeyLockOffProc off(
-      [](const std::string& t) { return standard_password_matches(g_options, t.c_str()); });
-  run_dialog("KEYLOCKOFF", off);
-}
 
 }  // namespace kv

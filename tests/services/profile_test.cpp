@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,67 @@ TEST(ProfileEngine, KeysBeforeAnySectionBelongToNone) {
   EXPECT_FALSE(ini.get("", "x", &v));
   EXPECT_EQ(ini.sections(), std::vector<std::string>{"a"});
   EXPECT_EQ(ini.keys("a"), std::vector<std::string>{"y"});
+}
+
+}  // namespace
+
+namespace {
+
+// A short seeded run over random texts: what the engine answers after a change must be
+// what a fresh read of its written text answers, and a change touches only its own key.
+TEST(ProfileEngine, RandomTextsStayConsistent) {
+  const char* const pieces[] = {"[a]", "[A]", " [b] ", "[c", "k=1", "K = 2 ", "j=", "=x",
+                                ";k=3", "junk", "", "  ", "m=a=b", "[ b ]", "k=4"};
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  const char* const names[] = {"a", "b", "c", "z"};
+  const char* const keys[] = {"k", "j", "m", "n"};
+  std::mt19937 rng(12345);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    int lines = pick(12);
+    for (int i = 0; i < lines; ++i) {
+      text += pieces[pick(15)];
+      if (i + 1 < lines || pick(2)) text += ends[pick(3)];
+    }
+    ProfileText ini(text);
+    ASSERT_EQ(ini.bytes(), text);
+    auto answers = [&](const ProfileText& p) {
+      std::vector<std::string> out;
+      for (const char* s : names)
+        for (const char* k : keys) {
+          std::string v;
+          out.push_back(p.get(s, k, &v) ? v : "<none>");
+        }
+      return out;
+    };
+    const auto before = answers(ini);
+    const char* s = names[pick(4)];
+    const char* k = keys[pick(4)];
+    int op = pick(3);
+    std::string value = "v" + std::to_string(round);
+    if (op == 0) kv::profile_write(ini, s, k, value.c_str());
+    if (op == 1) kv::profile_write(ini, s, k, nullptr);
+    if (op == 2) kv::profile_write(ini, s, nullptr, nullptr);
+    const auto after = answers(ini);
+    EXPECT_EQ(answers(ProfileText(ini.bytes())), after) << text;
+    for (size_t i = 0; i < 4; ++i)
+      for (size_t j = 0; j < 4; ++j) {
+        size_t at = i * 4 + j;
+        bool same_section = std::string(names[i]) == s;
+        if (op == 0 && same_section && std::string(keys[j]) == k) {
+          EXPECT_EQ(after[at], value) << text;
+        } else if (op == 0 || !same_section) {
+          EXPECT_EQ(after[at], before[at]) << text << " op " << op << " " << s << "/" << k;
+        }
+      }
+    // a removal shortens the text exactly when there was something to remove
+    ProfileText original(text);
+    bool had = op == 1 ? original.get(s, k, nullptr) : original.has_section(s);
+    if (op != 0) {
+      EXPECT_EQ(ini.bytes().size() < text.size(), had) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -427,6 +427,33 @@ class HostDrive final : public Drive {
 
   bool busy() const override { return open_count_ > 0; }
 
+  int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) override {
+    copied = 0;
+    auto* other = dynamic_cast<HostDrive*>(&dst);
+    OpenFile* a = file(fh);
+    OpenFile* b = other ? other->file(dst_fh) : nullptr;
+    if (!a || !b) return kErrInvalidFunction;
+    off_t pos = lseek(b->fd, 0, SEEK_CUR);
+    if (pos < 0) return kErrInvalidFunction;
+    posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (;;) {
+      uint64_t room = kMaxDosSize - std::min<uint64_t>(kMaxDosSize, static_cast<uint64_t>(pos) + copied);
+      if (room == 0) return kErrDiskFull;
+      size_t chunk = static_cast<size_t>(room);
+      ssize_t k = copy_file_range(a->fd, nullptr, b->fd, nullptr, chunk, 0);
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                            errno == EOPNOTSUPP || errno == EBADF))
+          return kErrInvalidFunction;
+        return map_errno(errno, kErrWriteFault);
+      }
+      if (k == 0) return kOk;
+      copied += static_cast<uint64_t>(k);
+      b->wrote = true;
+    }
+  }
+
  private:
   std::string root_;
   HostDriveOptions opt_;

@@ -418,6 +418,17 @@ int Machine::close(int handle) {
   return r;
 }
 
+int Machine::copy_rest(int in, int out, uint64_t& copied) {
+  copied = 0;
+  Handle* a = impl_->handle(in);
+  Handle* b = impl_->handle(out);
+  if (!a || !b) return kErrInvalidHandle;
+  Drive* da = impl_->at(a->drive);
+  Drive* db = impl_->at(b->drive);
+  if (!da || !db) return kErrInvalidHandle;
+  return da->copy_rest(a->fh, *db, b->fh, copied);
+}
+
 int Machine::get_file_time(int handle, uint16_t& time, uint16_t& date) {
   Handle* h = impl_->handle(handle);
   if (!h) return kErrInvalidHandle;

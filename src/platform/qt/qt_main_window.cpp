@@ -123,13 +123,15 @@ void MainWindow::paintEvent(QPaintEvent*) {
   }
   for (const auto& r : view_.raised) paint_frame(g, r);
   g.setPen(text);
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 2 && !view_.work_window; ++i) {
     g.drawText(QRect(6, 2 + i * lh, view_.header_x, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                qs(view_.header_label[i]));
     g.drawText(QRect(view_.header_x, 2 + i * lh, width() - view_.header_x - 8, lh),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(view_.header_text[i]));
   }
-  if (!view_.work_window) {
+  if (view_.work_window) {
+    paint_work(g, view_.work);
+  } else {
     paint_pane(g, view_.panes[0]);
     paint_pane(g, view_.panes[1]);
     if (view_.toolbox_visible) {

@@ -46,6 +46,7 @@ class MainWindow : public QWidget {
   std::string message_;
   std::string header_[2];
   void paint_pane(QPainter& g, const ui::PaneDisplay& p);
+  void paint_work(QPainter& g, const ui::WorkWindowDisplay& w);
   void paint_button(QPainter& g, const ui::ButtonFace& b);
   void paint_frame(QPainter& g, const ui::Rect& r);
   void mouse(ui::MouseKind k, QMouseEvent* e);

@@ -18,7 +18,120 @@ QRect qr(const ui::Rect& r) { return QRect(r.x, r.y, r.w, r.h); }
 const QColor kFace(0xC0, 0xC0, 0xC0);
 const QColor kShadow(0x80, 0x80, 0x80);
 
+void paint_scroll(QPainter& g, const ui::Rect& r, bool vertical, int total, int pos, int page) {
+  QRect sb = qr(r);
+  if (sb.width() <= 0 || sb.height() <= 0) return;
+  g.fillRect(sb, QColor(0xE0, 0xE0, 0xE0));
+  g.setPen(Qt::black);
+  g.drawRect(sb.adjusted(0, 0, -1, -1));
+  int a = vertical ? sb.width() : sb.height();
+  QRect first = QRect(sb.x(), sb.y(), a, a);
+  QRect last = vertical ? QRect(sb.x(), sb.bottom() - a + 1, a, a) : QRect(sb.right() - a + 1, sb.y(), a, a);
+  for (QRect q : {first, last}) {
+    g.fillRect(q.adjusted(1, 1, -1, -1), kFace);
+    g.drawRect(q.adjusted(0, 0, -1, -1));
+  }
+  auto tri = [&](QRect q, int dir) {  // 0 up, 1 down, 2 left, 3 right
+    QPolygon poly;
+    int cx = q.center().x(), cy = q.center().y();
+    switch (dir) {
+      case 0: poly << QPoint(cx, cy - 3) << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2); break;
+      case 1: poly << QPoint(cx, cy + 3) << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2); break;
+      case 2: poly << QPoint(cx - 3, cy) << QPoint(cx + 2, cy - 4) << QPoint(cx + 2, cy + 4); break;
+      default: poly << QPoint(cx + 3, cy) << QPoint(cx - 2, cy - 4) << QPoint(cx - 2, cy + 4); break;
+    }
+    g.setBrush(Qt::black);
+    g.drawPolygon(poly);
+    g.setBrush(Qt::NoBrush);
+  };
+  tri(first, vertical ? 0 : 2);
+  tri(last, vertical ? 1 : 3);
+  int track = (vertical ? sb.height() : sb.width()) - 2 * a;
+  if (total > page && track > a) {
+    int range = total - page;
+    int off = a + (track - a) * pos / (range > 0 ? range : 1);
+    QRect thumb = vertical ? QRect(sb.x(), sb.y() + off, a, a) : QRect(sb.x() + off, sb.y(), a, a);
+    g.fillRect(thumb.adjusted(1, 1, -1, -1), kFace);
+    g.drawRect(thumb.adjusted(0, 0, -1, -1));
+  }
+}
+
 }  // namespace
+
+void MainWindow::paint_work(QPainter& g, const ui::WorkWindowDisplay& w) {
+  QRect area = qr(w.rect);
+  g.fillRect(area, w.view_family ? QColor(Qt::white) : palette().color(QPalette::Window));
+  paint_frame(g, w.rect);
+  QFont f = font_for(w.font);
+  if (w.view_family && w.font == ui::FontKind::Window) f = font();
+  g.setFont(f);
+  const QColor ink = palette().color(QPalette::WindowText);
+  // Header lines, their separators and the name box.
+  for (int i = 0; i < w.header_count && i < 2; ++i) {
+    QRect h = qr(w.header_rect[i]);
+    g.setPen(ink);
+    g.drawText(h.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(w.header[i]));
+    g.drawLine(h.left(), h.bottom(), h.right(), h.bottom());
+  }
+  if (w.header_count > 0 && w.name_box_rect.w > 0) {
+    QRect nb = qr(w.name_box_rect);
+    g.setPen(ink);
+    g.drawLine(nb.left(), nb.top(), nb.left(), nb.bottom());
+    g.drawText(nb.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(w.name_box));
+  }
+  QRect list = qr(w.list);
+  g.setClipRect(list);
+  const int cw = w.char_width, lh = w.line_height;
+  int y = list.y();
+  for (const auto& r : w.rows) {
+    QRect row(list.x(), y, list.width(), lh);
+    const int mid = y + (lh + w.internal_leading) / 2;
+    g.setPen(ink);
+    if (r.style >= 4) {
+      int x0 = list.x() + 2, x1 = list.right() - 2;
+      if (r.style == 4) g.drawLine(x0, mid, x1, mid);
+      else if (r.style == 5) { g.drawLine(x0, mid - 1, x1, mid - 1); g.drawLine(x0, mid + 1, x1, mid + 1); }
+      else for (int x = x0; x < x1; x += 4) g.drawLine(x, mid, x + 2, mid);
+      y += lh;
+      continue;
+    }
+    QString t = w.font == ui::FontKind::Oem ? QString::fromStdString(cp::oem_to_utf8(r.text, true)) : qs(r.text);
+    int tx = list.x() + 2 + r.indent * cw - w.x_offset;
+    QColor fg = ink, bg = w.view_family ? QColor(Qt::white) : palette().color(QPalette::Window);
+    if (r.selected) std::swap(fg, bg);
+    g.fillRect(row, bg);
+    if (r.indent >= 2 && r.style >= 1 && r.style <= 3) {
+      // Tree connectors: the style's connector in the last two indent columns, and a
+      // full-height stroke every two columns to its left for the enclosing directories.
+      g.setPen(fg);
+      int cx = list.x() + 2 + (r.indent - 2) * cw + 2;
+      int reach = cx + cw + cw / 2;
+      if (r.style == 2) g.drawLine(cx, y, cx, y + lh - 1);
+      else g.drawLine(cx, y, cx, mid);
+      g.drawLine(cx, mid, reach, mid);
+      if (r.style == 3) {
+        g.drawLine(reach, mid, reach - 3, mid - 3);
+        g.drawLine(reach, mid, reach - 3, mid + 3);
+      }
+      for (int col = r.indent - 4; col >= 0; col -= 2) {
+        int x = list.x() + 2 + col * cw + 2;
+        g.drawLine(x, y, x, y + lh - 1);
+      }
+    }
+    g.setPen(fg);
+    QRect tr(tx, y, list.right() - tx, lh);
+    g.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t);
+    if (r.struck) {
+      int tw = QFontMetrics(f).horizontalAdvance(t);
+      g.drawLine(tx, mid, tx + tw, mid);
+    }
+    y += lh;
+  }
+  g.setClipping(false);
+  g.setFont(font());
+  if (w.vscroll) paint_scroll(g, w.vbar, true, w.v_total, w.v_pos, w.v_page);
+  if (w.hscroll) paint_scroll(g, w.hbar, false, w.h_total, w.h_pos, w.h_page);
+}
 
 QFont MainWindow::font_for(ui::FontKind k) const {
   switch (k) {
@@ -123,38 +236,7 @@ void MainWindow::paint_pane(QPainter& g, const ui::PaneDisplay& p) {
     y += p.line_height;
   }
   g.setFont(wf);
-  // Scroll bar: arrows at both ends, the thumb between.
-  QRect sb = qr(p.scroll);
-  if (sb.width() > 0 && sb.height() > 0) {
-    g.fillRect(sb, QColor(0xE0, 0xE0, 0xE0));
-    g.setPen(Qt::black);
-    g.drawRect(sb.adjusted(0, 0, -1, -1));
-    int a = sb.width();
-    QRect up(sb.x(), sb.y(), a, a), down(sb.x(), sb.bottom() - a + 1, a, a);
-    for (QRect r : {up, down}) {
-      g.fillRect(r.adjusted(1, 1, -1, -1), kFace);
-      g.drawRect(r.adjusted(0, 0, -1, -1));
-    }
-    auto tri = [&](QRect r, bool pointing_up) {
-      QPolygon poly;
-      int cx = r.center().x(), cy = r.center().y();
-      if (pointing_up) poly << QPoint(cx, cy - 3) << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2);
-      else poly << QPoint(cx, cy + 3) << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2);
-      g.setBrush(Qt::black);
-      g.drawPolygon(poly);
-      g.setBrush(Qt::NoBrush);
-    };
-    tri(up, true);
-    tri(down, false);
-    int track = sb.height() - 2 * a;
-    if (p.scroll_total > p.scroll_page && track > a) {
-      int range = p.scroll_total - p.scroll_page;
-      int ty = sb.y() + a + (track - a) * p.scroll_top / (range > 0 ? range : 1);
-      QRect thumb(sb.x(), ty, a, a);
-      g.fillRect(thumb.adjusted(1, 1, -1, -1), kFace);
-      g.drawRect(thumb.adjusted(0, 0, -1, -1));
-    }
-  }
+  paint_scroll(g, p.scroll, true, p.scroll_total, p.scroll_top, p.scroll_page);
   for (const auto& b : p.buttons) paint_button(g, b);
 }
 
