@@ -243,6 +243,7 @@ int FatDrive::resolve(const std::string& path, Found& f) {
   }
   DirRef dir;
   uint64_t dir_key = kRootKey;
+  std::vector<uint32_t> seen;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     uint8_t name[11];
@@ -256,11 +257,17 @@ int FatDrive::resolve(const std::string& path, Found& f) {
       f.pos = pos;
       f.parent = dir;
       f.parent_key = dir_key;
+      f.revisits = (e.attr & kAttrDirectory) &&
+                   std::find(seen.begin(), seen.end(), e.cluster) != seen.end();
       return 0;
     }
     if (!(e.attr & kAttrDirectory)) return kErrPathNotFound;
     dir = dir_of(e);
     if (dir.root) return kErrPathNotFound;  // a subdirectory without a cluster is damaged
+    // A damaged volume may hold a directory inside itself: a path that comes back to a
+    // directory it already passed leads nowhere, so no walk of the tree can run forever.
+    if (std::find(seen.begin(), seen.end(), dir.cluster) != seen.end()) return kErrPathNotFound;
+    seen.push_back(dir.cluster);
     dir_key = pos.key();
   }
   return kErrPathNotFound;
@@ -350,6 +357,7 @@ int FatDrive::list(const std::string& dir, std::vector<DirItem>& out) {
   Found f;
   if (int e = resolve(dir, f)) return e == kErrFileNotFound ? kErrPathNotFound : e;
   if (!f.root && !(f.e.attr & kAttrDirectory)) return kErrPathNotFound;
+  if (f.revisits) return kErrPathNotFound;
   DirRef d = f.root ? DirRef{} : dir_of(f.e);
   if (!f.root && d.root) return kErrPathNotFound;
   uint64_t self_key = f.root ? kRootKey : f.pos.key();
