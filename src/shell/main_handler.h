@@ -6,7 +6,7 @@ namespace kv {
 
 class MainHandler : public ui::MainHandler {
  public:
-  void on_key(int vk, int mods) override;
+  bool on_key(int vk, int mods) override;
   void on_char(unsigned char ansi) override;
   void on_command(int id) override;
   bool on_close() override;

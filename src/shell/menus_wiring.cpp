@@ -12,12 +12,12 @@ int load_menu_resources() {
 }
 
 void wire_menus() {
-  add_startup_hook({"menus", [] { load_menu_resources(); },
+  add_startup_hook({"menus", nullptr,
                     [] {
                       install_main_menu();
                       return 0;
                     },
-                    nullptr, nullptr});
+                    nullptr, nullptr, load_menu_resources});
 }
 
 }  // namespace kv

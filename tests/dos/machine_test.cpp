@@ -259,6 +259,26 @@ TEST_F(MachineHost, IdentityByDeviceAndInode) {
   FileId e;
   ASSERT_EQ(machine->identity("E:\\ONE.TXT", e), kOk);
   EXPECT_EQ(a, e);
+  // Still two drives for DOS: no rename from one to the other.
+  EXPECT_EQ(machine->rename("C:\\ONE.TXT", "E:\\X.TXT"), kErrNotSameDevice);
+  EXPECT_EQ(machine->replace("C:\\ONE.TXT", "E:\\TWO.TXT"), kErrNotSameDevice);
+}
+
+TEST_F(MachineHost, HandleTableIsBounded) {
+  put("F.TXT", "f");
+  std::vector<int> open;
+  int h = -1, r = kOk;
+  while ((r = machine->open("C:\\F.TXT", OpenMode::Read, h)) == kOk && open.size() < 1000)
+    open.push_back(h);
+  EXPECT_EQ(r, kErrTooManyOpen);
+  EXPECT_EQ(open.size(), 250u);
+  std::set<int> distinct(open.begin(), open.end());
+  EXPECT_EQ(distinct.size(), open.size());
+  EXPECT_EQ(*distinct.begin(), 5);
+  for (int x : open) EXPECT_EQ(machine->close(x), kOk);
+  ASSERT_EQ(machine->open("C:\\F.TXT", OpenMode::Read, h), kOk);
+  EXPECT_EQ(h, 5);  // freed numbers are used again, lowest first
+  machine->close(h);
 }
 
 TEST_F(MachineHost, AttributesOnTheHost) {
@@ -427,6 +447,15 @@ TEST_F(MachineHost, TemporaryFilesArePrivateAndHidden) {
   int letter = a[0] - 'A';
   EXPECT_EQ(machine->drive(letter), nullptr);
   EXPECT_EQ(machine->spec(a[0]), nullptr);
+  // Nothing probing the letter finds a drive there.
+  std::string root = a.substr(0, 3);
+  uint8_t attr = 0;
+  EXPECT_EQ(machine->get_attr(root, attr), kErrInvalidDrive);
+  FindRecord rec{};
+  EXPECT_EQ(machine->find_first(root + "*.*", 0x37, rec), kErrInvalidDrive);
+  DiskFree df;
+  EXPECT_EQ(machine->disk_free(letter + 1, df), kErrInvalidDrive);
+  EXPECT_EQ(machine->make_dir(root + "SUB"), kErrInvalidDrive);
   EXPECT_EQ(machine->remove(a), kOk);
   EXPECT_EQ(machine->remove(b), kOk);
 }

@@ -141,7 +141,8 @@ TEST_F(PaneReading, UnreadableDirectoryLeavesTheListingUnchanged) {
   EXPECT_EQ(kv::pane_reread_keep(s), -1);
   EXPECT_EQ(s.state, kv::kPaneValid);
   EXPECT_EQ(names(s), (std::vector<std::string>{"INNER.DAT"}));
-  EXPECT_EQ(+s.entries[0].size, 1u);
+  uint32_t size = s.entries[0].size;
+  EXPECT_EQ(size, 1u);
   EXPECT_EQ(s.selected, 1);
 }
 

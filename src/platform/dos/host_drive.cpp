@@ -183,6 +183,7 @@ class HostDrive final : public Drive {
 
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override {
     if (opt_.read_only) return kErrWriteProtect;
+    if (attr & kAttrVolume) return kErrAccessDenied;  // a host directory keeps no label
     Place p;
     int r = locate(path, p, true);
     if (r) return r;
@@ -600,6 +601,25 @@ class HostDrive final : public Drive {
     return kOk;
   }
 
+  // A directory renamed through DOS keeps the names handed out inside it (and below it).
+  void rekey(const std::string& from, const std::string& to) {
+    std::vector<std::pair<std::string, DirCache>> moved;
+    for (auto it = dirs_.begin(); it != dirs_.end();) {
+      const std::string& k = it->first;
+      if (k == from || (k.size() > from.size() && k.compare(0, from.size(), from) == 0 &&
+                        k[from.size()] == '/')) {
+        moved.emplace_back(to + k.substr(from.size()), std::move(it->second));
+        it = dirs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& [k, c] : moved) {
+      c.scanned = false;  // read again at the next look, with the names kept
+      dirs_[k] = std::move(c);
+    }
+  }
+
   // After this drive made an entry under a new name.
   void note_new_name(const Place& p) {
     DirCache* c = nullptr;
@@ -730,7 +750,7 @@ class HostDrive final : public Drive {
       }
     }
     note_gone(a);
-    if (is_dir) dirs_.erase(a.path);
+    if (is_dir) rekey(a.path, b.path);
     note_new_name(b);
     return kOk;
   }
