@@ -206,10 +206,33 @@ void FsScratch::remove() {
 
 FsTarget::~FsTarget() {
   if (handle_ >= 0) kv::fs_close(handle_);
+  if (!temp_.empty()) kv::fs_delete_forced(temp_.c_str(), true);  // never left behind
 }
 
+namespace {
+// A new empty file "KV_xxxxx.TMP" beside `path`: its handle or -1, its name in tmp.
+int create_beside(const std::string& path, std::string& tmp) {
+  std::size_t cut = path.find_last_of("\\:");
+  std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 64; ++tries) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KV_%05X.TMP", (counter++ * 48271u + 11u) & 0xFFFFF);
+    tmp = dir + name;
+    int h = kv::fs_create_new(tmp.c_str());
+    if (h != -1) return h;
+  }
+  tmp.clear();
+  return -1;
+}
+}  // namespace
+
 int FsTarget::create(ByteSink** sink) {
-  handle_ = kv::fs_create(path_.c_str());
+  if (kv::fs_exists(path_.c_str()) == 0) {
+    handle_ = create_beside(path_, temp_);
+  } else {
+    handle_ = kv::fs_create(path_.c_str());
+  }
   if (handle_ < 0) return kMsgCreate;
   sink_.reset(new FsSink(handle_));
   *sink = sink_.get();
@@ -224,7 +247,12 @@ int FsTarget::complete(const ArchiveRecord& record) {
   if (kv::fs_close(handle_) != 0 && rc == 0) rc = kMsgClose;
   handle_ = -1;
   sink_.reset();
-  if (rc == 0 && kv::fs_set_attributes(path_.c_str(), dos_attributes(record)) != 0) rc = kMsgAttr;
+  const std::string& made = temp_.empty() ? path_ : temp_;
+  if (rc == 0 && kv::fs_set_attributes(made.c_str(), dos_attributes(record)) != 0) rc = kMsgAttr;
+  if (rc == 0 && !temp_.empty()) {
+    if (kv::fs_replace(temp_.c_str(), path_.c_str()) != 0) rc = kMsgCreate;
+    else temp_.clear();
+  }
   return rc;
 }
 
@@ -232,7 +260,10 @@ int FsTarget::discard() {
   if (handle_ >= 0) kv::fs_close(handle_);
   handle_ = -1;
   sink_.reset();
-  return kv::fs_delete_forced(path_.c_str(), true) == 0 ? 0 : 2015;
+  const std::string& made = temp_.empty() ? path_ : temp_;
+  int rc = kv::fs_delete_forced(made.c_str(), true) == 0 ? 0 : 2015;
+  temp_.clear();
+  return rc;
 }
 
 }  // namespace kv::packer

@@ -121,7 +121,9 @@ class FsScratch : public ScratchStore {
 };
 
 // An unpacked file: created at `path`, completed with the record's time, date and
-// attributes.
+// attributes. When a file of that name exists, the new content goes to a temporary file
+// beside it that takes the old one's place only once it is complete, so a failure leaves
+// the old file as it was.
 class FsTarget : public ContentTarget {
  public:
   explicit FsTarget(std::string path) : path_(std::move(path)) {}
@@ -133,6 +135,7 @@ class FsTarget : public ContentTarget {
 
  private:
   std::string path_;
+  std::string temp_;  // the file being written when it replaces another
   int handle_ = -1;
   std::unique_ptr<FsSink> sink_;
 };
