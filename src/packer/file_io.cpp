@@ -129,7 +129,22 @@ bool DirPartTarget::is_part(const char* path) const {
   if (kv::fs_identity(path, &id) != 0) return false;
   for (const auto& m : made_)
     if (m == id) return true;
-  return false;
+  // A file of this series' name pattern in the parts' directory is or will be replaced by
+  // a part of this run (possibly while it is being read).
+  std::string p = path;
+  std::size_t cut = p.find_last_of("\\:");
+  if (cut == std::string::npos) return false;
+  std::string name = p.substr(cut + 1), dir = p.substr(0, cut);
+  if (dir.size() == 2 && dir[1] == ':') dir += "\\";
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (name.size() != 12 || name.compare(0, 4, prefix_) != 0 || name.compare(8, 4, ".KVC") != 0) return false;
+  for (int i = 4; i < 8; ++i)
+    if (!((name[std::size_t(i)] >= '0' && name[std::size_t(i)] <= '9') ||
+          (name[std::size_t(i)] >= 'A' && name[std::size_t(i)] <= 'Z')))
+      return false;
+  kv::dos::FileId a, b;
+  return kv::fs_identity(dir.c_str(), &a) == 0 && kv::fs_identity(dir_.c_str(), &b) == 0 && a == b;
 }
 
 int DirPartSource::open_part(uint32_t n) {

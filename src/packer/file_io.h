@@ -59,6 +59,8 @@ class DirPartTarget : public PartTarget {
   int open_part(uint32_t n) override;
   int write_part(const uint8_t* data, std::size_t n) override;
   int close_part() override;
+  // Whether the file at path is a part of this run, or will be replaced by one (a file
+  // of the series' name pattern in the parts' directory).
   bool is_part(const char* path) const;
   std::string part_path(uint32_t n) const;
   // Shown when a part is opened (the report window's name box).
