@@ -1,5 +1,6 @@
 #include "packer/file_io.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -32,6 +33,14 @@ uint8_t dos_attributes(const ArchiveRecord& r) {
   return kv::dos_from_flags(uint8_t(r.attr & (kAttrArchive | kAttrHidden | kAttrReadOnly | kAttrSystem)), false);
 }
 }  // namespace
+
+ArchiveStamp archive_stamp_now() {
+  kv::NowFields now{};
+  kv::fs_now_fields(&now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return ArchiveStamp{uint32_t(ms.count()), uint16_t(now.year + 1980), uint8_t(now.day), uint8_t(now.month)};
+}
 
 long FsSource::read(uint8_t* buf, std::size_t n) {
   unsigned k = n > 0x8000000u ? 0x8000000u : unsigned(n);

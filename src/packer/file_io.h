@@ -39,6 +39,10 @@ class FsSink : public ByteSink {
   int handle_;
 };
 
+// The identifier and date of a series begun now: the millisecond tick count and the
+// DOS date (full year).
+ArchiveStamp archive_stamp_now();
+
 // Compresses a file; "%s >> %lu" progress lines. 0, 2017, 2023, 2020, 2018, 3670, 2044,
 // 2071, 2091. The destination is deleted after a failure.
 int compress_file(const uint8_t* data_file, const char* source, const char* destination,

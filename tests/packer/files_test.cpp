@@ -46,6 +46,15 @@ struct Answers : UnpackQuestions {
 
 }  // namespace
 
+TEST(PackerFiles, SeriesStampOfNow) {
+  ArchiveStamp a = archive_stamp_now();
+  EXPECT_GE(a.year, 2024);
+  EXPECT_GE(a.month, 1);
+  EXPECT_LE(a.month, 12);
+  EXPECT_GE(a.day, 1);
+  EXPECT_LE(a.day, 31);
+}
+
 TEST(PackerFiles, EngineFileFunctions) {
   kvtest::HostMachine m;
   auto data = kvtest::pk::text_bytes(6, 50000);
