@@ -235,9 +235,8 @@ struct Matcher {
 
   void insert(int r) {
     const uint8_t* key = ring + r;
-    // The walk is
-    // free of branches on the direction and the match: the processor cannot predict them,
-    // and the direction comes straight from a big-endian compare of eight bytes.
+    // The walk has no branches on the direction or on the match (the processor could not
+    // predict them); the direction comes from a big-endian compare of eight key bytes.
     const uint64_t k8 = load_be64(key + 1);
     int p = kRing + 1 + key[0];
     unsigned dir = 0;
