@@ -240,7 +240,10 @@ struct Matcher {
     const uint64_t k8 = load_be64(key + 1);
     int p = kRing + 1 + key[0];
     unsigned dir = 0;
-    int len = 0, position = 0;
+    // The best match as one number: length above, nearness below, so the longest and,
+    // among equally long ones, the nearest is the largest (matches of two bytes or less
+    // count as nothing).
+    int best = 0;
     t.right(r) = t.left(r) = kNil;
     for (;;) {
       uint16_t* slot = &t.link[2 * p + int(dir)];
@@ -260,22 +263,21 @@ struct Matcher {
         i = match_bytes(key, ring + p, 9, &cmp);
         dir = cmp < 0;
       }
-      int d = ((r - p) & (kRing - 1)) - 1;
-      // Longer than the best so far, or as long and nearer (the nearer of two equal
-      // matches wins); matches of two bytes or less do not count.
-      int better = (int(i > len) & int(i > kThreshold)) | (int(i == len) & int(d < position));
-      int mask = -better;
-      position = (d & mask) | (position & ~mask);
-      len = (i & mask) | (len & ~mask);
+      int nearness = kRing - ((r - p) & (kRing - 1));  // 4095 - distance code
+      int score = (i << 13 | nearness) & -int(i > kThreshold);
+      best = score > best ? score : best;
       if (i >= kLook) {
-        match_length = len;
-        match_position = position;
+        set_match(best);
         replace(r, p);
         return;
       }
     }
-    match_length = len;
-    match_position = position;
+    set_match(best);
+  }
+
+  void set_match(int best) {
+    match_length = best >> 13;
+    match_position = (kRing - 1) - (best & 8191);
   }
 
   // A full match: r takes the place of p in the tree.
