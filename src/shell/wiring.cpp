@@ -8,6 +8,7 @@
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
 #include "shell/config_file.h"
+#include "shell/main_view.h"
 #include "shell/startup_hooks.h"
 
 namespace kv {
@@ -29,6 +30,7 @@ void wire_program() {
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
+  main_view_wire();
 }
 
 }  // namespace kv
