@@ -10,6 +10,7 @@
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
 #include "shell/config_file.h"
+#include "shell/main_view.h"
 #include "shell/menus_wiring.h"
 #include "shell/options_intl.h"
 #include "shell/startup_hooks.h"
@@ -36,6 +37,7 @@ void wire_program() {
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
   add_startup_hook({"intl", [] { load_intl_format(); }, nullptr, nullptr, nullptr});
+  main_view_wire();
 }
 
 }  // namespace kv

@@ -396,3 +396,27 @@ TEST(FatWrite, DiskFullGivesShortWritesAndAConsistentVolume) {
   EXPECT_TRUE(fattest::fsck_clean(v.path, &report)) << report;
   EXPECT_EQ(capacity, fattest::mread(v.path, "/FILL").size());
 }
+
+TEST(FatWrite, NextFitWrapsToTheStartOfTheVolume) {
+  Img v(160);
+  FatDrive& d = v.d;
+  DiskFree df;
+  ASSERT_EQ(0, d.disk_free(df));
+  ASSERT_EQ(313, df.total_clusters);
+  ASSERT_EQ(0, fattest::put_file(d, "\\A", "a"));                          // cluster 2
+  ASSERT_EQ(0, fattest::put_file(d, "\\B", std::string(300 * 512, 'b')));  // 3..302
+  ASSERT_EQ(0, fattest::put_file(d, "\\C", "c"));                          // 303
+  ASSERT_EQ(0, d.remove("\\A"));
+  ASSERT_EQ(0, fattest::put_file(d, "\\D", std::string(11 * 512, 'd')));   // 304..314
+  EXPECT_EQ(304u, first_cluster_of(d, "\\D"));
+  ASSERT_EQ(0, d.remove("\\C"));
+  // Past the last cluster the search starts again at 2, before the freed 303.
+  ASSERT_EQ(0, fattest::put_file(d, "\\E", std::string(2 * 512, 'e')));
+  EXPECT_EQ(2u, first_cluster_of(d, "\\E"));
+  ASSERT_EQ(0, d.disk_free(df));
+  EXPECT_EQ(0, df.free_clusters);
+  d.close_image();
+  std::string report;
+  EXPECT_TRUE(fattest::fsck_clean(v.path, &report)) << report;
+  EXPECT_EQ(std::string(1024, 'e'), fattest::mread(v.path, "/E"));
+}
