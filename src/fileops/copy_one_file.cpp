@@ -23,7 +23,8 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
   const char* dst = job.target.c_str();
   out.source_attr = job.attr & kKeptBits;
 
-  if (fs_same_file(src, dst)) return 2031;
+  // Only an existing target can be the source under another name.
+  if (job.overwrite && fs_same_file(src, dst)) return 2031;
 
   // An existing target: its attributes go first (DOS refuses to replace a read-only file);
   // they come back when the copy fails.
