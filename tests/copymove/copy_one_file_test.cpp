@@ -70,9 +70,9 @@ TEST_F(CopyOne, SizesAroundTheBufferWithDatesAndAttributesToHostAndImage) {
       ASSERT_EQ(copy_one_file(j, res), 0) << dst;
       EXPECT_TRUE(res.created);
       FindRecord r = cmtest::look(dst.c_str());
-      EXPECT_EQ(r.size, n) << dst;
-      EXPECT_EQ(r.time, kOldTime) << dst;
-      EXPECT_EQ(r.date, kOldDate) << dst;
+      EXPECT_EQ(size_t{r.size}, n) << dst;
+      EXPECT_EQ(uint16_t{r.time}, kOldTime) << dst;
+      EXPECT_EQ(uint16_t{r.date}, kOldDate) << dst;
       EXPECT_EQ(r.attr, kAttrReadOnly | kAttrHidden) << dst;
       EXPECT_EQ(res.target_attr, kAttrReadOnly | kAttrHidden);
     }
