@@ -3,7 +3,9 @@
 #include <map>
 #include <string>
 
+#include "fileops/fileops_commands.h"
 #include "fileops/step_engine.h"
+#include "fileops/work_window.h"
 #include "platform/codepage.h"
 #include "platform/keys.h"
 #include "services/dialogs.h"
@@ -81,7 +83,18 @@ void MainHandler::on_show(const std::string& what) {
   else ui::transcript("SHOW " + what + ": nothing to show");
 }
 
-void MainHandler::on_size(int, int) {}
+void MainHandler::on_size(int, int) {
+  if (g_app.work_kind != 0) work_window_size_changed();
+}
+
+void MainHandler::on_mouse(ui::MouseKind kind, int x, int y, int buttons, int) {
+  if (g_app.work_kind != 0) work_window_mouse(static_cast<int>(kind), x, y, buttons);
+}
+
+// Scroll bars 2 and 3 are the work window's vertical and horizontal bars.
+void MainHandler::on_scroll(int pane, ui::ScrollAction action, int position) {
+  if (g_app.work_kind != 0 && pane >= 2) work_window_scroll(pane - 2, static_cast<int>(action), position);
+}
 
 void MainHandler::on_menu_select(int id) {
   show_help_line(id >= 9001 && id <= 9190 ? id : 0, true);

@@ -15,6 +15,8 @@ class MainHandler : public ui::MainHandler {
   void on_show(const std::string& what) override;
   void on_size(int w, int h) override;
   void on_menu_select(int id) override;
+  void on_mouse(ui::MouseKind kind, int x, int y, int buttons, int mods) override;
+  void on_scroll(int pane, ui::ScrollAction action, int position) override;
 };
 
 // The command handlers of the later folders plug in here; an unknown command does nothing.

@@ -2,13 +2,18 @@
 
 #include <string>
 
+#include "fileops/fileops_commands.h"
+#include "fileops/work_window.h"
 #include "packer/data_tables.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
+#include "shell/app_state.h"
 #include "shell/config_file.h"
+#include "shell/main_handler.h"
 #include "shell/startup_hooks.h"
+#include "shell/title_clock.h"
 
 namespace kv {
 namespace {
@@ -26,6 +31,13 @@ void wire_program() {
   set_startup_tables_check(tables_valid);
   set_file_select(file_select_dialog);
   register_group_filter();
+  register_fileops_commands(register_command);
+  WorkWindowHooks work;
+  work.kind_changed = [](int kind) {
+    g_app.work_kind = kind;
+    update_title();
+  };
+  set_work_window_hooks(work);
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
