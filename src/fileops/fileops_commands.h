@@ -8,7 +8,7 @@ using CommandRegistrar = void (*)(int id, void (*fn)(int id));
 void register_fileops_commands(CommandRegistrar reg);
 
 // A command while a work window is shown (view menu, the report's "Annuler").
-void work_window_command(int id);
+void work_command(int id);
 // Mouse input over the work window (client coordinates of the main window).
 void work_window_mouse(int kind, int x, int y, int buttons);
 // The work window's scroll bars: bar 0 vertical, 1 horizontal.

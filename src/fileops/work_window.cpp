@@ -138,7 +138,13 @@ void close_report_window() {
   pane_refresh_both();
   if (g_hooks.kind_changed) g_hooks.kind_changed(0);
   else if (ui::Backend* b = ui::backend()) b->set_title(text_str(3672));
-  if (g_hooks.restore) g_hooks.restore();
+  if (g_hooks.restore) {
+    g_hooks.restore();
+  } else if (ui::Backend* b = ui::backend()) {
+    // Nobody draws the main view yet: at least the work window goes.
+    ui::MainViewDisplay v;
+    b->show_main_view(v);
+  }
 }
 
 void work_window_size_changed() {

@@ -7,10 +7,12 @@
 #include "fileops/step_engine.h"
 #include "fileops/work_window.h"
 #include "platform/codepage.h"
-#include "platform/keys.h"
 #include "services/dialogs.h"
 #include "services/messages.h"
+#include "shell/accelerators.h"
 #include "shell/app_state.h"
+#include "shell/dispatcher.h"
+#include "shell/menus.h"
 #include "shell/title_clock.h"
 
 namespace kv {
@@ -28,27 +30,48 @@ std::map<std::string, ShowFn>& shows() {
 
 constexpr int kCmdCancel = 9027;
 
+// The numbers of the work windows' own commands.
+bool work_window_command(int id) { return (id >= 9005 && id <= 9052) || (id >= 9192 && id <= 9201); }
+
 }  // namespace
 
 void register_command(int id, CommandFn fn) { commands()[id] = fn; }
 
+CommandFn registered_command(int id) {
+  auto it = commands().find(id);
+  return it == commands().end() ? nullptr : it->second;
+}
+
 void dispatch_command(int id) {
-  if (id == kCmdCancel) {
-    set_cancel();
+  if (g_app.work_kind == 0) {
+    dispatch_main_command(id, false);
     return;
   }
-  auto it = commands().find(id);
-  if (it != commands().end() && it->second) it->second(id);
+  // A work window takes only its own commands; the main view's wait until it is closed.
+  if (!work_window_command(id)) return;
+  if (CommandFn fn = registered_command(id)) {
+    fn(id);
+    return;
+  }
+  // The report's "Annuler": sets the cancel flag, or beeps when it is already set.
+  if (id == kCmdCancel) {
+    if (cancel_pending()) beep();
+    else set_cancel();
+  }
+}
+
+void dispatch_command(int id, bool single_entry) {
+  if (g_app.work_kind == 0) dispatch_main_command(id, single_entry);
 }
 
 void register_show(const char* what, ShowFn fn) { shows()[what] = fn; }
 
-void MainHandler::on_key(int vk, int mods) {
-  // Esc is the cancel command of the work windows.
-  if (vk == vk::kEscape && mods == 0 && g_app.work_kind != 0) {
-    dispatch_command(kCmdCancel);
-    return;
-  }
+bool MainHandler::on_key(int vk, int mods) {
+  // The accelerator table of the view shown turns the key into a command.
+  const char* table = accelerator_table_for(g_app.work_kind, work_menu_editing());
+  int cmd = table ? accelerator_command(table, vk, mods) : 0;
+  if (cmd) on_command(cmd);
+  return cmd != 0;
 }
 
 void MainHandler::on_char(unsigned char) {}
@@ -96,8 +119,6 @@ void MainHandler::on_scroll(int pane, ui::ScrollAction action, int position) {
   if (g_app.work_kind != 0 && pane >= 2) work_window_scroll(pane - 2, static_cast<int>(action), position);
 }
 
-void MainHandler::on_menu_select(int id) {
-  show_help_line(id >= 9001 && id <= 9190 ? id : 0, true);
-}
+void MainHandler::on_menu_select(int id) { show_help_line(menu_help_line(id), true); }
 
 }  // namespace kv

@@ -5,13 +5,18 @@
 #include "fileops/fileops_commands.h"
 #include "fileops/work_window.h"
 #include "packer/data_tables.h"
+#include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
+#include "services/dialogs.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
 #include "shell/app_state.h"
 #include "shell/config_file.h"
 #include "shell/main_handler.h"
+#include "shell/menus.h"
+#include "shell/menus_wiring.h"
+#include "shell/options_intl.h"
 #include "shell/startup_hooks.h"
 #include "shell/title_clock.h"
 
@@ -30,17 +35,23 @@ void wire_program() {
   set_startup_floppy_formatter(format_default_floppy);
   set_startup_tables_check(tables_valid);
   set_file_select(file_select_dialog);
+  set_disk_changer(dos::run_disk_changer);
   register_group_filter();
+  wire_menus();
   register_fileops_commands(register_command);
+  // The work window: its kind, menu and accelerators, and the title.
   WorkWindowHooks work;
   work.kind_changed = [](int kind) {
     g_app.work_kind = kind;
+    if (kind) install_work_menu(kind, false);
+    else install_main_menu();
     update_title();
   };
   set_work_window_hooks(work);
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
+  add_startup_hook({"intl", [] { load_intl_format(); }, nullptr, nullptr, nullptr});
 }
 
 }  // namespace kv

@@ -87,7 +87,7 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
     uint8_t* root = b + 512 * (1 + 2 * f.sectors_per_fat);
     std::memcpy(root, name, 11);
     if (root[0] == 0xE5) root[0] = 0x05;
-    root[11] = kAttrVolume | kAttrArchive;
+    root[11] = kAttrVolume;
     uint16_t t = 0, d = 0;
     dos_now(t, d);
     put16(root + 22, t);
@@ -96,6 +96,10 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
 
   std::string tmp = path + ".kvnew";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    ::unlink(tmp.c_str());  // left behind by an interrupted format
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
   if (fd < 0) {
     why = tmp + ": " + std::strerror(errno);
     return -1;

@@ -76,6 +76,9 @@ class Machine {
   int write(int handle, const void* buf, size_t n, size_t& put);
   int seek(int handle, int64_t off, Whence whence, uint64_t& pos);
   int close(int handle);
+  // The rest of file `in` (from its position) appended into `out` in one go where the two
+  // drives can do it without a buffer (Drive::copy_rest); kErrInvalidFunction otherwise.
+  int copy_rest(int in, int out, uint64_t& copied);
   int get_file_time(int handle, uint16_t& time, uint16_t& date);
   int set_file_time(int handle, uint16_t time, uint16_t date);
   int get_attr(const std::string& path, uint8_t& attr);
