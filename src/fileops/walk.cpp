@@ -117,32 +117,22 @@ Append walk_directory(Builder& b, const DirEntry& dir, int32_t pane_index, bool 
 
 // Lists the directory b.abs (already entered) in DOS order.
 Append list_subtree(Builder& b) {
-  std::string pattern = join(b.abs, "*.*");
-  FindRecord fr{};
-  int r = fs_find_first(pattern.c_str(), kFindMask, &fr);
-  while (r != 2) {
-    if (r != 0) {
-      // A listing error: the user may go on (with the rest of the walk).
-      if (!ask_continue(text(3740))) {
-        g_step.walk_aborted = true;
-        return kCancelled;
-      }
-      break;
+  int r = read_directory(b.abs, [&](const DirEntry& e) {
+    Append a = kAppended;
+    if (entry_is_dir(e)) {
+      ++g_counts.subtree_dirs;
+      a = walk_directory(b, e, -1, false);
+    } else if (!b.files_left_out) {
+      ++g_counts.subtree_files;
+      a = append(b, e, 0, 0, -1);
     }
-    DirEntry e;
-    if (entry_from_find(fr, e) == 0) {
-      e.flags &= uint8_t(~kFlagWalkMarks);
-      Append a = kAppended;
-      if (entry_is_dir(e)) {
-        ++g_counts.subtree_dirs;
-        a = walk_directory(b, e, -1, false);
-      } else if (!b.files_left_out) {
-        ++g_counts.subtree_files;
-        a = append(b, e, 0, 0, -1);
-      }
-      if (a != kAppended) return a;
-    }
-    r = fs_find_next(&fr);
+    return static_cast<int>(a);
+  });
+  if (r > 0) return static_cast<Append>(r);
+  // A listing error: the user may go on with the rest of the walk.
+  if (r < 0 && !ask_continue(text(3740))) {
+    g_step.walk_aborted = true;
+    return kCancelled;
   }
   return kAppended;
 }
@@ -174,27 +164,21 @@ int refresh_pane(Pane& p) {
   pane_detail::full_path_of(p, full);
   if (fs_exists(full) != 0) return 2005;
   std::vector<char> seen(static_cast<size_t>(p.count), 0);
-  std::string pattern = join(full, "*.*");
-  FindRecord fr{};
   bool may_append = true;
-  int r = fs_find_first(pattern.c_str(), kFindMask, &fr);
-  while (r == 0) {
-    DirEntry e;
-    if (entry_from_find(fr, e) == 0) {
-      e.flags &= uint8_t(~kFlagWalkMarks);
-      int i = pane_find_entry(p, e.name, e.ext);
-      if (i >= 0) {
-        e.flags = uint8_t((e.flags & ~kFlagSelected) | (p.entries[size_t(i)].flags & kFlagSelected));
-        pane_put_entry(p, i, e);
-        seen[size_t(i)] = 1;
-      } else if (may_append && entry_passes_filter(e, g_listing_options)) {
-        if (pane_append_entry(p, e) != 0) may_append = false;
-        else seen.push_back(1);
-      }
+  int r = read_directory(full, [&](const DirEntry& found) {
+    DirEntry e = found;
+    int i = pane_find_entry(p, e.name, e.ext);
+    if (i >= 0) {
+      e.flags = uint8_t((e.flags & ~kFlagSelected) | (p.entries[size_t(i)].flags & kFlagSelected));
+      pane_put_entry(p, i, e);
+      seen[size_t(i)] = 1;
+    } else if (may_append && entry_passes_filter(e, g_listing_options)) {
+      if (pane_append_entry(p, e) != 0) may_append = false;
+      else seen.push_back(1);
     }
-    r = fs_find_next(&fr);
-  }
-  if (r != 2) return 2006;
+    return 0;
+  });
+  if (r != 0) return 2006;
   bool vanished = false;
   for (int i = 0; i < static_cast<int>(seen.size()) && i < p.count; ++i) {
     if (seen[size_t(i)] || entry_is_blank(p.entries[size_t(i)])) continue;
@@ -209,6 +193,21 @@ int refresh_pane(Pane& p) {
 }
 
 }  // namespace
+
+int read_directory(const std::string& dir, DirEntryFn fn, void* ctx) {
+  std::string pattern = join(dir, "*.*");
+  FindRecord fr{};
+  int r = fs_find_first(pattern.c_str(), kFindMask, &fr);
+  while (r == 0) {
+    DirEntry e;
+    if (entry_from_find(fr, e) == 0) {
+      e.flags &= uint8_t(~kFlagWalkMarks);
+      if (int stop = fn(e, ctx)) return stop;
+    }
+    r = fs_find_next(&fr);
+  }
+  return r == 2 ? 0 : -1;
+}
 
 int build_walk(bool recurse, int kind, bool keep_dirs) {
   free_walk();

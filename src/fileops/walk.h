@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "panes/dir_entry.h"
@@ -40,6 +41,19 @@ struct WalkList {
   int walk_depth = 0;
   int kind = 0;
 };
+
+// The directory-reading core of every walk: lists dir\*.* (read-only, hidden, system,
+// directory and archive entries) in the order DOS gives, "." and ".." and names with an
+// extension over 3 characters left out, walk marks cleared. fn returns 0 to go on, anything
+// else stops the listing and is returned. Result: 0 at the normal end of the listing, -1 when
+// the listing failed, else fn's value.
+using DirEntryFn = int (*)(const DirEntry& e, void* ctx);
+int read_directory(const std::string& dir, DirEntryFn fn, void* ctx);
+template <class F>
+int read_directory(const std::string& dir, F&& f) {
+  using Fn = std::remove_reference_t<F>;
+  return read_directory(dir, [](const DirEntry& e, void* c) { return (*static_cast<Fn*>(c))(e); }, &f);
+}
 
 // Builds the list; 0, or 2071 when memory ran out (the records collected so far stay).
 // walk_aborted() tells whether the command must stop.
@@ -82,6 +96,10 @@ void report_closing_update(const std::string& ansi);
 // Checks before a command opens its report window (each shows its message; nonzero fails).
 int require_target_path();
 int require_distinct_paths();
+
+// Single-entry mode: the command was started for the cursor entry, or nothing is selected in
+// the Source pane while the cursor stands on an entry.
+bool single_entry_mode(bool for_cursor);
 
 // The cursor entry of single-entry mode.
 struct CursorEntry {

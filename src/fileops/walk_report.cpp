@@ -125,6 +125,14 @@ int require_distinct_paths() {
   return 0;
 }
 
+bool single_entry_mode(bool for_cursor) {
+  if (for_cursor) return true;
+  const Pane& p = source_pane();
+  if (p.state != kPaneValid || p.selected != 0 || p.cursor_row < 0) return false;
+  const int i = p.top + p.cursor_row;
+  return i >= 0 && i < p.count && !entry_is_blank(p.entries[size_t(i)]);
+}
+
 int prepare_cursor_entry(CursorEntry& out) {
   Pane& p = source_pane();
   if (pane_check_state(p) != 0) return -1;

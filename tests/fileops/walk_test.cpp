@@ -364,6 +364,38 @@ TEST_F(WalkTwoLetters, SameDirectoryUnderAnotherLetterIsTheSamePath) {
   EXPECT_EQ(message(), "ERREUR : Répertoire source = répertoire cible");
 }
 
+TEST_F(Walk, DirectoriesNoteOnlyWhenDirectoriesWereSelected) {
+  tree();
+  ASSERT_EQ(kv::open_report_window(3681), 0);
+  ASSERT_EQ(kv::build_walk(false, kv::kWalkSelected, false), 0);
+  kv::report_directories_note(2128);
+  std::vector<std::string> l = lines();
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[0], "0 6 ");
+  EXPECT_EQ(l[1], "0 0 NOTE : Vous avez sélectionné un ou plusieurs répertoires,");
+  EXPECT_EQ(l[4], "0 0       sont donc ignorés.");
+  kv::close_report_window();
+  kv::pane_clear_selection(kv::source_pane());
+  select("A", "TXT");
+  ASSERT_EQ(kv::open_report_window(3681), 0);
+  ASSERT_EQ(kv::build_walk(false, kv::kWalkSelected, false), 0);
+  kv::report_directories_note(2128);
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(Walk, SingleEntryModeWhenNothingIsSelectedAndTheCursorStandsOnAnEntry) {
+  tree();
+  kv::Pane& p = kv::source_pane();
+  p.top = 0;
+  p.cursor_row = 0;
+  EXPECT_FALSE(kv::single_entry_mode(false));  // a selection exists
+  EXPECT_TRUE(kv::single_entry_mode(true));
+  kv::pane_clear_selection(p);
+  EXPECT_TRUE(kv::single_entry_mode(false));
+  p.cursor_row = -1;
+  EXPECT_FALSE(kv::single_entry_mode(false));
+}
+
 TEST_F(Walk, CursorEntryIsReadAgainFromTheDisk) {
   tree();
   kv::Pane& p = kv::source_pane();
