@@ -127,7 +127,7 @@ TEST_F(DirInfo, NewDirectoryIsMadeAndSortedIntoTheSourcePane) {
   int i = kv::pane_find_entry(kv::source_pane(), "NOUVEAU", "DIR");
   ASSERT_GE(i, 0);
   EXPECT_TRUE(kv::entry_is_dir(kv::source_pane().entries[size_t(i)]));
-  EXPECT_NE(kv::source_pane().entries[size_t(i)].date, 0);
+  EXPECT_NE(uint16_t{kv::source_pane().entries[size_t(i)].date}, 0);
   // The same name again: the directory cannot be made.
   script("dialog GETNAME\n  set 421 NOUVEAU\n  set 420 DIR\n  press 1\ndialog INFOBOX\n  press 1\n");
   kv::dispatch_command(9117);

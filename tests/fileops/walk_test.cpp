@@ -412,8 +412,8 @@ TEST_F(Walk, CursorEntryIsReadAgainFromTheDisk) {
   EXPECT_EQ(ce.full_path, "C:\\WORK\\A.TXT");
   EXPECT_EQ(ce.dir_length, 7);
   EXPECT_EQ(ce.file_name, "A.TXT");
-  EXPECT_EQ(ce.fresh.size, 99u);
-  EXPECT_EQ(p.entries[size_t(ce.pane_index)].size, 99u);
+  EXPECT_EQ(uint32_t{ce.fresh.size}, 99u);
+  EXPECT_EQ(uint32_t{p.entries[size_t(ce.pane_index)].size}, 99u);
   EXPECT_TRUE(p.entries[size_t(ce.pane_index)].flags & kv::kFlagSelected);
   fotest::fs::remove(c("WORK/A.TXT"));
   EXPECT_EQ(kv::prepare_cursor_entry(ce), 2046);
