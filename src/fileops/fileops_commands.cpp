@@ -19,6 +19,8 @@ void work_command(int id) {
 }
 
 void work_window_mouse(int kind, int x, int y, int buttons) {
+  if (work_state().family != kFamilyView) return;
+  if (view_scroll_mouse(kind, x, y, buttons)) return;
   if (kind == static_cast<int>(ui::MouseKind::Down) && (buttons & ui::kButtonLeft)) view_click(x, y);
 }
 

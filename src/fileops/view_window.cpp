@@ -159,6 +159,75 @@ void view_hscroll(ui::ScrollAction a, int position) {
   redraw();
 }
 
+namespace {
+
+// The dragged thumb: 0 none, 1 vertical, 2 horizontal.
+int g_drag = 0;
+
+struct Bar {
+  ui::Rect r;
+  bool vertical;
+  int total, pos;
+};
+
+Bar bar_of(bool vertical) {
+  const WorkState& s = work_state();
+  const int sb = hbar_height();
+  if (vertical)
+    return {ui::Rect{s.rect.x + s.rect.w - sb, s.rect.y, sb, std::max(0, s.rect.h - sb)}, true,
+            static_cast<int>(s.v_max) + 1, static_cast<int>(s.top)};
+  return {ui::Rect{s.rect.x, s.rect.y + s.rect.h - sb, std::max(0, s.rect.w - sb), sb}, false, s.h_max + 1, s.h_pos};
+}
+
+// The position a point of the track stands for (the thumb drawn as the painter draws it).
+int track_position(const Bar& b, int x, int y) {
+  const int a = b.vertical ? b.r.w : b.r.h;
+  const int len = (b.vertical ? b.r.h : b.r.w) - 2 * a;
+  const int range = b.total - 1;
+  if (len <= a || range <= 0) return 0;
+  const int at = (b.vertical ? y - b.r.y : x - b.r.x) - a - a / 2;
+  return std::clamp(static_cast<int>(int64_t(at) * range / (len - a)), 0, range);
+}
+
+void move(bool vertical, ui::ScrollAction a, int pos) {
+  if (vertical) view_vscroll(a, pos);
+  else view_hscroll(a, pos);
+}
+
+}  // namespace
+
+bool view_scroll_mouse(int kind, int x, int y, int buttons) {
+  const auto k = static_cast<ui::MouseKind>(kind);
+  if (g_drag) {
+    Bar b = bar_of(g_drag == 1);
+    if (k == ui::MouseKind::Up || !(buttons & ui::kButtonLeft)) g_drag = 0;
+    else move(b.vertical, ui::ScrollAction::Track, track_position(b, x, y));
+    return true;
+  }
+  if (k != ui::MouseKind::Down && k != ui::MouseKind::DoubleClick) return false;
+  if (!(buttons & ui::kButtonLeft)) return false;
+  for (bool vertical : {true, false}) {
+    Bar b = bar_of(vertical);
+    if (!b.r.contains(x, y)) continue;
+    const int a = vertical ? b.r.w : b.r.h;
+    const int at = vertical ? y - b.r.y : x - b.r.x;
+    const int len = vertical ? b.r.h : b.r.w;
+    if (at < a) {
+      move(vertical, ui::ScrollAction::LineUp, 0);
+    } else if (at >= len - a) {
+      move(vertical, ui::ScrollAction::LineDown, 0);
+    } else {
+      const int track = len - 2 * a, range = b.total - 1;
+      const int thumb = range > 0 && track > a ? a + (track - a) * b.pos / range : a;
+      if (at < thumb) move(vertical, ui::ScrollAction::PageUp, 0);
+      else if (at >= thumb + a) move(vertical, ui::ScrollAction::PageDown, 0);
+      else g_drag = vertical ? 1 : 2;
+    }
+    return true;
+  }
+  return false;
+}
+
 void view_click(int x, int y) {
   WorkState& s = work_state();
   if (s.family != kFamilyView) return;

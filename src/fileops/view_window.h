@@ -20,8 +20,11 @@ void view_set_font(int mode, bool redraw);
 // Vertical and horizontal moves (the scroll bar actions).
 void view_vscroll(ui::ScrollAction a, int position);
 void view_hscroll(ui::ScrollAction a, int position);
-// A left click at client coordinates of the main window.
+// A left click at client coordinates of the main window: a file line toggles its selection.
 void view_click(int x, int y);
+// Mouse input on the scroll bars (arrows, track, dragged thumb); false when the point is on
+// neither bar and no thumb is being dragged.
+bool view_scroll_mouse(int kind, int x, int y, int buttons);
 
 // The view commands are greyed until the command filling the view enables them.
 void view_enable_commands(bool on);

@@ -78,6 +78,39 @@ TEST_F(View, HundredThousandLinesScrollByFourAndReadBackFromTheFile) {
   EXPECT_NE(kv::fs_exists(temp.c_str()), 0);
 }
 
+TEST_F(View, ScrollBarsAnswerArrowsTrackAndThumb) {
+  ASSERT_EQ(kv::open_report_window(3700), 0);
+  ASSERT_EQ(kv::view_store_open(), 0);
+  for (int i = 0; i < 1000; ++i) kv::add_view_text("ligne " + std::to_string(i));
+  kv::view_store_finish();
+  kv::view_reset_scroll(true);
+  kv::MainHandler h;
+  const kv::ui::Rect v = shown().vbar;
+  auto click = [&](int x, int y) {
+    h.on_mouse(kv::ui::MouseKind::Down, x, y, kv::ui::kButtonLeft, 0);
+    h.on_mouse(kv::ui::MouseKind::Up, x, y, 0, 0);
+  };
+  click(v.x + 2, v.y + v.h - 2);  // the down arrow
+  EXPECT_EQ(kv::view_top_line(), 1u);
+  click(v.x + 2, v.y + 2);        // the up arrow
+  EXPECT_EQ(kv::view_top_line(), 0u);
+  click(v.x + 2, v.y + v.h / 2);  // the track below the thumb: a page
+  const uint32_t page = (shown().rect.h / 16);
+  EXPECT_EQ(kv::view_top_line(), page);
+  // The thumb dragged to the end of the track.
+  kv::view_vscroll(kv::ui::ScrollAction::Top, 0);
+  h.on_mouse(kv::ui::MouseKind::Down, v.x + 2, v.y + v.w + 2, kv::ui::kButtonLeft, 0);
+  h.on_mouse(kv::ui::MouseKind::Move, v.x + 2, v.y + v.h + 50, kv::ui::kButtonLeft, 0);
+  h.on_mouse(kv::ui::MouseKind::Up, v.x + 2, v.y + v.h + 50, 0, 0);
+  EXPECT_EQ(kv::view_top_line(), 999u);
+  EXPECT_EQ(shown().rows.front().text, "ligne 999");
+  // The horizontal bar's right arrow.
+  const kv::ui::Rect hb = shown().hbar;
+  click(hb.x + hb.w - 2, hb.y + 2);
+  EXPECT_EQ(shown().h_pos, 1);
+  EXPECT_EQ(shown().x_offset, 8);
+}
+
 TEST_F(View, SmallCountsGiveUnitOneAndEmptyViewsNoHorizontalRange) {
   struct Case {
     int lines;
