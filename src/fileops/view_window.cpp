@@ -259,8 +259,10 @@ bool view_command(int id) {
     case 9192: view_vscroll(ui::ScrollAction::Bottom, 0); return true;
     default: return false;
   }
-  // Greyed items and a pending cancel request: only a beep.
-  if (!s.commands_enabled || cancel_pending() || id == 9048 || (id == 9046 && s.title != 3688)) {
+  // Greyed items and a pending cancel request: only a beep. "Quitter" stays usable while
+  // the list is still being filled, so that a long search can be stopped.
+  const bool enabled = s.commands_enabled || id == 9027;
+  if (!enabled || cancel_pending() || id == 9048 || (id == 9046 && s.title != 3688)) {
     beep();
     return true;
   }

@@ -16,6 +16,7 @@ namespace {
 
 WorkWindowHooks g_hooks;
 WorkState g_state;
+WorkDescribeFn g_describers[5] = {};
 
 ui::Metrics metrics() {
   ui::Backend* b = ui::backend();
@@ -34,6 +35,9 @@ ui::Rect default_area() {
 }  // namespace
 
 void set_work_window_hooks(const WorkWindowHooks& h) { g_hooks = h; }
+void set_work_describer(int family, WorkDescribeFn fn) {
+  if (family >= 0 && family < 5) g_describers[family] = fn;
+}
 WorkState& work_state() { return g_state; }
 
 int work_family(int title) {
@@ -197,6 +201,9 @@ ui::WorkWindowDisplay work_window_display() {
       if (r.truncated && r.style >= 1 && r.style <= 3) r.style = 0;
     }
     d.rows.push_back(std::move(r));
+  }
+  if (s.family == kFamilyEditor || s.family == kFamilyHex) {
+    if (WorkDescribeFn fn = g_describers[s.family]) fn(d);
   }
   return d;
 }

@@ -70,6 +70,11 @@ void report_target_header();
 
 // The window's size changed (client area of the main window); the next paint recomputes.
 void work_window_size_changed();
+// The editor hosts (text editor, hex views) describe their contents themselves: the
+// function fills rows, fonts and scroll bars of the description the window laid out.
+using WorkDescribeFn = void (*)(ui::WorkWindowDisplay& d);
+void set_work_describer(int family, WorkDescribeFn fn);
+
 // Describes the window and shows it.
 void work_window_paint();
 // The description as it stands (tests look at it through the backend as well).

@@ -138,6 +138,9 @@ TEST_F(View, CommandsWaitForTheListThenSelectByMouseKeyAndMenu) {
   command(9050);
   EXPECT_EQ(screen.beeps(), beeps + 1);
   EXPECT_FALSE(flags(1) & kv::kLineSelected);
+  // Esc still stops the command filling the view.
+  command(9027);
+  EXPECT_EQ(kv::take_cancel(), 1);
   kv::view_enable_commands(true);
 
   command(9050);  // all file lines, not the header
