@@ -100,10 +100,13 @@ static void measure(WorkState& s) {
 }
 
 static void place(WorkState& s) {
-  ui::Rect a = g_hooks.pane_area ? g_hooks.pane_area() : default_area();
-  int cw = 800, ch = 560;
-  if (ui::Backend* b = ui::backend()) b->client_size(cw, ch);
-  s.rect = ui::Rect{6, a.y + 2, std::max(0, cw - 12), std::max(0, a.h - 2)};
+  if (g_hooks.place) {
+    s.rect = g_hooks.place();
+    return;
+  }
+  // 6 pixels from the left, 2 from the top, 12 narrower than the client area.
+  ui::Rect a = default_area();
+  s.rect = ui::Rect{6, a.y + 2, std::max(0, a.w - 12), std::max(0, a.h - 2)};
 }
 
 void view_window_measure() { measure(g_state); }
@@ -119,15 +122,22 @@ int open_report_window(int title) {
   s.family = work_family(title);
   s.header_count = s.family == kFamilyReport || s.family == kFamilyEditor ? report_header_lines(title) : 0;
   s.font_mode = s.family == kFamilyView ? view_default_font(title) : 0;
+  if (s.family == kFamilyNone) {
+    show_error(2012);
+    return 2012;
+  }
+  // The main window takes the work-window state first: its menu, title and layout.
+  if (g_hooks.kind_changed) g_hooks.kind_changed(title);
+  else if (ui::Backend* b = ui::backend()) b->set_title(text_str(3671) + " - " + text_str(title));
   measure(s);
   place(s);
-  if (s.family == kFamilyNone || s.rect.w <= 0 || s.rect.h <= 0) {
+  if (s.rect.w <= 0 || s.rect.h <= 0) {
+    if (g_hooks.kind_changed) g_hooks.kind_changed(0);
+    else if (ui::Backend* b = ui::backend()) b->set_title(text_str(3672));
     show_error(2012);
     return 2012;
   }
   g_state = s;
-  if (g_hooks.kind_changed) g_hooks.kind_changed(title);
-  else if (ui::Backend* b = ui::backend()) b->set_title(text_str(3671) + " - " + text_str(title));
   ui::transcript("WORK OPEN " + cp::ansi_to_utf8(text_str(title)));
   if (s.family == kFamilyView) view_window_opened();
   work_window_paint();

@@ -24,8 +24,8 @@ struct WorkWindowHooks {
   // The work-window kind changed (title number, 0 = back to the main view): the shell
   // keeps it in its state, switches menu and accelerators and sets the title.
   void (*kind_changed)(int kind) = nullptr;
-  // The area of the main window the panes take (client coordinates).
-  ui::Rect (*pane_area)() = nullptr;
+  // The window's place over the panes (client coordinates of the main window).
+  ui::Rect (*place)() = nullptr;
   // Shows the main view with this work window in place of panes and toolbox.
   void (*show)(const ui::WorkWindowDisplay& work) = nullptr;
   // The panes are shown again (after the window closed).

@@ -1,5 +1,6 @@
 #include "packer/file_io.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -32,6 +33,14 @@ uint8_t dos_attributes(const ArchiveRecord& r) {
   return kv::dos_from_flags(uint8_t(r.attr & (kAttrArchive | kAttrHidden | kAttrReadOnly | kAttrSystem)), false);
 }
 }  // namespace
+
+ArchiveStamp archive_stamp_now() {
+  kv::NowFields now{};
+  kv::fs_now_fields(&now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return ArchiveStamp{uint32_t(ms.count()), uint16_t(now.year + 1980), uint8_t(now.day), uint8_t(now.month)};
+}
 
 long FsSource::read(uint8_t* buf, std::size_t n) {
   unsigned k = n > 0x8000000u ? 0x8000000u : unsigned(n);
@@ -129,7 +138,22 @@ bool DirPartTarget::is_part(const char* path) const {
   if (kv::fs_identity(path, &id) != 0) return false;
   for (const auto& m : made_)
     if (m == id) return true;
-  return false;
+  // A file of this series' name pattern in the parts' directory is or will be replaced by
+  // a part of this run (possibly while it is being read).
+  std::string p = path;
+  std::size_t cut = p.find_last_of("\\:");
+  if (cut == std::string::npos) return false;
+  std::string name = p.substr(cut + 1), dir = p.substr(0, cut);
+  if (dir.size() == 2 && dir[1] == ':') dir += "\\";
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (name.size() != 12 || name.compare(0, 4, prefix_) != 0 || name.compare(8, 4, ".KVC") != 0) return false;
+  for (int i = 4; i < 8; ++i)
+    if (!((name[std::size_t(i)] >= '0' && name[std::size_t(i)] <= '9') ||
+          (name[std::size_t(i)] >= 'A' && name[std::size_t(i)] <= 'Z')))
+      return false;
+  kv::dos::FileId a, b;
+  return kv::fs_identity(dir.c_str(), &a) == 0 && kv::fs_identity(dir_.c_str(), &b) == 0 && a == b;
 }
 
 int DirPartSource::open_part(uint32_t n) {
@@ -206,10 +230,33 @@ void FsScratch::remove() {
 
 FsTarget::~FsTarget() {
   if (handle_ >= 0) kv::fs_close(handle_);
+  if (!temp_.empty()) kv::fs_delete_forced(temp_.c_str(), true);  // never left behind
 }
 
+namespace {
+// A new empty file "KV_xxxxx.TMP" beside `path`: its handle or -1, its name in tmp.
+int create_beside(const std::string& path, std::string& tmp) {
+  std::size_t cut = path.find_last_of("\\:");
+  std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 64; ++tries) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KV_%05X.TMP", (counter++ * 48271u + 11u) & 0xFFFFF);
+    tmp = dir + name;
+    int h = kv::fs_create_new(tmp.c_str());
+    if (h != -1) return h;
+  }
+  tmp.clear();
+  return -1;
+}
+}  // namespace
+
 int FsTarget::create(ByteSink** sink) {
-  handle_ = kv::fs_create(path_.c_str());
+  if (kv::fs_exists(path_.c_str()) == 0) {
+    handle_ = create_beside(path_, temp_);
+  } else {
+    handle_ = kv::fs_create(path_.c_str());
+  }
   if (handle_ < 0) return kMsgCreate;
   sink_.reset(new FsSink(handle_));
   *sink = sink_.get();
@@ -224,7 +271,12 @@ int FsTarget::complete(const ArchiveRecord& record) {
   if (kv::fs_close(handle_) != 0 && rc == 0) rc = kMsgClose;
   handle_ = -1;
   sink_.reset();
-  if (rc == 0 && kv::fs_set_attributes(path_.c_str(), dos_attributes(record)) != 0) rc = kMsgAttr;
+  const std::string& made = temp_.empty() ? path_ : temp_;
+  if (rc == 0 && kv::fs_set_attributes(made.c_str(), dos_attributes(record)) != 0) rc = kMsgAttr;
+  if (rc == 0 && !temp_.empty()) {
+    if (kv::fs_replace(temp_.c_str(), path_.c_str()) != 0) rc = kMsgCreate;
+    else temp_.clear();
+  }
   return rc;
 }
 
@@ -232,7 +284,10 @@ int FsTarget::discard() {
   if (handle_ >= 0) kv::fs_close(handle_);
   handle_ = -1;
   sink_.reset();
-  return kv::fs_delete_forced(path_.c_str(), true) == 0 ? 0 : 2015;
+  const std::string& made = temp_.empty() ? path_ : temp_;
+  int rc = kv::fs_delete_forced(made.c_str(), true) == 0 ? 0 : 2015;
+  temp_.clear();
+  return rc;
 }
 
 }  // namespace kv::packer

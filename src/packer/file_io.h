@@ -39,6 +39,10 @@ class FsSink : public ByteSink {
   int handle_;
 };
 
+// The identifier and date of a series begun now: the millisecond tick count and the
+// DOS date (full year).
+ArchiveStamp archive_stamp_now();
+
 // Compresses a file; "%s >> %lu" progress lines. 0, 2017, 2023, 2020, 2018, 3670, 2044,
 // 2071, 2091. The destination is deleted after a failure.
 int compress_file(const uint8_t* data_file, const char* source, const char* destination,
@@ -59,6 +63,8 @@ class DirPartTarget : public PartTarget {
   int open_part(uint32_t n) override;
   int write_part(const uint8_t* data, std::size_t n) override;
   int close_part() override;
+  // Whether the file at path is a part of this run, or will be replaced by one (a file
+  // of the series' name pattern in the parts' directory).
   bool is_part(const char* path) const;
   std::string part_path(uint32_t n) const;
   // Shown when a part is opened (the report window's name box).
@@ -121,7 +127,9 @@ class FsScratch : public ScratchStore {
 };
 
 // An unpacked file: created at `path`, completed with the record's time, date and
-// attributes.
+// attributes. When a file of that name exists, the new content goes to a temporary file
+// beside it that takes the old one's place only once it is complete, so a failure leaves
+// the old file as it was.
 class FsTarget : public ContentTarget {
  public:
   explicit FsTarget(std::string path) : path_(std::move(path)) {}
@@ -133,6 +141,7 @@ class FsTarget : public ContentTarget {
 
  private:
   std::string path_;
+  std::string temp_;  // the file being written when it replaces another
   int handle_ = -1;
   std::unique_ptr<FsSink> sink_;
 };

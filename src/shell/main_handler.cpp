@@ -13,6 +13,8 @@
 #include "shell/app_state.h"
 #include "shell/dispatcher.h"
 #include "shell/menus.h"
+#include "shell/main_view.h"
+#include "panes/pane_input.h"
 #include "shell/title_clock.h"
 
 namespace kv {
@@ -74,7 +76,10 @@ bool MainHandler::on_key(int vk, int mods) {
   return cmd != 0;
 }
 
-void MainHandler::on_char(unsigned char) {}
+void MainHandler::on_char(unsigned char c) {
+  // Main view: type-ahead in the pane under the mouse.
+  if (g_app.work_kind == 0 && c > ' ') type_ahead(c);
+}
 
 void MainHandler::on_command(int id) {
   if (g_app.work_kind == 0 && !(id >= 20000 && id <= 20053)) show_note(0);
@@ -107,16 +112,19 @@ void MainHandler::on_show(const std::string& what) {
 }
 
 void MainHandler::on_size(int, int) {
+  main_view_layout();
   if (g_app.work_kind != 0) work_window_size_changed();
 }
 
-void MainHandler::on_mouse(ui::MouseKind kind, int x, int y, int buttons, int) {
+void MainHandler::on_mouse(ui::MouseKind kind, int x, int y, int buttons, int mods) {
   if (g_app.work_kind != 0) work_window_mouse(static_cast<int>(kind), x, y, buttons);
+  else main_view_mouse(kind, x, y, buttons, mods);
 }
 
 // Scroll bars 2 and 3 are the work window's vertical and horizontal bars.
 void MainHandler::on_scroll(int pane, ui::ScrollAction action, int position) {
-  if (g_app.work_kind != 0 && pane >= 2) work_window_scroll(pane - 2, static_cast<int>(action), position);
+  if (g_app.work_kind == 0) pane_scroll(g_panes[pane == 1 ? 1 : 0], action, position);
+  else if (pane >= 2) work_window_scroll(pane - 2, static_cast<int>(action), position);
 }
 
 void MainHandler::on_menu_select(int id) { show_help_line(menu_help_line(id), true); }

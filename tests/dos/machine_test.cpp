@@ -446,7 +446,7 @@ TEST_F(MachineHost, TemporaryFilesArePrivateAndHidden) {
   machine->close(h);
   int letter = a[0] - 'A';
   EXPECT_EQ(machine->drive(letter), nullptr);
-  EXPECT_EQ(machine->spec(a[0]), nullptr);
+  EXPECT_EQ(machine->drive_spec(a[0]), nullptr);
   // Nothing probing the letter finds a drive there.
   std::string root = a.substr(0, 3);
   uint8_t attr = 0;

@@ -124,24 +124,24 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
   return 0;
 }
 
-std::unique_ptr<Drive> make_fat_drive(const DriveSpec& spec, std::string& why) {
-  if (spec.kind == "image") {
+std::unique_ptr<Drive> make_fat_drive(const DriveSpec& desc, std::string& why) {
+  if (desc.kind == "image") {
     auto d = std::make_unique<FatDrive>(DriveKind::Image);
-    if (d->open_image(spec.target, spec.read_only, why) != 0) return nullptr;
+    if (d->open_image(desc.target, desc.read_only, why) != 0) return nullptr;
     return d;
   }
-  if (spec.kind == "floppy") {
-    int kind = floppy_kind_of_type(spec.floppy_type);
+  if (desc.kind == "floppy") {
+    int kind = floppy_kind_of_type(desc.floppy_type);
     if (!kind) {
-      why = "unknown floppy drive type '" + spec.floppy_type + "' (360, 1200, 720 or 1440)";
+      why = "unknown floppy drive type '" + desc.floppy_type + "' (360, 1200, 720 or 1440)";
       return nullptr;
     }
     auto d = std::make_unique<FatDrive>(DriveKind::Floppy, kind);
-    if (!spec.target.empty() && d->floppy()->insert(spec.target, spec.read_only, why) != 0)
+    if (!desc.target.empty() && d->floppy()->insert(desc.target, desc.read_only, why) != 0)
       return nullptr;
     return d;
   }
-  why = "not a FAT drive kind: " + spec.kind;
+  why = "not a FAT drive kind: " + desc.kind;
   return nullptr;
 }
 

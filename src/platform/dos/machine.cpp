@@ -200,40 +200,40 @@ int Machine::load(const std::string& machine_dir, std::string& why) {
   return rc;
 }
 
-int Machine::mount(const DriveSpec& spec, std::string& why) {
-  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec.letter)));
+int Machine::mount(const DriveSpec& desc, std::string& why) {
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(desc.letter)));
   if (letter < 'A' || letter > 'Z') {
     why = "not a drive letter";
     return kErrInvalidDrive;
   }
   int i = letter - 'A';
-  if (spec.kind == "alias") {
-    if (spec.target.size() != 1) {
+  if (desc.kind == "alias") {
+    if (desc.target.size() != 1) {
       why = "alias needs a drive letter";
       return kErrInvalidDrive;
     }
     unmount(letter);
-    impl_->specs[i] = spec;
+    impl_->specs[i] = desc;
     impl_->specs[i].letter = letter;
     impl_->specs[i].target[0] =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(spec.target[0])));
+        static_cast<char>(std::toupper(static_cast<unsigned char>(desc.target[0])));
     impl_->has_spec[i] = true;
     impl_->choose_temp_letter();
     return kOk;
   }
-  std::unique_ptr<Drive> d = make_drive(spec, why);
+  std::unique_ptr<Drive> d = make_drive(desc, why);
   if (!d) return kErrInvalidDrive;
-  DriveSpec s = spec;
+  DriveSpec s = desc;
   s.letter = letter;
   mount_drive(s, std::move(d));
   return kOk;
 }
 
-void Machine::mount_drive(const DriveSpec& spec, std::unique_ptr<Drive> drive) {
-  int i = std::toupper(static_cast<unsigned char>(spec.letter)) - 'A';
+void Machine::mount_drive(const DriveSpec& desc, std::unique_ptr<Drive> drive) {
+  int i = std::toupper(static_cast<unsigned char>(desc.letter)) - 'A';
   if (i < 0 || i >= 26) return;
   unmount(static_cast<char>('A' + i));
-  impl_->specs[i] = spec;
+  impl_->specs[i] = desc;
   impl_->specs[i].letter = static_cast<char>('A' + i);
   impl_->has_spec[i] = true;
   impl_->drives[i] = std::move(drive);
@@ -257,7 +257,7 @@ void Machine::unmount(char letter) {
   impl_->cur[i] = "\\";
 }
 
-const DriveSpec* Machine::spec(char letter) const {
+const DriveSpec* Machine::drive_spec(char letter) const {
   int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
   if (i < 0 || i >= 26 || !impl_->has_spec[i]) return nullptr;
   return &impl_->specs[i];

@@ -48,14 +48,14 @@ class Machine {
   // Reads <dir>/machine.ini ([drives] A=floppy:..., C=dir:...). 0, or a readable reason
   // in `why`. Relative host paths are taken relative to the machine folder.
   int load(const std::string& machine_dir, std::string& why);
-  // Adds or replaces one drive (tests, the disk changer). A spec of kind "alias" with a
+  // Adds or replaces one drive (tests, the disk changer). A desc of kind "alias" with a
   // target letter ("B=alias:A") makes the letter a second name of that drive.
-  int mount(const DriveSpec& spec, std::string& why);
+  int mount(const DriveSpec& desc, std::string& why);
   // Adds or replaces one drive made by the caller (the disk changer, tests).
-  void mount_drive(const DriveSpec& spec, std::unique_ptr<Drive> drive);
+  void mount_drive(const DriveSpec& desc, std::unique_ptr<Drive> drive);
   void unmount(char letter);
   const std::string& folder() const { return folder_; }
-  const DriveSpec* spec(char letter) const;
+  const DriveSpec* drive_spec(char letter) const;
 
   Drive* drive(int index);             // 0 = A:, nullptr when absent (an alias letter
                                        // gives the drive it stands for)

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_backend.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -107,8 +109,11 @@ ui::Metrics QtBackend::metrics() {
   fill(m.fixed, ff);
   fill(m.oem, ff);
   // A monospace font's widest glyph is its cell: entry columns are laid out by it.
-  m.fixed.max_width = m.fixed.avg_width;
-  m.oem.max_width = m.oem.avg_width;
+  // Its advance is fractional at most sizes: the cell is rounded up so that a line of n
+  // characters always fits n cells.
+  const int cell = int(std::ceil(QFontMetricsF(ff).horizontalAdvance(QLatin1Char('M'))));
+  m.fixed.max_width = m.fixed.avg_width = cell;
+  m.oem.max_width = m.oem.avg_width = cell;
   m.scroll_width = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   m.caption_height = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
   m.frame_width = m.frame_height = 4;
