@@ -133,19 +133,23 @@ int main() {
   kv::view_save_to("C:\\VIEW.TXT");
   double save = ms_since(ts);
   const std::string saved = root + "/c/VIEW.TXT";
+  const int shown_before = screen.views_shown();
   auto t3 = clock_type::now();
   std::mt19937 rng(7);
   const int moves = 1000;
   for (int m = 0; m < moves; ++m)
     kv::view_vscroll(kv::ui::ScrollAction::Track, static_cast<int>(rng() % (kv::view_scroll_max() + 1)));
   double scroll = ms_since(t3);
+  const int paints = screen.views_shown() - shown_before;
+  const size_t rows = screen.view().work.rows.size();
   auto t4 = clock_type::now();
   std::system(("for i in $(seq 1 100); do tail -c 4000 " + saved + " > /dev/null; done").c_str());
   double tail = ms_since(t4) / 100.0;
   std::printf("view of 1,000,000 lines (unit %u)\n", kv::view_scroll_unit());
   std::printf("  fill             %8.1f ms\n", fill);
   std::printf("  save as          %8.1f ms (%.1f MB)\n", save, double(fs::file_size(saved)) / 1e6);
-  std::printf("  one scroll+paint %8.3f ms (average of %d jumps)\n", scroll / moves, moves);
+  std::printf("  one scroll+paint %8.3f ms (average of %d jumps, %d paints of %zu rows)\n", scroll / moves, moves,
+              paints, rows);
   std::printf("  tail -c 4000     %8.3f ms (one run of the tool)\n", tail);
   std::printf("  ratio ours/tail  %8.3f\n", (scroll / moves) / tail);
   kv::set_cancel();
