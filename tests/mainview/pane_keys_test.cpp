@@ -240,7 +240,8 @@ TEST_F(PaneKeys, CursorEntryAsTheSubjectOfACommand) {
   // The entry is read again from the disk; the selected bit stays.
   file("DATA.BIN", std::string(1234, 'z'));
   ASSERT_EQ(kv::prepare_cursor_entry(), 0);
-  EXPECT_EQ(g_panes[0].entries[2].size, 1234u);
+  const uint32_t size = g_panes[0].entries[2].size;  // a packed field: copied before comparing
+  EXPECT_EQ(size, 1234u);
   EXPECT_TRUE(g_panes[0].entries[2].flags & kv::kFlagSelected);
   EXPECT_STREQ(kv::g_current_file.path, "D:\\DATA.BIN");
   EXPECT_STREQ(kv::g_current_file.name, "DATA.BIN");
