@@ -38,10 +38,11 @@ long long now_ns() {
 struct Handler : kv::ui::MainHandler {
   double worst_ms = 0;
   int keys = 0;
-  void on_key(int, int) override {
+  bool on_key(int, int) override {
     double ms = (now_ns() - g_key_at.load()) / 1e6;
     if (ms > worst_ms) worst_ms = ms;
     ++keys;
+    return true;
   }
   void on_char(unsigned char) override {}
   void on_command(int) override {}

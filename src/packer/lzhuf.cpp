@@ -196,32 +196,31 @@ struct Encoder {
 };
 
 struct SearchTrees {
-  uint16_t left[kRing + 1];
-  uint16_t right[kRing + 257];
+  // The two links of node p side by side: link[2p] right (key not smaller), link[2p + 1]
+  // left; nodes 4097 + b are the roots of the 256 trees (only their right link is used).
+  uint16_t link[2 * (kRing + 257)];
   uint16_t up[kRing + 1];
+  uint16_t& right(int p) { return link[2 * p]; }
+  uint16_t& left(int p) { return link[2 * p + 1]; }
 };
 
-// Number of equal leading bytes of a and b (up to 60) given that the first byte is
+inline uint64_t load_be64(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+  return x;
+}
+
+// Number of equal leading bytes of a and b (up to 60) given that the first `from` are
 // equal, and the sign of the first difference (0 when all 60 are equal).
-inline int match_bytes(const uint8_t* a, const uint8_t* b, int* cmp) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (int i = 1; i < kLook; i += 8) {
-      uint64_t x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) {
-        int j = i + (std::countr_zero(x ^ y) >> 3);
-        if (j >= kLook) break;
-        *cmp = int(a[j]) - int(b[j]);
-        return j;
-      }
-    }
-  } else {
-    for (int i = 1; i < kLook; ++i) {
-      if (a[i] != b[i]) {
-        *cmp = int(a[i]) - int(b[i]);
-        return i;
-      }
+inline int match_bytes(const uint8_t* a, const uint8_t* b, int from, int* cmp) {
+  for (int i = from; i < kLook; i += 8) {
+    uint64_t x = load_be64(a + i), y = load_be64(b + i);
+    if (x != y) {
+      int j = i + (std::countl_zero(x ^ y) >> 3);
+      if (j >= kLook) break;
+      *cmp = x < y ? -1 : 1;
+      return j;
     }
   }
   *cmp = 0;
@@ -236,81 +235,85 @@ struct Matcher {
 
   void insert(int r) {
     const uint8_t* key = ring + r;
-    int cmp = 1;
+    // The walk has no branches on the direction or on the match (the processor could not
+    // predict them); the direction comes from a big-endian compare of eight key bytes.
+    const uint64_t k8 = load_be64(key + 1);
     int p = kRing + 1 + key[0];
-    int len = 0, position = 0;
-    t.right[r] = t.left[r] = kNil;
+    unsigned dir = 0;
+    // The best match as one number: length above, nearness below, so the longest and,
+    // among equally long ones, the nearest is the largest (matches of two bytes or less
+    // count as nothing).
+    int best = 0;
+    t.right(r) = t.left(r) = kNil;
     for (;;) {
-      if (cmp >= 0) {
-        if (t.right[p] != kNil) {
-          p = t.right[p];
-        } else {
-          t.right[p] = uint16_t(r);
-          t.up[r] = uint16_t(p);
-          break;
-        }
-      } else {
-        if (t.left[p] != kNil) {
-          p = t.left[p];
-        } else {
-          t.left[p] = uint16_t(r);
-          t.up[r] = uint16_t(p);
-          break;
-        }
+      uint16_t* slot = &t.link[2 * p + int(dir)];
+      if (*slot == kNil) {
+        *slot = uint16_t(r);
+        t.up[r] = uint16_t(p);
+        break;
       }
-      int i = match_bytes(key, ring + p, &cmp);
-      int d = ((r - p) & (kRing - 1)) - 1;
-      // Longer than the best so far, or as long and nearer (the nearer of two equal
-      // matches wins); matches of two bytes or less do not count. Kept free of branches:
-      // the processor cannot predict them.
-      bool better = ((i > len) & (i > kThreshold)) | ((i == len) & (d < position));
-      position = better ? d : position;
-      len = better ? i : len;
+      p = *slot;
+      uint64_t n8 = load_be64(ring + p + 1);
+      int i;
+      if (k8 != n8) {
+        dir = k8 < n8;
+        i = 1 + (std::countl_zero(k8 ^ n8) >> 3);
+      } else {
+        int cmp;
+        i = match_bytes(key, ring + p, 9, &cmp);
+        dir = cmp < 0;
+      }
+      int nearness = kRing - ((r - p) & (kRing - 1));  // 4095 - distance code
+      int score = (i << 13 | nearness) & -int(i > kThreshold);
+      best = score > best ? score : best;
       if (i >= kLook) {
-        match_length = len;
-        match_position = position;
+        set_match(best);
         replace(r, p);
         return;
       }
     }
-    match_length = len;
-    match_position = position;
+    set_match(best);
+  }
+
+  void set_match(int best) {
+    match_length = best >> 13;
+    match_position = (kRing - 1) - (best & 8191);
   }
 
   // A full match: r takes the place of p in the tree.
   void replace(int r, int p) {
     t.up[r] = t.up[p];
-    t.left[r] = t.left[p];
-    t.right[r] = t.right[p];
-    t.up[t.left[p]] = uint16_t(r);
-    t.up[t.right[p]] = uint16_t(r);
-    if (t.right[t.up[p]] == p) t.right[t.up[p]] = uint16_t(r);
-    else t.left[t.up[p]] = uint16_t(r);
+    t.left(r) = t.left(p);
+    t.right(r) = t.right(p);
+    t.up[t.left(p)] = uint16_t(r);
+    t.up[t.right(p)] = uint16_t(r);
+    if (t.right(t.up[p]) == p) t.right(t.up[p]) = uint16_t(r);
+    else t.left(t.up[p]) = uint16_t(r);
     t.up[p] = kNil;
   }
 
   void remove(int p) {
     if (t.up[p] == kNil) return;
     int q;
-    if (t.right[p] == kNil) {
-      q = t.left[p];
-    } else if (t.left[p] == kNil) {
-      q = t.right[p];
+    if (t.right(p) == kNil) {
+      q = t.left(p);
+    } else if (t.left(p) == kNil) {
+      q = t.right(p);
     } else {
-      q = t.left[p];
-      if (t.right[q] != kNil) {
-        do q = t.right[q]; while (t.right[q] != kNil);
-        t.right[t.up[q]] = t.left[q];
-        t.up[t.left[q]] = t.up[q];
-        t.left[q] = t.left[p];
-        t.up[t.left[p]] = uint16_t(q);
+      q = t.left(p);
+      if (t.right(q) != kNil) {
+        do q = t.right(q); while (t.right(q) != kNil);
+        t.right(t.up[q]) = t.left(q);
+        t.up[t.left(q)] = t.up[q];
+        t.left(q) = t.left(p);
+        t.up[t.left(p)] = uint16_t(q);
       }
-      t.right[q] = t.right[p];
-      t.up[t.right[p]] = uint16_t(q);
+      t.right(q) = t.right(p);
+      t.up[t.right(p)] = uint16_t(q);
     }
     t.up[q] = t.up[p];
-    if (t.right[t.up[p]] == p) t.right[t.up[p]] = uint16_t(q);
-    else t.left[t.up[p]] = uint16_t(q);
+    if (t.right(t.up[p]) == p) t.right(t.up[p]) = uint16_t(q);
+    else t.left(t.up[p]) = uint16_t(q);
     t.up[p] = kNil;
   }
 };
@@ -431,7 +434,7 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
 
   e->tree.init();
   SearchTrees& t = *trees;
-  for (int i = kRing + 1; i <= kRing + 256; ++i) t.right[i] = kNil;
+  for (int i = kRing + 1; i <= kRing + 256; ++i) t.right(i) = kNil;
   for (int i = 0; i < kRing; ++i) t.up[i] = kNil;
   std::memset(ring, ' ', kStart);
   // The copy behind the end mirrors positions 0-58 from the start.

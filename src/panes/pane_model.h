@@ -111,5 +111,7 @@ int target_from_source();
 
 // The directory last shown per drive: stores the pane's path for its drive.
 void remember_drive_dir(char drive, const char* path);
+// Where choosing a drive starts: the directory last shown for it, else the root.
+const char* drive_start_dir(char drive);
 
 }  // namespace kv

@@ -39,6 +39,12 @@ void remember_drive_dir(char drive, const char* path) {
   slot[sizeof g_current_dirs.dir[0] - 1] = '\0';
 }
 
+const char* drive_start_dir(char drive) {
+  if (drive < 'A' || drive > 'Z') return "\\";
+  const char* d = g_current_dirs.dir[drive - 'A'];
+  return d[0] == '\\' ? d : "\\";
+}
+
 int pane_read_directory(Pane& p, const char* full_path) {
   if (fs_exists(full_path) != 0) return kPaneNotFound;
   char pattern[200];

@@ -38,7 +38,9 @@ void transcript_open(const std::string& path);
 class MainHandler {
  public:
   virtual ~MainHandler() = default;
-  virtual void on_key(int vk, int mods) = 0;         // key down (Windows virtual-key codes)
+  // Key down (Windows virtual-key codes); true when it was used (an accelerator took it),
+  // so no character is typed for it.
+  virtual bool on_key(int vk, int mods) = 0;
   virtual void on_char(unsigned char ansi) = 0;       // a typed character
   virtual void on_command(int id) = 0;                // menu item or button command
   virtual bool on_close() = 0;                        // true: the window may close

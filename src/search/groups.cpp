@@ -9,7 +9,7 @@
 
 namespace kv {
 
-GroupTable g_groups;
+alignas(4) GroupTable g_groups;
 
 namespace {
 

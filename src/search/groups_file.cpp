@@ -5,6 +5,7 @@
 
 #include "search/groups.h"
 #include "services/fs.h"
+#include "services/fs_save.h"
 #include "services/messages.h"
 
 namespace kv {
@@ -15,10 +16,6 @@ void clear_after_nul(char* field, size_t size) {
   std::memset(field + n, 0, size - n);
 }
 
-std::string dir_of(const char* path) {
-  const char* slash = std::strrchr(path, '\\');
-  return slash ? std::string(path, size_t(slash - path + 1)) : std::string();
-}
 
 }  // namespace
 
@@ -51,21 +48,7 @@ int groups_write_file(const char* path, GroupTable& t) {
     clear_after_nul(g.title, sizeof g.title);
     for (auto& e : g.ext) clear_after_nul(e, sizeof e);
   }
-  std::string tmp = dir_of(path) + "KV_GRP.$$$";
-  fs_delete_forced(tmp.c_str(), true);
-  int h = fs_create_new(tmp.c_str());
-  if (h < 0) return 2022;
-  long put = fs_write(h, &t, sizeof t);
-  int closed = fs_close(h);
-  int r = 0;
-  if (put != long(sizeof t))
-    r = 2023;
-  else if (closed != 0)
-    r = 2020;
-  else
-    r = fs_replace(tmp.c_str(), path);
-  if (r != 0) fs_delete_forced(tmp.c_str(), true);
-  return r;
+  return fs_save_replacing(path, &t, sizeof t);
 }
 
 int load_groups() {

@@ -313,7 +313,7 @@ void scan_drives() {
     Drive* d = m->drive(i);
     if (!d) continue;
     g_drives.drive_flags[i] = 1;
-    const DriveSpec* s = m->spec(static_cast<char>('A' + i));
+    const DriveSpec* s = m->drive_spec(static_cast<char>('A' + i));
     if (s && s->kind == "floppy") {
       const std::string& t = s->floppy_type;
       g_drives.floppy_kind[i] = t == "360" ? 1 : t == "1200" ? 2 : t == "720" ? 3 : 4;

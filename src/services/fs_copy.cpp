@@ -4,7 +4,6 @@
 // temporary file in the target's directory and take the target's place only once they
 // are complete, with date, time and attributes set, so a failed copy leaves the old
 // target as it was. A target that did not exist is removed again after a failure.
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,32 +11,12 @@
 
 #include "platform/ui.h"
 #include "services/fs.h"
+#include "services/fs_save.h"
 #include "services/messages.h"
 
 namespace kv {
 
 using namespace kv::dos;
-
-namespace {
-
-// A new empty file "KV_xxxxx.TMP" beside `dst`; its handle, or -1 (name in `tmp`).
-int create_beside(const char* dst, std::string& tmp) {
-  std::string d = dst;
-  size_t cut = d.find_last_of("\\:");
-  std::string dir = cut == std::string::npos ? std::string() : d.substr(0, cut + 1);
-  static unsigned counter = 0;
-  for (int tries = 0; tries < 64; ++tries) {
-    char name[16];
-    std::snprintf(name, sizeof name, "KV_%05X.TMP", (counter++ * 40503u + 7u) & 0xFFFFF);
-    tmp = dir + name;
-    int h = fs_create_new(tmp.c_str());
-    if (h != -1) return h;
-    if (fs_last_error() != kErrFileExists && fs_last_error() != kErrAccessDenied) break;
-  }
-  return -1;
-}
-
-}  // namespace
 
 int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* size_out) {
   // 1. The entry whose date, time and attributes the copy takes.
@@ -57,10 +36,20 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
   std::string tmp;
 
   int err = 0;
+  if (replacing && !keep_target) {
+    // Where DOS's create would refuse the existing target (read-only, a directory), the
+    // copy fails the same way instead of putting a file over it.
+    FindRecord old{};
+    if (fs_find_first(dst, 0x37, &old) == 0 && (old.attr & (kAttrReadOnly | kAttrDirectory))) {
+      show_error(2022);
+      return 1;
+    }
+  }
   int in = fs_open_read(src);  // 4.
   if (in == -1) err = fs_failure_text(2017);
   int out = -1;
   bool created = false;
+  bool first = true;
   while (!err) {  // 5.
     long long got = fs_read_huge(in, buf.get(), kCopyBufferSize);
     if (got < 0) {
@@ -68,13 +57,30 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
       break;
     }
     if (!created) {
-      out = replacing ? create_beside(dst, tmp) : fs_create(dst);
+      out = replacing ? fs_create_temp_beside(dst, &tmp) : fs_create(dst);
       if (out == -1) {
         err = 2022;
         break;
       }
       created = true;
     }
+    if (first && got == kCopyBufferSize) {
+      // A file of more than one buffer goes in one piece where the two drives can move it
+      // without the buffer; on any trouble the loop goes on through the buffer from where
+      // that stopped, and reports it as usual.
+      first = false;
+      uint64_t moved = 0;
+      dos::Machine* m = dos::Machine::current();
+      if (m && fs_seek(in, 0) == 0) {
+        if (m->copy_rest(in, out, moved) == kOk) break;
+        if (fs_seek(in, static_cast<uint32_t>(moved)) != 0) {
+          err = 2018;
+          break;
+        }
+        continue;
+      }
+    }
+    first = false;
     if (got > 0 && fs_write_huge(out, buf.get(), static_cast<uint64_t>(got)) != got) {
       err = 2023;
       break;

@@ -1,37 +1,20 @@
 // Profile files on disk: read whole, changed in memory, replaced through a new file.
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "services/fs.h"
+#include "services/fs_save.h"
 #include "services/profile.h"
 
 namespace kv {
 namespace {
 
-// Directory part of a path, with its closing backslash ("C:\WINDOWS\"), or empty.
-std::string dir_of(const std::string& path) {
-  size_t cut = path.find_last_of("\\:");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-// Creates a new "KV_" file beside `path`; the handle, or -1. Its name goes to *temp.
-int create_temp_beside(const std::string& path, std::string* temp) {
-  static std::minstd_rand next(std::random_device{}());
-  std::string dir = dir_of(path);
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    char name[16];
-    std::snprintf(name, sizeof name, "KV_%05X.TMP", static_cast<unsigned>(next() & 0xFFFFF));
-    std::string candidate = dir + name;
-    int h = fs_create_new(candidate.c_str());
-    if (h >= 0) {
-      *temp = candidate;
-      return h;
-    }
-    if (fs_exists(candidate.c_str()) != 0) return -1;  // not a name clash: give up
-  }
-  return -1;
+// DOS attributes of an existing file, or -1 when there is none.
+int attributes_of(const char* path) {
+  FindRecord rec{};
+  if (fs_find_first(path, 0x07, &rec) != 0) return -1;
+  return rec.attr;
 }
 
 }  // namespace
@@ -59,26 +42,15 @@ bool profile_load(const char* path, ProfileText* out) {
 
 bool profile_save(const char* path, const ProfileText& ini) {
   if (!path || !*path) return false;
-  std::string target(path), temp;
-  int h = create_temp_beside(target, &temp);
-  if (h < 0) return false;
+  std::string target(path);
+  // A read-only profile is not written, as Windows refuses it; hidden and system stay on.
+  int attr = attributes_of(target.c_str());
+  if (attr >= 0 && (attr & 0x01)) return false;
   std::string bytes = ini.bytes();
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    unsigned piece = static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 32768));
-    long n = fs_write(h, bytes.data() + done, piece);
-    if (n != static_cast<long>(piece)) ok = false;
-    done += piece;
-  }
-  if (fs_close(h) != 0) ok = false;
-  if (ok) {
-    int r = fs_exists(target.c_str()) == 0 ? fs_replace(temp.c_str(), target.c_str())
-                                             : fs_rename(temp.c_str(), target.c_str());
-    ok = r == 0;
-  }
-  if (!ok) fs_delete(temp.c_str());
-  return ok;
+  if (fs_save_replacing(target.c_str(), bytes.data(), bytes.size()) != 0) return false;
+  if (attr > 0 && (attr & 0x06))
+    fs_set_attributes(target.c_str(), static_cast<uint8_t>(attr | 0x20));
+  return true;
 }
 
 int get_private_profile_string(const char* section, const char* key, const char* dflt,

@@ -7,20 +7,12 @@
 #include "panes/listing_options.h"
 #include "platform/password.h"
 #include "services/fs.h"
+#include "services/fs_save.h"
 #include "services/messages.h"
 
 namespace kv {
 namespace {
 
-// The directory part of a DOS path, with its trailing backslash ("C:\KV2\").
-std::string dir_of(const char* path) {
-  const char* slash = std::strrchr(path, '\\');
-  if (!slash) {
-    const char* colon = std::strchr(path, ':');
-    return colon ? std::string(path, size_t(colon - path + 1)) : std::string();
-  }
-  return std::string(path, size_t(slash - path + 1));
-}
 
 }  // namespace
 
@@ -53,21 +45,7 @@ int config_write_file(const char* path, Options& o) {
   Options rec = o;
   std::memcpy(rec.header, kConfigSignature, kSignatureSize);
 
-  std::string tmp = dir_of(path) + "KV_CFG.$$$";
-  fs_delete_forced(tmp.c_str(), true);  // a leftover of an earlier failed save
-  int h = fs_create_new(tmp.c_str());
-  if (h < 0) return 2022;
-  long put = fs_write(h, &rec, sizeof rec);
-  int closed = fs_close(h);
-  int r = 0;
-  if (put != long(sizeof rec))
-    r = 2023;
-  else if (closed != 0)
-    r = 2020;
-  else
-    r = fs_replace(tmp.c_str(), path);
-  if (r != 0) fs_delete_forced(tmp.c_str(), true);
-  return r;
+  return fs_save_replacing(path, &rec, sizeof rec);
 }
 
 int config_load(bool apply) {

@@ -6,6 +6,7 @@
 #include "panes/pane_model.h"
 #include "services/messages.h"
 #include "shell/app_state.h"
+#include "shell/dispatcher_shell.h"
 #include "shell/main_handler.h"
 #include "shell/menus.h"
 #include "shell/user_level.h"
@@ -162,18 +163,17 @@ DispatchResult dispatch_main_command(int id, bool single_entry) {
     return r;
   }
 
-  // 4. The code that serves it. The level commands are this folder's own.
+  // 4. The code that serves it: a registered handler, else the shell's own.
   CommandFn fn = registered_command(c);
-  const bool level_cmd = level_of_level_command(c) >= 0;
-  if (!fn && !level_cmd) {
+  if (!fn) fn = shell_command(c);
+  if (!fn) {
     r.outcome = DispatchOutcome::kNotBuilt;
     return r;
   }
   {
     Running saved = running();
     running() = Running{single_entry, r.pane};
-    if (fn) fn(c);
-    else cmd_user_level(c);
+    fn(c);
     running() = saved;
   }
   r.outcome = DispatchOutcome::kRan;

@@ -60,13 +60,18 @@ void dispatch_command(int id) {
   }
 }
 
+void dispatch_command(int id, bool single_entry) {
+  if (g_app.work_kind == 0) dispatch_main_command(id, single_entry);
+}
+
 void register_show(const char* what, ShowFn fn) { shows()[what] = fn; }
 
-void MainHandler::on_key(int vk, int mods) {
+bool MainHandler::on_key(int vk, int mods) {
   // The accelerator table of the view shown turns the key into a command.
   const char* table = accelerator_table_for(g_app.work_kind, work_menu_editing());
   int cmd = table ? accelerator_command(table, vk, mods) : 0;
   if (cmd) on_command(cmd);
+  return cmd != 0;
 }
 
 void MainHandler::on_char(unsigned char c) {

@@ -6,7 +6,7 @@ namespace kv {
 
 class MainHandler : public ui::MainHandler {
  public:
-  void on_key(int vk, int mods) override;
+  bool on_key(int vk, int mods) override;
   void on_char(unsigned char ansi) override;
   void on_command(int id) override;
   bool on_close() override;
@@ -27,6 +27,9 @@ CommandFn registered_command(int id);
 // A command of the main window: in the main view through the dispatcher (shell/dispatcher.h),
 // while a work window is shown to that window's handlers.
 void dispatch_command(int id);
+// The same from a quick command box (single_entry set): the command works on the entry
+// under the cursor instead of the selection. Main view only.
+void dispatch_command(int id, bool single_entry);
 // A "show" request of the script facility: other folders add what they can show.
 using ShowFn = void (*)(const std::string& what);
 void register_show(const char* what, ShowFn fn);

@@ -17,6 +17,7 @@ constexpr const char* kMainMenuNames[3] = {"MainMenu1", "MainMenu2", "MainMenu3"
 constexpr const char* kWorkMenuNames[] = {"Cw01Menu", "Cw02Menu", "Cw11Menu", "Cw12Menu",
                                           "Cw13Menu"};
 constexpr int kLevelCommands[3] = {9118, 9113, 9137};
+constexpr int kMaxDepth = 8;  // pop-ups within pop-ups
 
 // ---- reading a .menu file ----------------------------------------------------------------
 
@@ -97,7 +98,8 @@ class MenuParser {
       MenuResource m;
       m.bar.name = rest;
       if (!items(m, m.bar.items, 0)) return false;
-      if (m.bar.items.empty()) return fail_at(lines_[pos_ - 1].number, "menu " + rest + " is empty");
+      if (m.bar.items.empty())
+        return fail_at(lines_[pos_ - 1].number, "menu " + rest + " is empty");
       out_.push_back(std::move(m));
     }
     return true;
@@ -138,6 +140,7 @@ class MenuParser {
         continue;
       }
       if (kw == "POPUP") {
+        if (depth >= kMaxDepth) return fail_at(ln.number, "pop-ups nested too deeply");
         ui::MenuItem it;
         std::string why;
         if (!quoted_text(rest, it.text, why)) return fail_at(ln.number, why);

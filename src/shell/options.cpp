@@ -11,7 +11,8 @@ const char kConfigSignature[kSignatureSize] = "Kestrelvane 2.xx Config File     
 static_assert(sizeof("Kestrelvane 2.xx Config File         \x0A\x12") == kSignatureSize,
               "39 characters and a NUL");
 
-Options g_options;
+// Aligned so that its 16-bit fields (all at even offsets) are aligned too.
+alignas(4) Options g_options;
 bool g_options_changed = false;
 
 namespace {

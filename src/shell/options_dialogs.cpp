@@ -10,13 +10,7 @@ namespace kv {
 namespace optdlg {
 
 namespace {
-void set_flag(uint16_t& field, bool on, bool& any) {
-  uint16_t v = on ? 1 : 0;
-  if (field != v) {
-    field = v;
-    any = true;
-  }
-}
+uint16_t flag(bool on) { return on ? 1 : 0; }
 }  // namespace
 
 void OptionsDialog::command(ui::DialogHost& host, int id, int notify) {
@@ -35,9 +29,8 @@ void ConfirmProc::init(ui::DialogHost& host) {
   host.set_check(201, o_.confirm_each != 0);
 }
 bool ConfirmProc::store(ui::DialogHost& host) {
-  bool any = false;
-  set_flag(o_.confirm_all, host.checked(200), any);
-  set_flag(o_.confirm_each, host.checked(201), any);
+  o_.confirm_all = flag(host.checked(200));
+  o_.confirm_each = flag(host.checked(201));
   return true;
 }
 
@@ -126,12 +119,11 @@ void DiskOptionsProc::init(ui::DialogHost& host) {
   host.set_check(204, o_.check_35 != 0);
 }
 bool DiskOptionsProc::store(ui::DialogHost& host) {
-  bool any = false;
-  set_flag(o_.format_full, host.checked(200), any);
-  set_flag(o_.check_525, host.checked(201), any);
-  set_flag(o_.high_density, host.checked(202), any);
-  set_flag(o_.erase_first_track, host.checked(203), any);
-  set_flag(o_.check_35, host.checked(204), any);
+  o_.format_full = flag(host.checked(200));
+  o_.check_525 = flag(host.checked(201));
+  o_.high_density = flag(host.checked(202));
+  o_.erase_first_track = flag(host.checked(203));
+  o_.check_35 = flag(host.checked(204));
   return true;
 }
 

@@ -112,10 +112,13 @@ int startup() {
   for (const char* d : kRequiredDialogs)
     if (!ui::find_dialog(d)) return fail_box(2076);
   if (!has_text(3672)) return fail_box(2076);
+  for (auto& hook : startup_hooks())
+    if (hook.resources && hook.resources() != 0) return fail_box(2076);
 
   // 7. Drives, program menu, options, groups, [intl], clock.
   scan_drives();
-  for (auto& hook : startup_hooks()) hook.load();
+  for (auto& hook : startup_hooks())
+    if (hook.load) hook.load();
 
   // 8. The main window.
   ui::Backend* b = ui::backend();

@@ -14,6 +14,7 @@ struct StartupHook {
   int (*window)();         // step 9: 0, or nonzero when the windows cannot be made
   void (*save)();          // before the main window goes
   void (*release)();       // after it
+  int (*resources)() = nullptr;  // step 6: 0, or nonzero when a resource cannot be loaded
 };
 
 std::vector<StartupHook>& startup_hooks();

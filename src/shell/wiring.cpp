@@ -3,12 +3,16 @@
 #include <string>
 
 #include "packer/data_tables.h"
+#include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
+#include "services/dialogs.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
 #include "shell/config_file.h"
 #include "shell/main_view.h"
+#include "shell/menus_wiring.h"
+#include "shell/options_intl.h"
 #include "shell/startup_hooks.h"
 
 namespace kv {
@@ -26,10 +30,13 @@ void wire_program() {
   set_startup_floppy_formatter(format_default_floppy);
   set_startup_tables_check(tables_valid);
   set_file_select(file_select_dialog);
+  set_disk_changer(dos::run_disk_changer);
   register_group_filter();
+  wire_menus();
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
+  add_startup_hook({"intl", [] { load_intl_format(); }, nullptr, nullptr, nullptr});
   main_view_wire();
 }
 

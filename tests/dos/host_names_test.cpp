@@ -156,6 +156,17 @@ TEST_F(HostNames, DeepPathsThroughAliasedDirectories) {
   EXPECT_EQ(cur, "PROGRA~1");
 }
 
+TEST_F(HostNames, RenamingADirectoryKeepsTheNamesInside) {
+  mkdir(host("D1").c_str(), 0755);
+  put("D1/long name b.txt", "b");
+  ASSERT_EQ(read_dos("C:\\D1\\LONGNA~1.TXT"), "b");
+  put("D1/long name a.txt", "a");  // sorts first, but comes second
+  ASSERT_EQ(read_dos("C:\\D1\\LONGNA~2.TXT"), "a");
+  ASSERT_EQ(machine->rename("C:\\D1", "C:\\D2"), kOk);
+  EXPECT_EQ(read_dos("C:\\D2\\LONGNA~1.TXT"), "b");
+  EXPECT_EQ(read_dos("C:\\D2\\LONGNA~2.TXT"), "a");
+}
+
 TEST(HostNameTable, FirstAssignmentIsDeterministicWhateverTheDirectoryOrder) {
   std::vector<std::string> a = {"Zeta long.txt", "alpha long.txt", "Alpha Long.txt"};
   std::vector<std::string> b = {"Alpha Long.txt", "Zeta long.txt", "alpha long.txt"};

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -223,7 +224,7 @@ TEST_F(MachineHost, SymbolicLinksArePlainFilesAndNeverEntered) {
   EXPECT_EQ(machine->change_dir("C:\\DIRLINK"), kErrPathNotFound);
   // A link to a file reads as that file but is never written through.
   ASSERT_EQ(machine->find_first("C:\\FILELINK", 0x37, rec), kOk);
-  EXPECT_EQ(rec.size, 12u);
+  EXPECT_EQ(uint32_t{rec.size}, 12u);
   ASSERT_EQ(machine->open("C:\\FILELINK", OpenMode::Read, h), kOk);
   machine->close(h);
   EXPECT_EQ(machine->open("C:\\FILELINK", OpenMode::ReadWrite, h), kErrAccessDenied);
@@ -258,6 +259,26 @@ TEST_F(MachineHost, IdentityByDeviceAndInode) {
   FileId e;
   ASSERT_EQ(machine->identity("E:\\ONE.TXT", e), kOk);
   EXPECT_EQ(a, e);
+  // Still two drives for DOS: no rename from one to the other.
+  EXPECT_EQ(machine->rename("C:\\ONE.TXT", "E:\\X.TXT"), kErrNotSameDevice);
+  EXPECT_EQ(machine->replace("C:\\ONE.TXT", "E:\\TWO.TXT"), kErrNotSameDevice);
+}
+
+TEST_F(MachineHost, HandleTableIsBounded) {
+  put("F.TXT", "f");
+  std::vector<int> open;
+  int h = -1, r = kOk;
+  while ((r = machine->open("C:\\F.TXT", OpenMode::Read, h)) == kOk && open.size() < 1000)
+    open.push_back(h);
+  EXPECT_EQ(r, kErrTooManyOpen);
+  EXPECT_EQ(open.size(), 250u);
+  std::set<int> distinct(open.begin(), open.end());
+  EXPECT_EQ(distinct.size(), open.size());
+  EXPECT_EQ(*distinct.begin(), 5);
+  for (int x : open) EXPECT_EQ(machine->close(x), kOk);
+  ASSERT_EQ(machine->open("C:\\F.TXT", OpenMode::Read, h), kOk);
+  EXPECT_EQ(h, 5);  // freed numbers are used again, lowest first
+  machine->close(h);
 }
 
 TEST_F(MachineHost, AttributesOnTheHost) {
@@ -344,7 +365,7 @@ TEST_F(MachineHost, FilesOfFourGigabytesAreRefusedWhereDosCannotHoldThem) {
   ::close(fd);
   FindRecord rec{};
   ASSERT_EQ(machine->find_first("C:\\BIG.BIN", 0x37, rec), kOk);
-  EXPECT_EQ(rec.size, 0xFFFFFFFFu);
+  EXPECT_EQ(uint32_t{rec.size}, 0xFFFFFFFFu);
   DirItem it;
   ASSERT_EQ(machine->stat("C:\\BIG.BIN", it), kOk);
   EXPECT_EQ(it.size, 0x100000000ULL);
@@ -425,7 +446,16 @@ TEST_F(MachineHost, TemporaryFilesArePrivateAndHidden) {
   machine->close(h);
   int letter = a[0] - 'A';
   EXPECT_EQ(machine->drive(letter), nullptr);
-  EXPECT_EQ(machine->spec(a[0]), nullptr);
+  EXPECT_EQ(machine->drive_spec(a[0]), nullptr);
+  // Nothing probing the letter finds a drive there.
+  std::string root = a.substr(0, 3);
+  uint8_t attr = 0;
+  EXPECT_EQ(machine->get_attr(root, attr), kErrInvalidDrive);
+  FindRecord rec{};
+  EXPECT_EQ(machine->find_first(root + "*.*", 0x37, rec), kErrInvalidDrive);
+  DiskFree df;
+  EXPECT_EQ(machine->disk_free(letter + 1, df), kErrInvalidDrive);
+  EXPECT_EQ(machine->make_dir(root + "SUB"), kErrInvalidDrive);
   EXPECT_EQ(machine->remove(a), kOk);
   EXPECT_EQ(machine->remove(b), kOk);
 }
@@ -490,6 +520,43 @@ TEST(MachineLoad, MissingFolderAndAliasLetters) {
   EXPECT_TRUE(m.is_alias(5));
   EXPECT_EQ(m.drive(5), m.drive(2));
   EXPECT_EQ(m.current_drive(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded random input for the machine-file parser and the path resolver: nothing may
+// crash, and whatever the resolver accepts is an absolute path of valid 8.3 components.
+TEST_F(MachineHost, RandomMachineFilesAndPaths) {
+  std::mt19937 rng(4242);
+  const char* tokens[] = {"[drives]", "\n", "C", "=", "dir:", "image:", "floppy:", "alias:",
+                          ".type", ".readonly", "1440", "A", "Z", ":", "\\", "/", ".", "..",
+                          "*", "?", " ", "\xff", "\xe9", "LONGNAME", "X", "[", "]", ";", "~1"};
+  std::uniform_int_distribution<int> pick(0, std::size(tokens) - 1), len(0, 24);
+  for (int i = 0; i < 3000; ++i) {
+    std::string s;
+    for (int n = len(rng); n > 0; --n) s += tokens[pick(rng)];
+    std::vector<DriveSpec> specs;
+    std::string why;
+    if (parse_machine_file(s, "/m", specs, why) == 0) {
+      for (const auto& d : specs) EXPECT_TRUE(d.letter >= 'A' && d.letter <= 'Z');
+    }
+    int drive = -1;
+    std::string inside;
+    if (machine->resolve(s, drive, inside) == kOk) {
+      ASSERT_EQ(inside[0], '\\') << s;
+      size_t p = 1;
+      while (p < inside.size()) {
+        size_t q = inside.find('\\', p);
+        if (q == std::string::npos) q = inside.size();
+        EXPECT_TRUE(is_valid_83(inside.substr(p, q - p))) << s << " -> " << inside;
+        p = q + 1;
+      }
+    }
+    FindRecord rec{};
+    machine->find_first(s, 0x37, rec);
+  }
 }
 
 }  // namespace

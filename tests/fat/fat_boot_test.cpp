@@ -230,7 +230,12 @@ TEST(FatBoot, HostileChainsAndNamesFailCleanly) {
   bool odd = false;
   for (auto& it : items) odd |= it.name == "A:B\\C.TXT";
   EXPECT_TRUE(odd);  // listed as it stands: the machine reports such names
-  ASSERT_EQ(0, d.list("\\DIR\\AGAIN\\AGAIN\\AGAIN", items));
+  // A directory that holds itself: listed once, never entered again.
+  ASSERT_EQ(0, d.list("\\DIR", items));
+  EXPECT_EQ("AGAIN", items.back().name);
+  EXPECT_EQ(kErrPathNotFound, d.list("\\DIR\\AGAIN", items));
+  EXPECT_EQ(kErrPathNotFound, d.list("\\SELF\\AGAIN", items));
+  EXPECT_EQ(0, d.list("\\SELF", items));
   // Writing into the loop file fails instead of running forever; delete stays bounded.
   ASSERT_EQ(0, d.open("\\LOOP", OpenMode::ReadWrite, fh));
   uint64_t pos = 0;

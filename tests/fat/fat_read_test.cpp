@@ -137,9 +137,23 @@ TEST(FatRead, LongNamesOfOtherToolsAreSkipped) {
   // Without MTOOLS_NO_VFAT: a long-name entry set before the short entry.
   ASSERT_EQ(0, kvtest::run("MTOOLS_SKIP_CHECK=1 mcopy -i '" + img + "' '" + (t / "x") +
                            "' '::A rather long file name.text' 2>/dev/null"));
+  ASSERT_EQ(0, kvtest::run("MTOOLS_SKIP_CHECK=1 mmd -i '" + img + "' ::SUB && MTOOLS_SKIP_CHECK=1 mcopy -i '" +
+                           img + "' '" + (t / "x") + "' '::SUB/Another long name.txt' 2>/dev/null"));
   FatDrive d(DriveKind::Image);
   std::string why;
   ASSERT_EQ(0, d.open_image(img, false, why)) << why;
+  // A DOS delete leaves the long-name parts; they do not keep the directory from going.
+  auto sub = fattest::listing(d, "\\SUB");
+  ASSERT_EQ(1u, sub.size());
+  EXPECT_EQ("ANOTHE~1.TXT", sub[0].name);
+  DirItem subdir;
+  ASSERT_EQ(0, d.stat("\\SUB", subdir));
+  ASSERT_EQ(0, d.remove("\\SUB\\ANOTHE~1.TXT"));
+  char sec[512];
+  ASSERT_EQ(0, d.read_sectors(33 + subdir.first_cluster - 2, 1, sec));
+  EXPECT_EQ(0x0F, sec[64 + 11]);  // the first long-name part, untouched
+  EXPECT_NE('\xE5', sec[64]);
+  EXPECT_EQ(0, d.remove_dir("\\SUB"));
   auto items = fattest::listing(d, "\\");
   ASSERT_EQ(1u, items.size());
   EXPECT_EQ("ARATHE~1.TEX", items[0].name);

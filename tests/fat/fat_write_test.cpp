@@ -360,3 +360,63 @@ TEST(FatWrite, FormatImageMakesAVolumeFsckAndMtoolsAccept) {
     EXPECT_TRUE(fattest::fsck_clean(img, &report)) << row << report;
   }
 }
+
+TEST(FatWrite, DiskFullGivesShortWritesAndAConsistentVolume) {
+  Img v(160);
+  FatDrive& d = v.d;
+  DiskFree df;
+  ASSERT_EQ(0, d.disk_free(df));
+  const size_t capacity = static_cast<size_t>(df.free_clusters) * 512;
+  int fh = -1;
+  ASSERT_EQ(0, d.create("\\FILL", 0, false, fh));
+  std::string data = fattest::pattern(capacity - 1000, 3);
+  size_t put = 0;
+  ASSERT_EQ(0, d.write(fh, data.data(), data.size(), put));
+  ASSERT_EQ(data.size(), put);
+  // 2000 more bytes: only what the last free clusters hold goes in.
+  ASSERT_EQ(0, d.write(fh, data.data(), 2000, put));
+  EXPECT_EQ(1000u, put);
+  // Past the end with nothing left: nothing written, the size stays what the chain holds.
+  uint64_t pos = 0;
+  ASSERT_EQ(0, d.seek(fh, 50000, Whence::End, pos));
+  ASSERT_EQ(0, d.write(fh, "x", 1, put));
+  EXPECT_EQ(0u, put);
+  ASSERT_EQ(0, d.close(fh));
+  DirItem it;
+  ASSERT_EQ(0, d.stat("\\FILL", it));
+  EXPECT_EQ(capacity, it.size);
+  EXPECT_EQ(kErrAccessDenied, d.make_dir("\\NOROOM"));
+  int fh2 = -1;
+  ASSERT_EQ(0, d.create("\\EMPTY", 0, false, fh2));  // an empty file needs no cluster
+  EXPECT_EQ(0, d.write(fh2, "y", 1, put));
+  EXPECT_EQ(0u, put);
+  ASSERT_EQ(0, d.close(fh2));
+  d.close_image();
+  std::string report;
+  EXPECT_TRUE(fattest::fsck_clean(v.path, &report)) << report;
+  EXPECT_EQ(capacity, fattest::mread(v.path, "/FILL").size());
+}
+
+TEST(FatWrite, NextFitWrapsToTheStartOfTheVolume) {
+  Img v(160);
+  FatDrive& d = v.d;
+  DiskFree df;
+  ASSERT_EQ(0, d.disk_free(df));
+  ASSERT_EQ(313, df.total_clusters);
+  ASSERT_EQ(0, fattest::put_file(d, "\\A", "a"));                          // cluster 2
+  ASSERT_EQ(0, fattest::put_file(d, "\\B", std::string(300 * 512, 'b')));  // 3..302
+  ASSERT_EQ(0, fattest::put_file(d, "\\C", "c"));                          // 303
+  ASSERT_EQ(0, d.remove("\\A"));
+  ASSERT_EQ(0, fattest::put_file(d, "\\D", std::string(11 * 512, 'd')));   // 304..314
+  EXPECT_EQ(304u, first_cluster_of(d, "\\D"));
+  ASSERT_EQ(0, d.remove("\\C"));
+  // Past the last cluster the search starts again at 2, before the freed 303.
+  ASSERT_EQ(0, fattest::put_file(d, "\\E", std::string(2 * 512, 'e')));
+  EXPECT_EQ(2u, first_cluster_of(d, "\\E"));
+  ASSERT_EQ(0, d.disk_free(df));
+  EXPECT_EQ(0, df.free_clusters);
+  d.close_image();
+  std::string report;
+  EXPECT_TRUE(fattest::fsck_clean(v.path, &report)) << report;
+  EXPECT_EQ(std::string(1024, 'e'), fattest::mread(v.path, "/E"));
+}

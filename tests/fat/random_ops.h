@@ -144,6 +144,10 @@ class Runner {
     }
     return d_.close(fh);
   }
+  bool disk_full() {
+    kv::dos::DiskFree df;
+    return d_.disk_free(df) == 0 && df.free_clusters == 0;
+  }
   static std::string err(const std::string& what, int e) {
     return what + " gave " + std::to_string(e);
   }
@@ -158,14 +162,15 @@ class Runner {
         int fh = -1;
         int e = d_.create(p, 0, false, fh);
         bool ok = !exists || !model_[p].dir;
+        if (e && ok && disk_full()) return {};
         if ((e == 0) != ok) return err("create " + p, e);
         if (e) return {};
         std::string data = bytes(static_cast<size_t>(uni(0, 6000)));
         size_t put = 0;
         e = d_.write(fh, data.data(), data.size(), put);
         int c = d_.close(fh);
-        if (e || c || put != data.size()) return err("write " + p, e ? e : c);
-        model_[p] = Node{false, data};
+        if (e || c || (put != data.size() && !disk_full())) return err("write " + p, e ? e : c);
+        model_[p] = Node{false, data.substr(0, put)};
         return {};
       }
       case 2: {  // overwrite or extend inside a file
@@ -182,7 +187,17 @@ class Runner {
         size_t put = 0;
         int e = d_.write(fh, data.data(), data.size(), put);
         int c = d_.close(fh);
-        if (e || c || put != data.size()) return err("patch " + f, e ? e : c);
+        if (e || c || (put != data.size() && !disk_full())) return err("patch " + f, e ? e : c);
+        data.resize(put);
+        if (put == 0) {
+          // Nothing written: a gap that did not fit may still have been zero-filled in part.
+          std::string now;
+          read_all(f, now);
+          if (now.size() < n.data.size() || now.compare(0, n.data.size(), n.data) != 0)
+            return "failed patch changed " + f;
+          n.data = now;
+          return {};
+        }
         if (at > n.data.size()) n.data.resize(at, '\0');
         if (n.data.size() < at + data.size()) n.data.resize(at + data.size());
         n.data.replace(at, data.size(), data);
@@ -214,6 +229,7 @@ class Runner {
       }
       case 5: {  // mkdir
         int e = d_.make_dir(p);
+        if (e && !exists && disk_full()) return {};
         if ((e == 0) == exists) return err("mkdir " + p, e);
         if (!e) model_[p] = Node{true, {}};
         return {};
@@ -236,6 +252,7 @@ class Runner {
         bool into_self = model_[from].dir && (to == from || to.rfind(from + "\\", 0) == 0);
         int e = d_.rename(from, to);
         bool ok = !model_.count(to) && !into_self;
+        if (e && ok && disk_full()) return {};
         if ((e == 0) != ok) return err("rename " + from + " -> " + to, e);
         if (!ok) return {};
         std::map<std::string, Node> moved;

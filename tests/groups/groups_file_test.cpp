@@ -35,7 +35,11 @@ kv::GroupTable table() {
     kv::GroupRecord& g = t.group[i];
     g.mode = uint16_t(i % 2);
     std::snprintf(g.title, sizeof g.title, "Groupe num\xE9ro %d", i);
-    for (int k = 0; k < i % 11 && k < 10; ++k) std::snprintf(g.ext[k], 4, "E%02d", k);
+    for (int k = 0; k < i % 11 && k < 10; ++k) {
+      g.ext[k][0] = 'E';
+      g.ext[k][1] = char('0' + k / 10);
+      g.ext[k][2] = char('0' + k % 10);
+    }
   }
   std::strcpy(t.group[3].ext[9], "[X]");
   kv::force_group_zero(t);
@@ -65,7 +69,7 @@ TEST_F(GroupFile, GroupZeroIsForcedAndStaleBytesAreCleared) {
   std::memcpy(t.group[2].ext[0], "C\0Q", 3);
   kvtest::write_file(path(), bytes(t));
   ASSERT_EQ(kv::load_groups(), 0);
-  EXPECT_EQ(kv::g_groups.group[0].mode, kv::kGroupNegative);
+  EXPECT_EQ(+kv::g_groups.group[0].mode, kv::kGroupNegative);
   EXPECT_EQ(kv::g_groups.group[0].ext[0][0], 0);
   EXPECT_EQ(kv::group_matches("EXE", 0), 1);
   ASSERT_EQ(kv::save_groups(), 0);
@@ -98,7 +102,15 @@ TEST_F(GroupFile, FailedSaveKeepsTheOldFile) {
   kv::GroupTable t = table();
   kvtest::write_file(path(), bytes(t));
   ASSERT_EQ(kv::load_groups(), 0);
-  m.mkdir("KV2/KV_GRP.$$$");
+  // The same folder seen through a read-only drive: no new file can be made there.
+  kv::dos::DriveSpec r;
+  r.letter = 'R';
+  r.kind = "dir";
+  r.target = m.dir.path();
+  r.read_only = true;
+  std::string why;
+  ASSERT_EQ(m.machine.mount(r, why), 0) << why;
+  kv::set_install_dir("R:\\KV2");
   std::strcpy(kv::g_groups.group[1].title, "Changed");
   EXPECT_EQ(kv::save_groups(), 2022);
   EXPECT_EQ(screen.last(), "ERREUR : Impossible d'ouvrir le fichier en écriture");

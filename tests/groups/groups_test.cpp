@@ -33,7 +33,7 @@ kv::GroupTable sample() {
 
 TEST(Groups, GroupZeroHoldsEveryFile) {
   kv::GroupTable t = sample();
-  EXPECT_EQ(t.group[0].mode, kv::kGroupNegative);
+  EXPECT_EQ(+t.group[0].mode, kv::kGroupNegative);
   EXPECT_EQ(std::string(t.group[0].title), "Tous les fichiers");
   for (const auto& e : t.group[0].ext) EXPECT_EQ(e[0], 0);
   for (const char* ext : {"EXE", "", "TXT", "[X]"}) EXPECT_EQ(kv::group_matches(t, ext, 0), 1) << ext;

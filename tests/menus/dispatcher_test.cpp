@@ -2,6 +2,7 @@
 // command and the pane updates after it, the keys of the main window, and the level change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,8 +31,13 @@ class MenuScreen : public kv::headless::HeadlessBackend {
     ++menus_set;
   }
   void check_menu_item(int id, bool on) override { checks.push_back({id, on}); }
+  void quit(int code) override {
+    quits.push_back(code);
+    HeadlessBackend::quit(code);
+  }
   const kv::ui::MenuBar* menu = nullptr;
   int menus_set = 0;
+  std::vector<int> quits;
   std::vector<std::pair<int, bool>> checks;
 };
 
@@ -243,7 +249,7 @@ TEST_F(Dispatch, PanesMustExistAndBePainted) {
   auto r = kv::dispatch_main_command(9203, false);
   EXPECT_EQ(r.outcome, DispatchOutcome::kRan);
   EXPECT_EQ(r.pane, 1);
-  kv::dispatch_main_command(9082, true);
+  kv::dispatch_command(9082, true);  // from a quick command box
   // The handlers saw the pane under the cursor and the quick-command-box flag.
   EXPECT_EQ(g_seen.commands, (std::vector<int>{9082, 9203, 9082}));
   EXPECT_EQ(g_seen.panes, (std::vector<int>{0, 1, 1}));
@@ -390,6 +396,9 @@ TEST_F(Dispatch, ChangingTheLevel) {
   // With a standard password: a wrong one keeps the level, the right one changes it.
   ASSERT_TRUE(kv::set_standard_password(kv::g_options, "Secret"));
   kv::g_options_changed = false;
+  kv::dispatch_main_command(9118, false);  // the level already in force: no password asked
+  EXPECT_TRUE(screen.dialogs_opened().empty());
+  EXPECT_FALSE(kv::g_options_changed);
   std::string why;
   ASSERT_EQ(kv::ui::script().parse("dialog COMPKEY\n  set 300 secret\n  press 1\n"
                                    "dialog COMPKEY\n  set 300 Secret\n  press 1\n",
@@ -435,6 +444,47 @@ TEST_F(Dispatch, CheckMarksOfTheShownMenuAreSetAgain) {
   screen.checks.clear();
   kv::refresh_menu_checks();
   EXPECT_TRUE(screen.checks.empty());
+}
+
+TEST_F(Dispatch, TheShellServesQuitTheOptionsAndTheLocks) {
+  kv::install_main_menu();
+  kv::MainHandler h;
+  // A toggle inverts its option, marks the options changed and sets its mark at once.
+  screen.checks.clear();
+  h.on_command(9126);
+  EXPECT_EQ(kv::g_options.title_clock, 1);
+  EXPECT_TRUE(kv::g_options_changed);
+  EXPECT_NE(std::find(screen.checks.begin(), screen.checks.end(), std::make_pair(9126, true)),
+            screen.checks.end());
+  EXPECT_TRUE(kv::find_menu_item(*screen.menu, 9126)->checked);
+  h.on_command(9126);
+  EXPECT_EQ(kv::g_options.title_clock, 0);
+  EXPECT_TRUE(kv::g_options_changed);
+  // The toggles are not the beginner's: barred there.
+  kv::g_options.user_level = kv::kBeginner;
+  h.on_command(9126);
+  EXPECT_EQ(kv::g_options.title_clock, 0);
+  kv::g_options.user_level = kv::kExpert;
+
+  // The option dialogs open (and the user cancels them here).
+  for (int c : {9053, 9173, 9077, 9177, 9068, 9167}) h.on_command(c);
+  EXPECT_EQ(screen.dialogs_opened(), (std::vector<std::string>{"CONFIRM", "STARTPATH",
+                                                               "VIEWOPTIONS", "NORMTAB",
+                                                               "DISKOPTIONS", "KEYLOCKON"}));
+  // Without a standard password the standard lock refuses with its message.
+  h.on_command(9094);
+  EXPECT_EQ(kv::pending_message(), 2112);
+
+  // A registered handler takes the place of the shell's own.
+  static int mine;
+  mine = 0;
+  kv::register_command(9093, [](int) { ++mine; });
+  h.on_command(9093);
+  EXPECT_EQ(mine, 1);
+  EXPECT_TRUE(screen.quits.empty());
+  kv::register_command(9093, nullptr);
+  h.on_command(9093);
+  EXPECT_EQ(screen.quits, std::vector<int>{0});
 }
 
 }  // namespace

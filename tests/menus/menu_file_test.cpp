@@ -75,6 +75,9 @@ TEST(MenuFile, UnreadableFilesSayWhere) {
       {"MENU A\nITEM 1 \"a\"\nMENU A\nITEM 2 \"b\"\n", "line 3: menu A given twice"},
       {"MENU A\nSEPARATOR x\n", "line 2: SEPARATOR takes nothing"},
       {"MENU A\nFOO\n", "line 2: unknown word FOO"},
+      {"MENU A\nPOPUP \"1\"\nPOPUP \"2\"\nPOPUP \"3\"\nPOPUP \"4\"\nPOPUP \"5\"\nPOPUP \"6\"\n"
+       "POPUP \"7\"\nPOPUP \"8\"\nPOPUP \"9\"\n",
+       "line 10: pop-ups nested too deeply"},
   };
   for (const auto& c : cases) {
     std::vector<kv::MenuResource> out;

@@ -27,6 +27,8 @@ TEST(DataTables, ShippedFileEqualsGenerator) {
   std::string file = kvtest::read_file(std::string(KV_SOURCE_DIR) + "/src/resources/kstdata2.bin");
   ASSERT_EQ(file.size(), kDataFileSize);
   EXPECT_EQ(0, std::memcmp(file.data(), d.data(), kDataFileSize));
+  // The generator program the build ran wrote the same bytes.
+  EXPECT_EQ(kvtest::read_file(std::string(KV_BINARY_DIR) + "/kstdata2.bin"), file);
 }
 
 TEST(DataTables, LayoutCoversTheFileOnce) {

@@ -194,6 +194,7 @@ TEST(Lzhuf, TreeRebuildKeepsBothSidesInStep) {
   EXPECT_GE(st.rebuilds, 1u);
   ASSERT_EQ(0, lzhuf_expand_buffer(tables(), code.data(), code.size(), data.size(), back));
   EXPECT_TRUE(back == data);
+  EXPECT_TRUE(kvtest::lh::lhasa_decode(code, data.size()) == data);  // the same rebuild there
 }
 
 namespace {

@@ -83,7 +83,7 @@ TEST(DirEntry, EntryFromFindSplitsAndSkips) {
   }
   DirEntry d;
   ASSERT_EQ(kv::entry_from_find(find_rec("SUB", 0x10, 4096), d), 0);
-  EXPECT_EQ(d.size, 0u);  // directories have no size
+  EXPECT_EQ(+d.size, 0u);  // directories have no size
   EXPECT_TRUE(kv::entry_is_dir(d));
 }
 

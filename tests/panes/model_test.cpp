@@ -105,7 +105,7 @@ TEST_F(PaneModel, NotesAfterCommandsKeepTheSelection) {
 
   // present: overwrite keeping the selected bit, or add (sorted in).
   kv::note_target_entry(make_entry({"A.TXT", false, 99}), true);
-  EXPECT_EQ(t.entries[0].size, 99u);
+  EXPECT_EQ(+t.entries[0].size, 99u);
   EXPECT_TRUE(t.entries[0].flags & kv::kFlagSelected);
   kv::note_target_entry(make_entry({"B.TXT", false, 1, 1992, 1, 1, 0, 0, 0, kv::kFlagSelected}), true);
   EXPECT_EQ(kvtest::names_of(t.entries.data(), t.count),
@@ -120,15 +120,15 @@ TEST_F(PaneModel, NotesAfterCommandsKeepTheSelection) {
   ASSERT_EQ(t.count, 4);
   EXPECT_STREQ(t.entries[0].name, "NEWDIR");
   EXPECT_EQ(t.entries[0].flags, kv::kFlagDirectory);
-  EXPECT_EQ(t.entries[0].size, kv::kPlaceholderSize);
+  EXPECT_EQ(+t.entries[0].size, kv::kPlaceholderSize);
   expect_counts(t, 3, 1, 1, 0);
   // A listed file becomes a placeholder, its selection kept.
   kv::note_target_path("d:\\out\\A.TXT", false, true);
   int a = kv::pane_find_entry(t, "A", "TXT");
   ASSERT_GE(a, 0);
   EXPECT_EQ(t.entries[a].flags, kv::kFlagArchive | kv::kFlagSelected);
-  EXPECT_EQ(t.entries[a].size, kv::kPlaceholderSize);
-  EXPECT_EQ(t.entries[a].date, 0);
+  EXPECT_EQ(+t.entries[a].size, kv::kPlaceholderSize);
+  EXPECT_EQ(+t.entries[a].date, 0);
   // present clear: blanked.
   kv::note_target_path("D:\\OUT\\A.TXT", false, false);
   EXPECT_TRUE(t.holes);
@@ -207,6 +207,8 @@ TEST_F(PaneModel, ReloadRemembersTheDirectoryPerDrive) {
   kv::remember_drive_dir('H', "\\HOME\\DOCS");
   EXPECT_STREQ(kv::g_current_dirs.dir['H' - 'A'], "\\HOME\\DOCS");
   kv::remember_drive_dir('@', "\\X");  // not a drive: ignored
+  EXPECT_STREQ(kv::drive_start_dir('H'), "\\HOME\\DOCS");
+  EXPECT_STREQ(kv::drive_start_dir('G'), "\\");  // never shown: the root
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace kvtest {
 
 inline std::string ansi(const char* utf8) { return kv::cp::utf8_to_ansi(utf8); }
 
-struct EntrySpec {
+struct EntryValues {
   const char* name;   // UTF-8, "NAME" or "NAME.EXT"
   bool dir = false;
   uint32_t size = 0;
@@ -23,7 +23,7 @@ struct EntrySpec {
   uint8_t flags = 0;  // extra flags (attributes, selected)
 };
 
-inline kv::DirEntry make_entry(const EntrySpec& s) {
+inline kv::DirEntry make_entry(const EntryValues& s) {
   kv::DirEntry e;
   std::memset(&e, 0, sizeof e);
   std::string full = ansi(s.name);

@@ -42,7 +42,7 @@ TEST_F(PaneReading, ReloadReadsSortsAndCounts) {
   EXPECT_STREQ(kv::g_current_dirs.dir[2], "\\");
   int a = kv::pane_find_entry(s, "A", "TXT");
   ASSERT_GE(a, 0);
-  EXPECT_EQ(s.entries[a].size, 5u);
+  EXPECT_EQ(+s.entries[a].size, 5u);
   char buf[kv::kEntryLineMax];
   kv::entry_line_text(0x06, s.entries[a], buf, kv::intl_format_from(1, 1, "/", ":"));
   EXPECT_STREQ(buf, "A        TXT         5 05/03/1992 14:07 05/03/92");
@@ -96,7 +96,7 @@ TEST_F(PaneReading, RefreshKeepsTheSelection) {
   EXPECT_EQ(kv::g_changed_drive, 0);
   EXPECT_EQ(names(s), (std::vector<std::string>{"SUB", "A.TXT", "C.TXT", "README"}));
   int a = kv::pane_find_entry(s, "A", "TXT");
-  EXPECT_EQ(s.entries[a].size, 7u);
+  EXPECT_EQ(+s.entries[a].size, 7u);
   EXPECT_TRUE(s.entries[a].flags & kv::kFlagSelected);
   EXPECT_FALSE(s.entries[kv::pane_find_entry(s, "C", "TXT")].flags & kv::kFlagSelected);
   EXPECT_EQ(s.selected, 2);
@@ -118,9 +118,9 @@ TEST_F(PaneReading, RefreshReplacesPlaceholdersAndRespectsChangeLines) {
   kv::pane_refresh_both();
   int n = kv::pane_find_entry(t, "NEW", "TXT");
   ASSERT_GE(n, 0);
-  EXPECT_EQ(t.entries[n].size, 3u);
-  EXPECT_NE(t.entries[n].date, 0);
-  EXPECT_EQ(t.entries[kv::pane_find_entry(t, "NEWDIR", "")].size, 0u);
+  EXPECT_EQ(+t.entries[n].size, 3u);
+  EXPECT_NE(+t.entries[n].date, 0);
+  EXPECT_EQ(+t.entries[kv::pane_find_entry(t, "NEWDIR", "")].size, 0u);
 
   // A drive that reports media changes is left alone unless it was the changed one.
   kv::g_drives.drive_flags['C' - 'A'] = 0x01;
@@ -141,7 +141,8 @@ TEST_F(PaneReading, UnreadableDirectoryLeavesTheListingUnchanged) {
   EXPECT_EQ(kv::pane_reread_keep(s), -1);
   EXPECT_EQ(s.state, kv::kPaneValid);
   EXPECT_EQ(names(s), (std::vector<std::string>{"INNER.DAT"}));
-  EXPECT_EQ(s.entries[0].size, 1u);
+  uint32_t size = s.entries[0].size;
+  EXPECT_EQ(size, 1u);
   EXPECT_EQ(s.selected, 1);
 }
 
@@ -152,6 +153,48 @@ TEST_F(PaneReading, BigDirectoryGrowsInSteps) {
   EXPECT_EQ(s.count, 134);
   EXPECT_EQ(s.capacity, 192);
   EXPECT_EQ(s.files + s.dirs, s.count);
+}
+
+}  // namespace
+
+#include "panes/listing_dialogs.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/script.h"
+
+namespace {
+
+// The whole command as a user runs it: the dialog answered from a script, then the panes.
+TEST_F(PaneReading, DisplayFilterCommandReloadsOrSortsBothPanes) {
+  kv::headless::HeadlessBackend person;
+  kv::ui::set_backend(&person);
+  kv::GroupFilter g;
+  g.matches = [](const char*, const char* ext, int) { return std::strcmp(ext, "TXT") == 0 ? 1 : 0; };
+  g.name_text = [](int i) { return "Groupe " + std::to_string(i + 1); };
+  g.count = 15;
+  kv::set_group_filter(g);
+  kv::pane_reload(kv::source_pane(), 'C', "\\", false);
+  kv::pane_reload(kv::target_pane(), 'C', "\\SUB", false);
+
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog DISPMUS\n  set 311 dat\n  press 1\n", why), 0) << why;
+  kv::cmd_display_filter();
+  EXPECT_STREQ(kv::g_listing_options.filter_text, "*.DAT");
+  EXPECT_EQ(names(kv::source_pane()), (std::vector<std::string>{"SUB"}));
+  EXPECT_EQ(names(kv::target_pane()), (std::vector<std::string>{"INNER.DAT"}));
+
+  ASSERT_EQ(kv::ui::script().parse("dialog DISPMUS\n  check 512 1\n  press 1\n", why), 0) << why;
+  kv::cmd_display_filter();
+  EXPECT_TRUE(kv::g_listing_options.group_mode);
+  EXPECT_EQ(names(kv::source_pane()), (std::vector<std::string>{"SUB", "A.TXT", "B.TXT"}));
+
+  // Only the order changes: sorted again, not read again.
+  m.file("LATE.TXT", "");
+  ASSERT_EQ(kv::ui::script().parse("dialog DISPMUS\n  check 316 1\n  check 313 1\n  press 1\n", why), 0) << why;
+  kv::cmd_display_filter();
+  EXPECT_EQ(names(kv::source_pane()), (std::vector<std::string>{"SUB", "B.TXT", "A.TXT"}));
+  kv::toggle_sort_by_extension();
+  EXPECT_TRUE(kv::g_listing_options.by_extension);
+  kv::ui::set_backend(&screen);
 }
 
 }  // namespace

@@ -10,26 +10,26 @@
 
 namespace {
 
-using kvtest::EntrySpec;
+using kvtest::EntryValues;
 using kvtest::make_entry;
 
 struct SortCase {
   const char* what;
   int key;
   bool by_ext, size_desc, date_desc;
-  std::vector<EntrySpec> in;
+  std::vector<EntryValues> in;
   std::vector<const char*> out;   // UTF-8 names in the expected order
 };
 
-EntrySpec file(const char* n, uint32_t size = 10, int year = 1992, int month = 3, int day = 5,
+EntryValues file(const char* n, uint32_t size = 10, int year = 1992, int month = 3, int day = 5,
                int hour = 14, int minute = 7) {
-  return EntrySpec{n, false, size, year, month, day, hour, minute, 0, 0};
+  return EntryValues{n, false, size, year, month, day, hour, minute, 0, 0};
 }
-EntrySpec dir(const char* n, int year = 1992, int month = 3, int day = 5) {
-  return EntrySpec{n, true, 0, year, month, day, 12, 0, 0, 0};
+EntryValues dir(const char* n, int year = 1992, int month = 3, int day = 5) {
+  return EntryValues{n, true, 0, year, month, day, 12, 0, 0, 0};
 }
-EntrySpec placeholder(const char* n, bool is_dir = false) {
-  EntrySpec s{n, is_dir, kv::kPlaceholderSize, 1980, 0, 0, 0, 0, 0, 0};
+EntryValues placeholder(const char* n, bool is_dir = false) {
+  EntryValues s{n, is_dir, kv::kPlaceholderSize, 1980, 0, 0, 0, 0, 0, 0};
   return s;
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-using kvtest::EntrySpec;
+using kvtest::EntryValues;
 using kvtest::make_entry;
 
 class ListingText : public kvtest::ListingTest {};

@@ -10,7 +10,7 @@ namespace {
 struct CountingHandler : kv::ui::MainHandler {
   int left = 0;
   int ran = 0;
-  void on_key(int, int) override {}
+  bool on_key(int, int) override { return false; }
   void on_char(unsigned char) override {}
   void on_command(int) override {}
   bool on_close() override { return true; }

@@ -21,8 +21,11 @@ TEST(DialogTemplates, EveryShippedTemplateParsesAndNamesAreUnique) {
     for (const auto& d : t) {
       EXPECT_TRUE(names.insert(d.name).second) << "dialog " << d.name << " defined twice";
       std::set<int> ids;
-      for (const auto& c : d.controls)
-        if (c.id != -1) EXPECT_TRUE(ids.insert(c.id).second) << d.name << " control " << c.id;
+      for (const auto& c : d.controls) {
+        if (c.id != -1) {
+          EXPECT_TRUE(ids.insert(c.id).second) << d.name << " control " << c.id;
+        }
+      }
     }
   }
   EXPECT_GT(files, 0);

@@ -141,18 +141,30 @@ TEST_F(ConfigFile, SaveOnlyWhenChangedAndNeverLosesTheOldFile) {
   EXPECT_EQ(first[40], 0);  // toolbox hidden
   EXPECT_EQ(first.substr(0, 40), std::string(kv::kConfigSignature, 40));
 
-  // A temporary name that cannot be made: the save fails and the old file stays whole.
-  m.mkdir("KV2/KV_CFG.$$$");
+  // The same folder seen through a read-only drive: no new file can be made there, the
+  // save fails and the old file stays whole.
+  kv::dos::DriveSpec r;
+  r.letter = 'R';
+  r.kind = "dir";
+  r.target = m.dir.path();
+  r.read_only = true;
+  std::string why;
+  ASSERT_EQ(m.machine.mount(r, why), 0) << why;
+  kv::set_install_dir("R:\\KV2");
   kv::option_toggle(9123);
-  EXPECT_NE(kv::config_save_if_changed(), 0);
+  EXPECT_EQ(kv::config_save_if_changed(), 2022);
   EXPECT_TRUE(kv::g_options_changed);
   EXPECT_EQ(read_file(config()), first);
-  std::filesystem::remove(m.host("KV2/KV_CFG.$$$"));
-  // A leftover temporary file of an earlier failure does not stop the next save.
-  kvtest::write_file(m.host("KV2/KV_CFG.$$$"), "junk");
+  // A file of the temporary files' kind lying there does not stop the next save, and the
+  // save leaves nothing behind.
+  kv::set_install_dir("C:\\KV2");
+  kvtest::write_file(m.host("KV2/KV_12345.TMP"), "junk");
   ASSERT_EQ(kv::config_save(), 0);
   EXPECT_EQ(read_file(config())[40], 1);
-  EXPECT_FALSE(std::filesystem::exists(m.host("KV2/KV_CFG.$$$")));
+  int left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(m.host("KV2")))
+    left += e.path().filename().string() != "CONFIG.KV2";
+  EXPECT_EQ(left, 1);  // only the file the test put there
 }
 
 }  // namespace

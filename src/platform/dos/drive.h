@@ -121,6 +121,16 @@ class Drive {
   virtual FloppyDevice* floppy() { return nullptr; }
   // True while a file handle of this drive is open.
   virtual bool busy() const { return false; }
+  // Moves the rest of open file `fh` (from its position to its end) into `dst_fh` of
+  // drive `dst` without passing through the caller's buffer, where both sides allow it;
+  // `copied` says how much moved, both positions are advanced by it. kErrInvalidFunction
+  // when this pair of drives has no such path (the caller then copies through a buffer);
+  // any other failure leaves the caller to go on with its buffer from where this stopped.
+  virtual int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) {
+    (void)fh; (void)dst; (void)dst_fh;
+    copied = 0;
+    return kErrInvalidFunction;
+  }
 };
 
 }  // namespace kv::dos

@@ -5,16 +5,16 @@
 
 namespace kv::dos {
 
-std::unique_ptr<Drive> make_drive(const DriveSpec& spec, std::string& why) {
-  if (spec.kind == "dir") {
+std::unique_ptr<Drive> make_drive(const DriveSpec& desc, std::string& why) {
+  if (desc.kind == "dir") {
     HostDriveOptions opt;
-    opt.read_only = spec.read_only;
-    return make_host_drive(spec.target, opt, why);
+    opt.read_only = desc.read_only;
+    return make_host_drive(desc.target, opt, why);
   }
-  if (spec.kind == "image" || spec.kind == "floppy") {
-    return make_fat_drive(spec, why);
+  if (desc.kind == "image" || desc.kind == "floppy") {
+    return make_fat_drive(desc, why);
   }
-  why = "unknown drive kind: " + spec.kind;
+  why = "unknown drive kind: " + desc.kind;
   return nullptr;
 }
 

@@ -8,6 +8,6 @@
 
 namespace kv::dos {
 
-std::unique_ptr<Drive> make_drive(const DriveSpec& spec, std::string& why);
+std::unique_ptr<Drive> make_drive(const DriveSpec& desc, std::string& why);
 
 }  // namespace kv::dos

@@ -87,7 +87,7 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
     uint8_t* root = b + 512 * (1 + 2 * f.sectors_per_fat);
     std::memcpy(root, name, 11);
     if (root[0] == 0xE5) root[0] = 0x05;
-    root[11] = kAttrVolume | kAttrArchive;
+    root[11] = kAttrVolume;
     uint16_t t = 0, d = 0;
     dos_now(t, d);
     put16(root + 22, t);
@@ -96,6 +96,10 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
 
   std::string tmp = path + ".kvnew";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    ::unlink(tmp.c_str());  // left behind by an interrupted format
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
   if (fd < 0) {
     why = tmp + ": " + std::strerror(errno);
     return -1;
@@ -120,24 +124,24 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
   return 0;
 }
 
-std::unique_ptr<Drive> make_fat_drive(const DriveSpec& spec, std::string& why) {
-  if (spec.kind == "image") {
+std::unique_ptr<Drive> make_fat_drive(const DriveSpec& desc, std::string& why) {
+  if (desc.kind == "image") {
     auto d = std::make_unique<FatDrive>(DriveKind::Image);
-    if (d->open_image(spec.target, spec.read_only, why) != 0) return nullptr;
+    if (d->open_image(desc.target, desc.read_only, why) != 0) return nullptr;
     return d;
   }
-  if (spec.kind == "floppy") {
-    int kind = floppy_kind_of_type(spec.floppy_type);
+  if (desc.kind == "floppy") {
+    int kind = floppy_kind_of_type(desc.floppy_type);
     if (!kind) {
-      why = "unknown floppy drive type '" + spec.floppy_type + "' (360, 1200, 720 or 1440)";
+      why = "unknown floppy drive type '" + desc.floppy_type + "' (360, 1200, 720 or 1440)";
       return nullptr;
     }
     auto d = std::make_unique<FatDrive>(DriveKind::Floppy, kind);
-    if (!spec.target.empty() && d->floppy()->insert(spec.target, spec.read_only, why) != 0)
+    if (!desc.target.empty() && d->floppy()->insert(desc.target, desc.read_only, why) != 0)
       return nullptr;
     return d;
   }
-  why = "not a FAT drive kind: " + spec.kind;
+  why = "not a FAT drive kind: " + desc.kind;
   return nullptr;
 }
 

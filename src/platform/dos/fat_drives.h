@@ -11,7 +11,7 @@ namespace kv::dos {
 
 // "image:" and "floppy:" lines. nullptr with a readable reason when the line cannot be
 // mounted (a floppy line with an empty target is a drive without a disk).
-std::unique_ptr<Drive> make_fat_drive(const DriveSpec& spec, std::string& why);
+std::unique_ptr<Drive> make_fat_drive(const DriveSpec& desc, std::string& why);
 
 // Writes a freshly formatted floppy image of format row `format_index` (floppy.h: 0 =
 // 1440 KB ... 6 = 320 KB) with an optional volume label (ANSI, up to 11 characters).

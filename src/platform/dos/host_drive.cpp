@@ -183,6 +183,7 @@ class HostDrive final : public Drive {
 
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override {
     if (opt_.read_only) return kErrWriteProtect;
+    if (attr & kAttrVolume) return kErrAccessDenied;  // a host directory keeps no label
     Place p;
     int r = locate(path, p, true);
     if (r) return r;
@@ -427,6 +428,33 @@ class HostDrive final : public Drive {
 
   bool busy() const override { return open_count_ > 0; }
 
+  int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) override {
+    copied = 0;
+    auto* other = dynamic_cast<HostDrive*>(&dst);
+    OpenFile* a = file(fh);
+    OpenFile* b = other ? other->file(dst_fh) : nullptr;
+    if (!a || !b) return kErrInvalidFunction;
+    off_t pos = lseek(b->fd, 0, SEEK_CUR);
+    if (pos < 0) return kErrInvalidFunction;
+    posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (;;) {
+      uint64_t room = kMaxDosSize - std::min<uint64_t>(kMaxDosSize, static_cast<uint64_t>(pos) + copied);
+      if (room == 0) return kErrDiskFull;
+      size_t chunk = static_cast<size_t>(room);
+      ssize_t k = copy_file_range(a->fd, nullptr, b->fd, nullptr, chunk, 0);
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                            errno == EOPNOTSUPP || errno == EBADF))
+          return kErrInvalidFunction;
+        return map_errno(errno, kErrWriteFault);
+      }
+      if (k == 0) return kOk;
+      copied += static_cast<uint64_t>(k);
+      b->wrote = true;
+    }
+  }
+
  private:
   std::string root_;
   HostDriveOptions opt_;
@@ -573,6 +601,25 @@ class HostDrive final : public Drive {
     return kOk;
   }
 
+  // A directory renamed through DOS keeps the names handed out inside it (and below it).
+  void rekey(const std::string& from, const std::string& to) {
+    std::vector<std::pair<std::string, DirCache>> moved;
+    for (auto it = dirs_.begin(); it != dirs_.end();) {
+      const std::string& k = it->first;
+      if (k == from || (k.size() > from.size() && k.compare(0, from.size(), from) == 0 &&
+                        k[from.size()] == '/')) {
+        moved.emplace_back(to + k.substr(from.size()), std::move(it->second));
+        it = dirs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& [k, c] : moved) {
+      c.scanned = false;  // read again at the next look, with the names kept
+      dirs_[k] = std::move(c);
+    }
+  }
+
   // After this drive made an entry under a new name.
   void note_new_name(const Place& p) {
     DirCache* c = nullptr;
@@ -703,7 +750,7 @@ class HostDrive final : public Drive {
       }
     }
     note_gone(a);
-    if (is_dir) dirs_.erase(a.path);
+    if (is_dir) rekey(a.path, b.path);
     note_new_name(b);
     return kOk;
   }

@@ -131,7 +131,8 @@ void HostNameTable::update(const std::vector<std::string>& host_names) {
   for (const std::string* h : need_alias) {
     std::string base, ext;
     alias_stem(*h, base, ext);
-    std::string key = base + "." + ext;
+    // Numbers go on from the last one given to names of the same look.
+    std::string key = base.substr(0, 6) + "." + ext;
     int& n = next_number_[key];
     if (n < 1) n = 1;
     for (;; ++n) {

@@ -200,40 +200,40 @@ int Machine::load(const std::string& machine_dir, std::string& why) {
   return rc;
 }
 
-int Machine::mount(const DriveSpec& spec, std::string& why) {
-  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec.letter)));
+int Machine::mount(const DriveSpec& desc, std::string& why) {
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(desc.letter)));
   if (letter < 'A' || letter > 'Z') {
     why = "not a drive letter";
     return kErrInvalidDrive;
   }
   int i = letter - 'A';
-  if (spec.kind == "alias") {
-    if (spec.target.size() != 1) {
+  if (desc.kind == "alias") {
+    if (desc.target.size() != 1) {
       why = "alias needs a drive letter";
       return kErrInvalidDrive;
     }
     unmount(letter);
-    impl_->specs[i] = spec;
+    impl_->specs[i] = desc;
     impl_->specs[i].letter = letter;
     impl_->specs[i].target[0] =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(spec.target[0])));
+        static_cast<char>(std::toupper(static_cast<unsigned char>(desc.target[0])));
     impl_->has_spec[i] = true;
     impl_->choose_temp_letter();
     return kOk;
   }
-  std::unique_ptr<Drive> d = make_drive(spec, why);
+  std::unique_ptr<Drive> d = make_drive(desc, why);
   if (!d) return kErrInvalidDrive;
-  DriveSpec s = spec;
+  DriveSpec s = desc;
   s.letter = letter;
   mount_drive(s, std::move(d));
   return kOk;
 }
 
-void Machine::mount_drive(const DriveSpec& spec, std::unique_ptr<Drive> drive) {
-  int i = std::toupper(static_cast<unsigned char>(spec.letter)) - 'A';
+void Machine::mount_drive(const DriveSpec& desc, std::unique_ptr<Drive> drive) {
+  int i = std::toupper(static_cast<unsigned char>(desc.letter)) - 'A';
   if (i < 0 || i >= 26) return;
   unmount(static_cast<char>('A' + i));
-  impl_->specs[i] = spec;
+  impl_->specs[i] = desc;
   impl_->specs[i].letter = static_cast<char>('A' + i);
   impl_->has_spec[i] = true;
   impl_->drives[i] = std::move(drive);
@@ -257,7 +257,7 @@ void Machine::unmount(char letter) {
   impl_->cur[i] = "\\";
 }
 
-const DriveSpec* Machine::spec(char letter) const {
+const DriveSpec* Machine::drive_spec(char letter) const {
   int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
   if (i < 0 || i >= 26 || !impl_->has_spec[i]) return nullptr;
   return &impl_->specs[i];
@@ -337,11 +337,18 @@ static int split_path(const std::string& path, bool wild, int current_drive,
   return kOk;
 }
 
+// The letter of the temporary folder reaches only the temporary files themselves, so
+// that nothing probing drive letters finds a drive there.
+static bool temp_path_ok(const std::vector<std::string>& comps) {
+  return comps.size() == 1 && comps[0].compare(0, 3, "KV_") == 0 && !has_wildcards(comps[0]);
+}
+
 int Machine::resolve(const std::string& path, int& drive, std::string& inside) const {
   std::vector<std::string> comps;
   int r = split_path(path, false, current_drive_, impl_->cur, drive, comps);
   if (r) return r;
   if (!impl_->at(drive)) return kErrInvalidDrive;
+  if (drive == impl_->temp_index && !temp_path_ok(comps)) return kErrInvalidDrive;
   inside = join_inside(comps, comps.size());
   return kOk;
 }
@@ -370,7 +377,7 @@ int Machine::create(const std::string& path, uint8_t attr, int& handle) {
   KV_RESOLVE(path, d, inside);
   if (impl_->open_handles() >= kMaxHandles) return kErrTooManyOpen;
   int fh = -1;
-  int r = d->create(inside, attr & ~(kAttrDirectory | kAttrVolume), false, fh);
+  int r = d->create(inside, attr & ~kAttrDirectory, false, fh);
   if (r) return r;
   handle = impl_->add_handle(d_index, fh);
   return kOk;
@@ -380,7 +387,7 @@ int Machine::create_new(const std::string& path, uint8_t attr, int& handle) {
   KV_RESOLVE(path, d, inside);
   if (impl_->open_handles() >= kMaxHandles) return kErrTooManyOpen;
   int fh = -1;
-  int r = d->create(inside, attr & ~(kAttrDirectory | kAttrVolume), true, fh);
+  int r = d->create(inside, attr & ~kAttrDirectory, true, fh);
   if (r) return r;
   handle = impl_->add_handle(d_index, fh);
   return kOk;
@@ -416,6 +423,17 @@ int Machine::close(int handle) {
   int r = d ? d->close(h->fh) : kErrInvalidHandle;
   *h = Handle{};
   return r;
+}
+
+int Machine::copy_rest(int in, int out, uint64_t& copied) {
+  copied = 0;
+  Handle* a = impl_->handle(in);
+  Handle* b = impl_->handle(out);
+  if (!a || !b) return kErrInvalidHandle;
+  Drive* da = impl_->at(a->drive);
+  Drive* db = impl_->at(b->drive);
+  if (!da || !db) return kErrInvalidHandle;
+  return da->copy_rest(a->fh, *db, b->fh, copied);
 }
 
 int Machine::get_file_time(int handle, uint16_t& time, uint16_t& date) {
@@ -517,7 +535,7 @@ static void fill_record(const DirItem& it, FindRecord& rec) {
   // is refused when opened.
   rec.size = it.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(it.size);
   std::string name = it.name;
-  if (it.attr == kAttrVolume) {
+  if ((it.attr & kAttrVolume) && !(it.attr & kAttrDirectory)) {
     // DOS shows an 11-character label as name, dot, extension.
     std::string lab = name.substr(0, 11);
     while (!lab.empty() && lab.back() == ' ') lab.pop_back();
@@ -533,7 +551,7 @@ int Machine::find_first(const std::string& pattern, uint8_t mask, FindRecord& re
   int r = split_path(pattern, true, current_drive_, impl_->cur, d_index, comps);
   if (r) return r == kErrFileNotFound ? kErrNoMoreFiles : r;
   Drive* d = impl_->at(d_index);
-  if (!d) return kErrInvalidDrive;
+  if (!d || d_index == impl_->temp_index) return kErrInvalidDrive;
   if (comps.empty()) return kErrNoMoreFiles;  // the root itself has no entry
   std::string dir = join_inside(comps, comps.size() - 1);
   std::string pat = comps.back();
@@ -621,21 +639,21 @@ int Machine::find_next(FindRecord& rec) {
 
 int Machine::disk_free(int drive_number, DiskFree& out) {
   int i = drive_number == 0 ? current_drive_ : drive_number - 1;
-  Drive* d = impl_->at(i);
+  Drive* d = i == impl_->temp_index ? nullptr : impl_->at(i);
   if (!d) return kErrInvalidDrive;
   return d->disk_free(out);
 }
 
 int Machine::current_dir(int drive_number, std::string& out) {
   int i = drive_number == 0 ? current_drive_ : drive_number - 1;
-  if (!impl_->at(i)) return kErrInvalidDrive;
+  if (!impl_->at(i) || i == impl_->temp_index) return kErrInvalidDrive;
   const std::string& c = impl_->cur[i];
   out = c.size() > 1 ? c.substr(1) : std::string();
   return kOk;
 }
 
 void Machine::set_current_drive(int index) {
-  if (impl_->at(index)) current_drive_ = index;
+  if (impl_->at(index) && index != impl_->temp_index) current_drive_ = index;
 }
 
 void Machine::flush_all() {

@@ -48,14 +48,14 @@ class Machine {
   // Reads <dir>/machine.ini ([drives] A=floppy:..., C=dir:...). 0, or a readable reason
   // in `why`. Relative host paths are taken relative to the machine folder.
   int load(const std::string& machine_dir, std::string& why);
-  // Adds or replaces one drive (tests, the disk changer). A spec of kind "alias" with a
+  // Adds or replaces one drive (tests, the disk changer). A desc of kind "alias" with a
   // target letter ("B=alias:A") makes the letter a second name of that drive.
-  int mount(const DriveSpec& spec, std::string& why);
+  int mount(const DriveSpec& desc, std::string& why);
   // Adds or replaces one drive made by the caller (the disk changer, tests).
-  void mount_drive(const DriveSpec& spec, std::unique_ptr<Drive> drive);
+  void mount_drive(const DriveSpec& desc, std::unique_ptr<Drive> drive);
   void unmount(char letter);
   const std::string& folder() const { return folder_; }
-  const DriveSpec* spec(char letter) const;
+  const DriveSpec* drive_spec(char letter) const;
 
   Drive* drive(int index);             // 0 = A:, nullptr when absent (an alias letter
                                        // gives the drive it stands for)
@@ -76,6 +76,9 @@ class Machine {
   int write(int handle, const void* buf, size_t n, size_t& put);
   int seek(int handle, int64_t off, Whence whence, uint64_t& pos);
   int close(int handle);
+  // The rest of file `in` (from its position) appended into `out` in one go where the two
+  // drives can do it without a buffer (Drive::copy_rest); kErrInvalidFunction otherwise.
+  int copy_rest(int in, int out, uint64_t& copied);
   int get_file_time(int handle, uint16_t& time, uint16_t& date);
   int set_file_time(int handle, uint16_t time, uint16_t date);
   int get_attr(const std::string& path, uint8_t& attr);

@@ -70,6 +70,17 @@ void MainWindow::set_menu(const ui::MenuBar* bar) {
   }
   menubar_ = new QMenuBar(this);
   for (const auto& pop : bar->items) {
+    if (pop.items.empty() && pop.id != 0) {
+      // A command right on the bar ("&Annuler" of the reports).
+      QAction* a = menubar_->addAction(qs(pop.text));
+      const int id = pop.id;
+      QObject::connect(a, &QAction::triggered, this, [this, id] {
+        backend_.wake();
+        if (handler_) handler_->on_command(id);
+      });
+      actions_[id] = a;
+      continue;
+    }
     QMenu* m = menubar_->addMenu(qs(pop.text));
     add_items(m, pop.items, actions_, handler_, backend_);
     QObject::connect(m, &QMenu::aboutToHide, this, [this] {
@@ -149,9 +160,9 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
   backend_.wake();
   int vk = vk_from_qt(e->key());
   int mods = mods_from_qt(e->modifiers());
-  if (vk && handler_) handler_->on_key(vk, mods);
+  bool used = vk && handler_ && handler_->on_key(vk, mods);
   QString t = e->text();
-  if (handler_ && !t.isEmpty() && !(mods & (ui::kModCtrl | ui::kModAlt)) && t[0].unicode() >= 0x20) {
+  if (handler_ && !used && !t.isEmpty() && !(mods & (ui::kModCtrl | ui::kModAlt)) && t[0].unicode() >= 0x20) {
     std::string a = ansi(t);
     for (unsigned char c : a) handler_->on_char(c);
   }

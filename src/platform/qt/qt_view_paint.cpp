@@ -171,25 +171,39 @@ void MainWindow::paint_button(QPainter& g, const ui::ButtonFace& b) {
   QRect q = qr(b.rect);
   const QImage* img = b.barred ? picture_image("toolbox/barred") : b.picture.empty() ? nullptr
                                                                                      : picture_image(b.picture);
-  // The face: a black border, light top-left and shadow bottom-right, pressed shifts in.
-  g.fillRect(q, kFace);
-  g.setPen(Qt::black);
-  g.drawRect(q.adjusted(0, 0, -1, -1));
-  QRect in = q.adjusted(1, 1, -2, -2);
-  g.setPen(b.pressed ? kShadow : QColor(Qt::white));
-  g.drawLine(in.topLeft(), in.topRight());
-  g.drawLine(in.topLeft(), in.bottomLeft());
-  g.setPen(b.pressed ? QColor(Qt::white) : kShadow);
-  g.drawLine(in.bottomLeft(), in.bottomRight());
-  g.drawLine(in.topRight(), in.bottomRight());
-  QPoint shift = b.pressed ? QPoint(1, 1) : QPoint(0, 0);
-  if (img) {
-    QRect target(QPoint(q.x() + (q.width() - img->width()) / 2, q.y() + (q.height() - img->height()) / 2) + shift,
-                 img->size());
-    g.drawImage(target, *img);
-  } else if (!b.text.empty()) {
-    g.setPen(palette().color(QPalette::ButtonText));
-    g.drawText(q.translated(shift), Qt::AlignCenter, qs(b.text));
+  // Each picture is a whole 31 x 17 button; its drawing stands in the 26 x 12 middle.
+  const QRect glyph(2, 2, 26, 12);
+  const bool whole = img && img->width() >= 31 && img->height() >= 17;
+  if (whole && !b.pressed && q.width() == 31 && q.height() == 17) {
+    g.drawImage(q.topLeft(), *img, QRect(0, 0, 31, 17));
+  } else {
+    // A face built for the size: black border; pressed: shaded top and left, the middle
+    // drawn one pixel lower and right; raised: white top and left, shadow bottom and right.
+    g.fillRect(q, kFace);
+    g.setPen(Qt::black);
+    g.drawRect(q.adjusted(0, 0, -1, -1));
+    QRect in = q.adjusted(1, 1, -2, -2);
+    if (b.pressed) {
+      g.setPen(kShadow);
+      g.drawLine(in.topLeft(), in.topRight());
+      g.drawLine(in.topLeft(), in.bottomLeft());
+    } else {
+      g.setPen(Qt::white);
+      g.drawLine(in.topLeft(), in.topRight());
+      g.drawLine(in.topLeft(), in.bottomLeft());
+      g.setPen(kShadow);
+      g.drawLine(in.bottomLeft(), in.bottomRight());
+      g.drawLine(in.topRight(), in.bottomRight());
+    }
+    QPoint shift = b.pressed ? QPoint(1, 1) : QPoint(0, 0);
+    if (img) {
+      QRect src = whole ? glyph : img->rect();
+      QPoint at(q.x() + (q.width() - src.width()) / 2, q.y() + (q.height() - src.height()) / 2);
+      g.drawImage(at + shift, *img, src);
+    } else if (!b.text.empty()) {
+      g.setPen(palette().color(QPalette::ButtonText));
+      g.drawText(q.translated(shift), Qt::AlignCenter, qs(b.text));
+    }
   }
   if (b.highlighted && !b.barred) {
     g.setPen(QColor(0, 0, 0x80));

@@ -243,6 +243,7 @@ int FatDrive::resolve(const std::string& path, Found& f) {
   }
   DirRef dir;
   uint64_t dir_key = kRootKey;
+  std::vector<uint32_t> seen;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     uint8_t name[11];
@@ -256,11 +257,17 @@ int FatDrive::resolve(const std::string& path, Found& f) {
       f.pos = pos;
       f.parent = dir;
       f.parent_key = dir_key;
+      f.revisits = (e.attr & kAttrDirectory) &&
+                   std::find(seen.begin(), seen.end(), e.cluster) != seen.end();
       return 0;
     }
     if (!(e.attr & kAttrDirectory)) return kErrPathNotFound;
     dir = dir_of(e);
     if (dir.root) return kErrPathNotFound;  // a subdirectory without a cluster is damaged
+    // A damaged volume may hold a directory inside itself: a path that comes back to a
+    // directory it already passed leads nowhere, so no walk of the tree can run forever.
+    if (std::find(seen.begin(), seen.end(), dir.cluster) != seen.end()) return kErrPathNotFound;
+    seen.push_back(dir.cluster);
     dir_key = pos.key();
   }
   return kErrPathNotFound;
@@ -350,6 +357,7 @@ int FatDrive::list(const std::string& dir, std::vector<DirItem>& out) {
   Found f;
   if (int e = resolve(dir, f)) return e == kErrFileNotFound ? kErrPathNotFound : e;
   if (!f.root && !(f.e.attr & kAttrDirectory)) return kErrPathNotFound;
+  if (f.revisits) return kErrPathNotFound;
   DirRef d = f.root ? DirRef{} : dir_of(f.e);
   if (!f.root && d.root) return kErrPathNotFound;
   uint64_t self_key = f.root ? kRootKey : f.pos.key();
@@ -714,7 +722,7 @@ int FatDrive::write(int fh, const void* buf, size_t n, size_t& put) {
   size_t len = static_cast<size_t>(std::min<uint64_t>(n, have > h->pos ? have - h->pos : 0));
   int e = len ? write_at(nd, h->pos, static_cast<const uint8_t*>(buf), len, put) : 0;
   h->pos += put;
-  if (h->pos > nd.size) nd.size = h->pos;
+  if (put && h->pos > nd.size) nd.size = h->pos;
   if (put) nd.changed = nd.written = true;
   // A full disk is a short write, as DOS reports it.
   return done(e);
@@ -870,8 +878,9 @@ int FatDrive::remove_dir(const std::string& path) {
       for (int i = 0; i < 16; ++i) {
         const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
         if (e->name[0] == 0x00) { end = true; break; }
-        if (is_free(*e) || is_dot(*e)) continue;
-        return kErrAccessDenied;  // not empty (long-name parts count: they belong to a file)
+        // Long-name parts left behind by a DOS delete do not keep a directory alive.
+        if (is_free(*e) || is_dot(*e) || is_lfn(*e)) continue;
+        return kErrAccessDenied;
       }
       if (end) break;
     }
@@ -1027,7 +1036,7 @@ int FatDrive::set_label(const std::string& ansi) {
     vol_.mark_dirty(found.lba);
   } else if (!empty) {
     EntryPos pos;
-    err = new_entry(DirRef{}, name, kAttrVolume | kAttrArchive, 0, pos);
+    err = new_entry(DirRef{}, name, kAttrVolume, 0, pos);
   }
   if (!err && vol_.geo().extended_boot) {
     uint8_t* boot = nullptr;

@@ -79,6 +79,7 @@ class FatDrive : public Drive {
     bool root = false;
     DirRef parent;
     uint64_t parent_key = 1;  // identity key of the parent directory (1 = root)
+    bool revisits = false;    // a directory that is one of its own ancestors (damaged volume)
   };
 
   int ready();

@@ -1,0 +1,65 @@
+// Packing entries from the disk and unpacking them into a target directory, one entry per
+// call, without any window: the commands call these for each walk record or archive
+// record and write their own report lines from the outcomes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "packer/file_io.h"
+#include "packer/sessions.h"
+
+namespace kv::packer {
+
+// Packs the file at `path` (its record made by the caller from the walk record).
+// Refuses (2053) a file that is a part of the series being written.
+int pack_file_entry(PackSession& s, const DirPartTarget* parts, const char* path,
+                    const ArchiveRecord& record, const ProgressHooks& hooks, std::string* line);
+
+struct UnpackOptions {
+  bool overwrite_all = false;        // also set by the answer "all" during the run
+  bool copy_dir_attributes = false;
+};
+
+// What to do when a target file exists.
+struct ExistsAnswer {
+  enum What { Overwrite, OverwriteAll, Rename, Cancel } what = Cancel;
+  char name[9] = {};
+  char ext[4] = {};
+};
+
+class UnpackQuestions {
+ public:
+  virtual ~UnpackQuestions() = default;
+  // `renamed`: the name is one the user gave after a rename (the dialog says 2025 first).
+  // 0 with an answer, or 3670 / 2002.
+  virtual int file_exists(const std::string& plain_name, bool renamed, ExistsAnswer* answer) = 0;
+};
+
+struct DirOutcome {
+  bool created = false;
+  bool attributes_copied = false;
+};
+
+// A begin-directory record just read by the session: creates the directory below
+// target_root (2028), or checks the one there (2059, 2034), and copies its attributes
+// when asked (2013).
+int unpack_directory_entry(const std::string& target_root, UnpackSession& u, const ArchiveRecord& r,
+                           const UnpackOptions& options, DirOutcome* out);
+
+struct FileOutcome {
+  bool renamed = false;
+  std::string plain_name;     // the name written (the new one after a rename)
+  bool created = false;       // a target file was made
+  bool deleted_again = false;  // the incomplete file was deleted after a failure
+  bool delete_failed = false;  // ... or could not be
+};
+
+// A file record just read by the session: asks when the target exists, then extracts.
+int unpack_file_entry(const std::string& target_root, UnpackSession& u, const ArchiveRecord& r,
+                      UnpackOptions& options, UnpackQuestions& questions, const ProgressHooks& hooks,
+                      FileOutcome* out);
+
+// The longest walk path an archive may use below target_root (paths stay within 120).
+std::size_t walk_path_room(const std::string& target_root);
+
+}  // namespace kv::packer

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <cstdlib>
+
+#include "platform/dialog.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_main_window.h"
+#include "platform/qt/qt_progress.h"
+#include "platform/script.h"
+#include "services/dialogs.h"
+#include "services/messages.h"
+#include "support/oracle.h"
+
+namespace {
+
+// One application for the process, never destroyed: Qt's own globals go before a static
+// object's destructor would run.
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "kv_test_qt";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+class QtBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    kv::ui::script().clear();
+    backend = std::make_unique<kv::qtb::QtBackend>();
+    kv::ui::set_backend(backend.get());
+  }
+  void TearDown() override {
+    kv::ui::script().clear();
+    kv::ui::set_backend(nullptr);
+    backend.reset();
+  }
+  std::unique_ptr<kv::qtb::QtBackend> backend;
+};
+
+TEST_F(QtBackendTest, ProgressBarRepaintsOnlyWhenTheValueChanges) {
+  kv::qtb::ProgressBar bar(nullptr);
+  bar.resize(100, 12);
+  bar.show();
+  QApplication::processEvents();
+  int base = bar.paints();
+  bar.set_percent(40);
+  QApplication::processEvents();
+  EXPECT_EQ(bar.paints(), base + 1);
+  bar.set_percent(40);
+  QApplication::processEvents();
+  EXPECT_EQ(bar.paints(), base + 1);
+  // The done part is red, the rest blue.
+  QImage img = bar.grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(20, 6)), QColor(Qt::red));
+  EXPECT_EQ(QColor(img.pixel(80, 6)), QColor(Qt::blue));
+}
+
+TEST_F(QtBackendTest, TemplateBecomesWidgetsAndTheProcedureSeesThem) {
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("GETNAME");
+  ASSERT_NE(tpl, nullptr);
+  kv::ui::DialogProc proc;
+  kv::qtb::QtDialog d(*tpl, proc, nullptr);
+  EXPECT_EQ(d.windowTitle(), "Kestrelvane");
+  auto* edit = qobject_cast<QLineEdit*>(d.control(421));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->maxLength(), 8);
+  d.host().set_text(421, "A\xE9");  // ANSI é
+  EXPECT_EQ(edit->text(), QString::fromUtf8("Aé"));
+  EXPECT_EQ(d.host().get_text(421), "A\xE9");
+  d.host().set_text(422, "Texte");
+  auto* label = qobject_cast<QLabel*>(d.control(422));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Texte");
+}
+
+TEST_F(QtBackendTest, ScriptAnswersARealModalDialog) {
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog GETNAME\n set 421 readme\n set 420 txt\n press 1\n", why), 0);
+  char name[9] = "", ext[4] = "";
+  EXPECT_EQ(kv::ask_name("Nom ?", name, ext), 1);
+  EXPECT_STREQ(name, "README");
+  EXPECT_STREQ(ext, "TXT");
+  backend->destroy_main_window();
+}
+
+TEST_F(QtBackendTest, MessageLineIsDrawnInTheWindow) {
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  kv::show_note(2000);
+  auto* w = backend->main_window();
+  EXPECT_EQ(w->message(), kv::text_str(2000));
+  QImage img = w->grab().toImage();
+  // Some dark text pixels stand in the bottom line.
+  int dark = 0;
+  for (int y = img.height() - 24; y < img.height(); ++y)
+    for (int x = 0; x < 300; ++x)
+      if (qGray(img.pixel(x, y)) < 80) ++dark;
+  EXPECT_GT(dark, 20);
+  kv::show_note(0);
+  backend->destroy_main_window();
+}
+
+}  // namespace
