@@ -246,6 +246,20 @@ TEST_F(PaneMouse, NarrowWindowDropsColumnsAndTheToolboxInTheDrawnView) {
   EXPECT_EQ(screen.view().panes[0].frame.x, 10);
 }
 
+TEST_F(PaneMouse, WindowSizesOneAndTwoPlaceTheWindowAndLayOutAgain) {
+  const kv::ui::Metrics m = screen.metrics();
+  int w = 0, hgt = 0;
+  key("F9");
+  screen.client_size(w, hgt);
+  EXPECT_EQ(w, m.screen_width - 2 * m.frame_width);
+  EXPECT_EQ(hgt, m.screen_height - 16 - 44 - 2 * m.frame_height - m.caption_height - m.menu_height);
+  EXPECT_EQ(g_panes[0].visible_rows, (hgt - 4 * 16 - 78 - 2) / 16);
+  h.on_command(9172);
+  screen.client_size(w, hgt);
+  EXPECT_EQ(hgt, m.screen_height - 2 * m.frame_height - m.caption_height - m.menu_height);
+  EXPECT_EQ(g_panes[0].visible_rows, (hgt - 4 * 16 - 78 - 2) / 16);
+}
+
 TEST_F(PaneMouse, AWorkWindowCoversThePanesAndDescribesItself) {
   kv::set_work_window_describer([](kv::ui::WorkWindowDisplay& w) { w.header[0] = "report"; });
   kv::g_app.work_kind = 3680;
