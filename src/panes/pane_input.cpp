@@ -200,6 +200,12 @@ void enter_cursor_directory(Pane& p) {
   pane_enter_directory(p, p.entries[i]);
 }
 
+namespace {
+void (*g_launcher)(const char*) = nullptr;
+}  // namespace
+
+void set_file_launcher(void (*launch)(const char* full_name)) { g_launcher = launch; }
+
 void open_cursor_file(Pane& p) {
   if (!main_view() || !usable(p)) return;
   int i = cursor_entry(p);
@@ -209,7 +215,8 @@ void open_cursor_file(Pane& p) {
     show_error(2003);
     return;
   }
-  if (pane_env().launch) pane_env().launch(full.c_str());
+  if (g_launcher) g_launcher(full.c_str());
+  else if (pane_env().launch) pane_env().launch(full.c_str());
 }
 
 void type_ahead(unsigned char c) {

@@ -166,6 +166,13 @@ void main_view_wire() {
   };
   set_pane_env(env);
   set_tree_walker(walk_for_tree);
+  // The title clock in the [intl] form of the entry dates.
+  set_clock_formatter([](int day, int month, int year, int hour, int minute) {
+    char b[32];
+    format_date_fields(b, unsigned(year - 1980), unsigned(month), unsigned(day), unsigned(hour), unsigned(minute),
+                       true, intl_format());
+    return std::string(b);
+  });
 
   PaneViewHooks vh;
   vh.repaint = [](Pane& p) { pane_paint(p, kPaintFull); };
