@@ -25,10 +25,11 @@ bool run_pending_step() {
   if (!g_step.pending) return false;
   g_step.keep_stepping = false;
   g_step.error = false;
+  g_step.idle_wait = false;
   StepFn fn = table()[g_step.code];
   if (fn) fn();
   if (!g_step.keep_stepping) g_step.pending = false;
-  return g_step.pending;
+  return g_step.pending && !g_step.idle_wait;
 }
 
 void schedule_step(uint16_t code, uint16_t arg1, uint32_t arg2) {
@@ -41,6 +42,7 @@ void schedule_step(uint16_t code, uint16_t arg1, uint32_t arg2) {
 void clear_steps() {
   g_step.pending = false;
   g_step.keep_stepping = false;
+  g_step.idle_wait = false;
 }
 
 }  // namespace kv

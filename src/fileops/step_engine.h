@@ -16,13 +16,17 @@ struct StepState {
   uint32_t arg2 = 0;
   bool error = false;          // the entry a step handled failed
   bool walk_aborted = false;
+  // Set by a step that stays pending but has nothing to do until input arrives (waiting
+  // for Esc): the idle turn then reports no work and the loop sleeps until input.
+  bool idle_wait = false;
 };
 
 extern StepState g_step;
 
 // Registers the function of a step code; false when the code is taken by another function.
 bool register_step(uint16_t code, StepFn fn);
-// Runs the pending step, if any; true when a step is still pending afterwards.
+// Runs the pending step, if any; true when a step is still pending afterwards and has work
+// to do (a step waiting for input with idle_wait reports false).
 bool run_pending_step();
 void schedule_step(uint16_t code, uint16_t arg1 = 0, uint32_t arg2 = 0);
 // Nothing pending any more (used when a command ends or a work window closes).

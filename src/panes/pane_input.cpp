@@ -175,7 +175,7 @@ class QuickCommandProc : public ui::DialogProc {
 }  // namespace
 
 void quick_command(Pane& p, bool from_mouse) {
-  (void)from_mouse;
+  (void)from_mouse;  // the mouse already placed the cursor; keys and boxes alike use it
   if (!main_view() || !usable(p)) return;
   int i = cursor_entry(p);
   if (i < 0) return;
@@ -200,6 +200,12 @@ void enter_cursor_directory(Pane& p) {
   pane_enter_directory(p, p.entries[i]);
 }
 
+namespace {
+void (*g_launcher)(const char*) = nullptr;
+}  // namespace
+
+void set_file_launcher(void (*launch)(const char* full_name)) { g_launcher = launch; }
+
 void open_cursor_file(Pane& p) {
   if (!main_view() || !usable(p)) return;
   int i = cursor_entry(p);
@@ -209,7 +215,8 @@ void open_cursor_file(Pane& p) {
     show_error(2003);
     return;
   }
-  if (pane_env().launch) pane_env().launch(full.c_str());
+  if (g_launcher) g_launcher(full.c_str());
+  else if (pane_env().launch) pane_env().launch(full.c_str());
 }
 
 void type_ahead(unsigned char c) {
@@ -349,7 +356,6 @@ int mouse_call(ui::MouseKind kind, int buttons, int mods) {
 
 void scroll_click(Pane& p, int k, int x, int y) {
   const ui::Rect& sb = g_pane_windows[k].place.scroll;
-  (void)x;
   const int a = sb.w;
   if (y < sb.y + a) return pane_scroll(p, ui::ScrollAction::LineUp, 0);
   if (y >= sb.y + sb.h - a) return pane_scroll(p, ui::ScrollAction::LineDown, 0);

@@ -54,6 +54,9 @@ void pane_scroll(Pane& p, ui::ScrollAction a, int position);
 // Pane buttons.
 void pane_button(int k, int id, bool right);
 
+// The program launcher (call 3) registers here; without one call 3 does nothing.
+void set_file_launcher(void (*launch)(const char* full_name));
+
 // Mouse input over the panes: true when a pane took it.
 bool panes_mouse(ui::MouseKind kind, int x, int y, int buttons, int mods);
 

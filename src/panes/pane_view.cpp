@@ -49,17 +49,17 @@ void make_buttons(int k) {
     ui::ButtonFace b;
     b.id = kPaneMoreDrives;
     b.rect = {f.x + 4 + kDrivePitch * shown, f.y + 2, kButtonW, kButtonH};
-    b.picture = "panes/more";
+    b.picture = "pane/more_drives";
     b.text = ">>";
     w.buttons.push_back(b);
   }
   // Five function buttons sharing the width below them.
   static const struct { int id; const char* pic; const char* text; } kFn[5] = {
-      {kPaneTreeButton, "panes/tree", "Arbre"},
-      {kPaneRereadButton, "panes/reread", "Lire"},
-      {kPaneDiskButton, "panes/disk", "Disque"},
-      {kPaneRootButton, "panes/root", "\\"},
-      {kPaneParentButton, "panes/parent", ".."},
+      {kPaneTreeButton, "pane/tree", "Arbre"},
+      {kPaneRereadButton, "pane/reread", "Lire"},
+      {kPaneDiskButton, "pane/disk_changed", "Disque"},
+      {kPaneRootButton, "pane/root", "\\"},
+      {kPaneParentButton, "pane/parent", ".."},
   };
   const int bw = std::max(4, (f.w - 8 - 4 * 2) / 5);
   for (int j = 0; j < 5; ++j) {
@@ -133,6 +133,7 @@ void pane_paint(Pane& p, int mode) {
   // The cursor never rests below the last entry.
   if (p.cursor_row >= 0 && p.top + p.cursor_row >= p.count)
     p.cursor_row = p.count > p.top ? p.count - p.top - 1 : -1;
+  // The backend draws the whole description each time; the mode only says what changed.
   (void)mode;
   PaneWindow& w = pane_window(p);
   pane_redraw();

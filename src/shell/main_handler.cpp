@@ -3,7 +3,9 @@
 #include <map>
 #include <string>
 
+#include "fileops/fileops_commands.h"
 #include "fileops/step_engine.h"
+#include "fileops/work_window.h"
 #include "platform/codepage.h"
 #include "services/dialogs.h"
 #include "services/messages.h"
@@ -109,14 +111,20 @@ void MainHandler::on_show(const std::string& what) {
   else ui::transcript("SHOW " + what + ": nothing to show");
 }
 
-void MainHandler::on_size(int, int) { main_view_layout(); }
-
-void MainHandler::on_mouse(ui::MouseKind kind, int x, int y, int buttons, int mods) {
-  main_view_mouse(kind, x, y, buttons, mods);
+void MainHandler::on_size(int, int) {
+  main_view_layout();
+  if (g_app.work_kind != 0) work_window_size_changed();
 }
 
+void MainHandler::on_mouse(ui::MouseKind kind, int x, int y, int buttons, int mods) {
+  if (g_app.work_kind != 0) work_window_mouse(static_cast<int>(kind), x, y, buttons);
+  else main_view_mouse(kind, x, y, buttons, mods);
+}
+
+// Scroll bars 2 and 3 are the work window's vertical and horizontal bars.
 void MainHandler::on_scroll(int pane, ui::ScrollAction action, int position) {
   if (g_app.work_kind == 0) pane_scroll(g_panes[pane == 1 ? 1 : 0], action, position);
+  else if (pane >= 2) work_window_scroll(pane - 2, static_cast<int>(action), position);
 }
 
 void MainHandler::on_menu_select(int id) { show_help_line(menu_help_line(id), true); }

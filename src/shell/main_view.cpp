@@ -28,6 +28,7 @@ bool g_have_layout = false;
 int g_hover_slot = -1;     // toolbox button under the mouse
 int g_pressed_slot = -1;   // toolbox button held down
 int g_help_slot = -2;      // the slot whose help line is shown
+WorkWindowDescriber g_work_describer = nullptr;
 
 // Short texts of the toolbox faces, drawn where a picture is missing.
 struct FaceText {
@@ -78,6 +79,8 @@ void show_toolbox_help(int slot) {
 }  // namespace
 
 int toolbox_slot(int k) { return toolbox_slot_command(k); }
+
+void set_work_window_describer(WorkWindowDescriber fn) { g_work_describer = fn; }
 
 LayoutInput main_view_layout_input() {
   LayoutInput in;
@@ -136,7 +139,13 @@ ui::MainViewDisplay main_view_display() {
   v.header_x = g_layout.header_x;
   v.message = g_layout.message;
   v.raised = g_layout.raised;
-  if (v.work_window || g_app.minimised) return v;
+  if (v.work_window) {
+    v.work.kind = g_app.work_kind;
+    v.work.rect = g_layout.work;
+    if (g_work_describer) g_work_describer(v.work);
+    return v;
+  }
+  if (g_app.minimised) return v;
   for (int k = 0; k < 2; ++k) {
     v.header_text[k] = pane_header_text(k);
     v.panes[k] = pane_display(k);

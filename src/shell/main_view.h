@@ -15,6 +15,11 @@ extern int (*g_command_allowed)(int command);
 // The command of toolbox slot k, -1 for an empty slot.
 int toolbox_slot(int k);
 
+// The work window shown (report, view, editor) describes itself into the main view; it is
+// given its laid-out place in `rect`.
+using WorkWindowDescriber = void (*)(ui::WorkWindowDisplay& out);
+void set_work_window_describer(WorkWindowDescriber fn);
+
 // Lays out again from the backend (size change, toolbox option, design) and redraws.
 void main_view_layout();
 // Builds the description and hands it to the backend.

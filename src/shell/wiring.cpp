@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "fileops/fileops_commands.h"
+#include "fileops/work_window.h"
 #include "packer/data_tables.h"
 #include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
@@ -9,11 +11,15 @@
 #include "services/dialogs.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
+#include "shell/app_state.h"
 #include "shell/config_file.h"
+#include "shell/main_handler.h"
 #include "shell/main_view.h"
+#include "shell/menus.h"
 #include "shell/menus_wiring.h"
 #include "shell/options_intl.h"
 #include "shell/startup_hooks.h"
+#include "shell/title_clock.h"
 
 namespace kv {
 namespace {
@@ -33,6 +39,27 @@ void wire_program() {
   set_disk_changer(dos::run_disk_changer);
   register_group_filter();
   wire_menus();
+  register_fileops_commands(register_command);
+  // The work window: its kind, menu and accelerators, the title, its place over the panes
+  // and the main view that shows it.
+  WorkWindowHooks work;
+  work.kind_changed = [](int kind) {
+    g_app.work_kind = kind;
+    if (kind) install_work_menu(kind, false);
+    else install_main_menu();
+    update_title();
+    main_view_layout();
+  };
+  work.place = [] { return main_view_layout_now().work; };
+  work.show = [](const ui::WorkWindowDisplay& w) {
+    ui::Backend* b = ui::backend();
+    if (!b || !b->main_window_ready()) return;
+    ui::MainViewDisplay v = main_view_display();
+    v.work = w;
+    b->show_main_view(v);
+  };
+  work.restore = [] { main_view_redraw(); };
+  set_work_window_hooks(work);
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});

@@ -1,6 +1,7 @@
 // The selection dialog, the drive chooser, the directory tree and its walk, and what the
 // script facility shows of the panes.
 #include <cstdio>
+#include <cstring>
 
 #include "fileops/walk_dirs.h"
 #include "machine_fixture.h"
@@ -227,6 +228,60 @@ TEST_F(Choosers, WalkNeverFollowsLinksAndStopsAtItsDepth) {
   shallow.cancelled = [] { return true; };
   EXPECT_EQ(kv::walk_dirs("D:\\TREE", walk, shallow), 3670);
   EXPECT_EQ(kv::walk_dirs("D:\\NOWHERE", walk), -1);
+}
+
+TEST_F(Choosers, HeaderTextsFollowDriveLabelFilterGroupAndSince) {
+  kv::Pane& s = g_panes[0];
+  kv::Pane& t = g_panes[1];
+  go(1, 'D', "\\TREE\\WIN");
+  std::strcpy(t.label, "DISK1");
+  std::strcpy(s.label, "DISK1");
+  EXPECT_EQ(kv::pane_header_text(1), "D:disk1 \\tree\\win");
+  EXPECT_EQ(kv::pane_header_text(0), "D:disk1 \\*.*");
+  kv::ListingOptions saved = kv::g_listing_options;
+  std::strcpy(kv::g_listing_options.filter_text, "*.TXT");
+  kv::g_listing_options.since_enabled = true;
+  kv::g_listing_options.since = kv::DateFields{10, 6, 12, 14, 5, 0};
+  kv::g_listing_options.group_index = 2;
+  kv::set_intl_format(kv::intl_format_from(1, 1, "/", ":"));
+  EXPECT_EQ(kv::pane_header_text(0), "D:disk1 \\*.txt (10/06/1992 14:05)");
+  // Group mode: the path, a blank and the group's name.
+  kv::g_listing_options.group_mode = true;
+  kv::g_listing_options.since_enabled = false;
+  std::string group = kv::group_filter().name_text(2);
+  for (auto& c : group) c = char(kv::cp::ansi_lower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(kv::pane_header_text(0), "D:disk1 \\ " + group);
+  kv::g_listing_options.group_mode = false;
+  kv::g_listing_options.group_index = 0;
+  kv::g_listing_options.since_enabled = true;
+  // Without a drive only the filter and the since part.
+  go(0, 0, "");
+  EXPECT_EQ(kv::pane_header_text(0), "*.txt (10/06/1992 14:05)");
+  EXPECT_EQ(kv::pane_header_text(1), "D:disk1 \\tree\\win");
+  go(1, 0, "");
+  EXPECT_EQ(kv::pane_header_text(1), "");
+  kv::g_listing_options = saved;
+  kv::set_intl_format(kv::IntlFormat{});
+}
+
+TEST_F(Choosers, InverseModeDrawsSelectionInverseAndNoCursorBar) {
+  key("Home");
+  key("Space");
+  kv::g_options.bold_selection = 0;
+  kv::main_view_redraw();
+  const auto& v = screen.view().panes[0];
+  EXPECT_TRUE(v.inverse_selection);
+  ASSERT_GE(g_panes[0].cursor_row, 0);
+  for (const auto& l : v.lines) EXPECT_FALSE(l.cursor);
+  EXPECT_TRUE(v.lines[0].selected);
+  // Without a mouse the selection is drawn bold and the bar shown.
+  kv::ui::Metrics m = screen.metrics();
+  m.mouse = false;
+  screen.set_metrics(m);
+  kv::main_view_redraw();
+  EXPECT_FALSE(screen.view().panes[0].inverse_selection);
+  EXPECT_TRUE(screen.view().panes[0].lines[g_panes[0].cursor_row].cursor);
+  kv::g_options.bold_selection = 1;
 }
 
 TEST_F(Choosers, ShowPanesWritesHeadersLinesMarksAndCounts) {

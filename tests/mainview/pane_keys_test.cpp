@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "machine_fixture.h"
+#include "panes/pane_select_cursor.h"
 
 namespace {
 
@@ -217,6 +218,41 @@ TEST_F(PaneKeys, WithoutAMouseTheRowIsSetDirectly) {
   key("Down");
   EXPECT_EQ(at(), std::make_pair(1, 9));
   EXPECT_FALSE(screen.view().toolbox_visible);
+}
+
+TEST_F(PaneKeys, CursorEntryAsTheSubjectOfACommand) {
+  bool flag = false;
+  g_panes[0].cursor_row = -1;
+  EXPECT_FALSE(kv::implicit_cursor_selection(flag));
+  EXPECT_EQ(kv::prepare_cursor_entry(), 1);  // no cursor: no message
+  EXPECT_EQ(screen.message(), "");
+  key("Home");
+  EXPECT_EQ(kv::prepare_cursor_entry(), 1);  // ALPHA is a directory
+  EXPECT_EQ(kv::cp::ansi_to_utf8(screen.message()), "ERREUR : Accès direct réservé aux fichiers");
+  key("Down");
+  key("Down");
+  ASSERT_EQ(cursor_name(), "DATA.BIN");
+  EXPECT_TRUE(kv::implicit_cursor_selection(flag));
+  key("Space");
+  key("Up");
+  bool other = false;
+  EXPECT_FALSE(kv::implicit_cursor_selection(other));  // something is selected
+  // The entry is read again from the disk; the selected bit stays.
+  file("DATA.BIN", std::string(1234, 'z'));
+  ASSERT_EQ(kv::prepare_cursor_entry(), 0);
+  const uint32_t size = g_panes[0].entries[2].size;  // a packed field: copied before comparing
+  EXPECT_EQ(size, 1234u);
+  EXPECT_TRUE(g_panes[0].entries[2].flags & kv::kFlagSelected);
+  EXPECT_STREQ(kv::g_current_file.path, "D:\\DATA.BIN");
+  EXPECT_STREQ(kv::g_current_file.name, "DATA.BIN");
+  EXPECT_EQ(kv::g_current_file.dir_length, 2);
+  EXPECT_EQ(kv::g_current_file.index, 2);
+  std::filesystem::remove(dir / "d/DATA.BIN");
+  EXPECT_EQ(kv::prepare_cursor_entry(), 1);
+  EXPECT_EQ(kv::cp::ansi_to_utf8(screen.message()), "ERREUR : Impossible d'actualiser le répertoire");
+  mkdir("DATA.BIN");
+  EXPECT_EQ(kv::prepare_cursor_entry(), 1);
+  EXPECT_EQ(kv::cp::ansi_to_utf8(screen.message()), "ERREUR : Mauvais type de données (Fichier/répertoire)");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "machine_fixture.h"
 #include "services/dialogs.h"
+#include "fileops/work_window.h"
+#include "shell/app_state.h"
 #include "shell/dispatcher.h"
 
 namespace {
@@ -243,6 +245,59 @@ TEST_F(PaneMouse, NarrowWindowDropsColumnsAndTheToolboxInTheDrawnView) {
   kv::main_view_layout();
   EXPECT_FALSE(screen.view().toolbox_visible);
   EXPECT_EQ(screen.view().panes[0].frame.x, 10);
+}
+
+TEST_F(PaneMouse, WindowSizesOneAndTwoPlaceTheWindowAndLayOutAgain) {
+  const kv::ui::Metrics m = screen.metrics();
+  int w = 0, hgt = 0;
+  key("F9");
+  screen.client_size(w, hgt);
+  EXPECT_EQ(w, m.screen_width - 2 * m.frame_width);
+  EXPECT_EQ(hgt, m.screen_height - 16 - 44 - 2 * m.frame_height - m.caption_height - m.menu_height);
+  EXPECT_EQ(g_panes[0].visible_rows, (hgt - 4 * 16 - 78 - 2) / 16);
+  h.on_command(9172);
+  screen.client_size(w, hgt);
+  EXPECT_EQ(hgt, m.screen_height - 2 * m.frame_height - m.caption_height - m.menu_height);
+  EXPECT_EQ(g_panes[0].visible_rows, (hgt - 4 * 16 - 78 - 2) / 16);
+}
+
+TEST_F(PaneMouse, ARedrawOfThePanesKeepsAnOpenReport) {
+  ASSERT_EQ(kv::open_report_window(3680), 0);
+  kv::report_plain("line one");
+  kv::main_view_redraw();  // a pane repaint, a level change...
+  const auto& v = screen.view();
+  EXPECT_TRUE(v.work_window);
+  EXPECT_EQ(v.work.kind, 3680);
+  bool found = false;
+  for (const auto& r : v.work.rows) found |= r.text == "line one";
+  EXPECT_TRUE(found);
+  kv::close_report_window();
+  EXPECT_FALSE(screen.view().work_window);
+  EXPECT_TRUE(screen.view().panes[0].visible);
+}
+
+TEST_F(PaneMouse, AWorkWindowCoversThePanesAndDescribesItself) {
+  kv::set_work_window_describer([](kv::ui::WorkWindowDisplay& w) { w.header[0] = "report"; });
+  kv::g_app.work_kind = 3680;
+  kv::main_view_layout();
+  const kv::ui::MainViewDisplay& v = screen.view();
+  EXPECT_TRUE(v.work_window);
+  EXPECT_FALSE(v.toolbox_visible);
+  EXPECT_FALSE(v.panes[0].visible);
+  EXPECT_EQ(v.header_text[0], "");
+  EXPECT_EQ(v.work.header[0], "report");
+  EXPECT_EQ(v.work.kind, 3680);
+  EXPECT_EQ(v.work.rect, kv::main_view_layout_now().work);
+  // Keys and clicks meant for the panes do nothing meanwhile.
+  int top = g_panes[0].top;
+  h.on_char('f');
+  click(0, 3);
+  EXPECT_EQ(g_panes[0].selected, 0);
+  EXPECT_EQ(g_panes[0].top, top);
+  kv::g_app.work_kind = 0;
+  kv::set_work_window_describer(nullptr);
+  kv::main_view_layout();
+  EXPECT_TRUE(screen.view().panes[0].visible);
 }
 
 }  // namespace

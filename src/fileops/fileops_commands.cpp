@@ -1,0 +1,42 @@
+#include "fileops/fileops_commands.h"
+
+#include "fileops/driver.h"
+#include "fileops/view_window.h"
+#include "fileops/work_window.h"
+#include "platform/ui.h"
+#include "services/messages.h"
+
+namespace kv {
+
+void work_command(int id) {
+  if (!work_window_open()) return;
+  if (view_command(id)) return;
+  // The report's "Annuler": sets the cancel flag, or beeps when it is already set.
+  if (id == 9027) {
+    if (cancel_pending()) beep();
+    else set_cancel();
+  }
+}
+
+void work_window_mouse(int kind, int x, int y, int buttons) {
+  if (work_state().family != kFamilyView) return;
+  if (view_scroll_mouse(kind, x, y, buttons)) return;
+  if (kind == static_cast<int>(ui::MouseKind::Down) && (buttons & ui::kButtonLeft)) view_click(x, y);
+}
+
+void work_window_scroll(int bar, int action, int position) {
+  auto a = static_cast<ui::ScrollAction>(action);
+  if (bar == 0) view_vscroll(a, position);
+  else view_hscroll(a, position);
+}
+
+void register_fileops_commands(CommandRegistrar reg) {
+  driver_init();
+  reg(9021, dirinfo_command);
+  reg(9117, new_directory_command);
+  for (int id : {9027, 9028, 9029, 9030, 9031, 9047, 9048, 9049, 9050, 9051, 9052, 9192, 9193,
+                 9194, 9195, 9196, 9197, 9198, 9199, 9200, 9201})
+    reg(id, work_command);
+}
+
+}  // namespace kv
