@@ -7,6 +7,7 @@
 
 #include "copymove/command_fixture.h"
 #include "platform/dos/machine.h"
+#include "shell/options.h"
 
 using namespace kv;
 using namespace kv::dos;
@@ -374,6 +375,35 @@ TEST_F(CopyCommand, SingleEntryCopyAndMove) {
   cmtest::fsck_clean(dir / "d.img");
   cursor = false;
   set_file_command_settings(FileCommandSettings{});
+}
+
+}  // namespace
+
+namespace {
+
+class CopyKeys : public cmtest::Commands {};
+
+TEST_F(CopyKeys, CtrlCCtrlPAndCtrlFReachTheCommands) {
+  file("WORK/A.TXT", "a");
+  file("WORK/B.TXT", "b");
+  g_options.confirm_all = 0;
+  g_options.confirm_each = 0;
+  struct Case { const char* key; const char* name; const char* answers; const char* gone; const char* made; };
+  const Case cases[] = {
+      {"Ctrl+C", "A", "dialog COPYMODE\n press 1\n", nullptr, "OUT/A.TXT"},
+      {"Ctrl+P", "B", "dialog MOVEMODE\n press 1\n", "WORK/B.TXT", "OUT/B.TXT"},
+      {"Ctrl+F", "A", "dialog DELETE\n press 1\n", "WORK/A.TXT", nullptr},
+  };
+  for (const Case& k : cases) {
+    panes('C', "\\WORK", 'C', "\\OUT");
+    select(k.name, "TXT");
+    script(std::string("key ") + k.key + "\n" + k.answers + "wait\n");
+    screen.run_loop();
+    EXPECT_TRUE(work_window_open()) << k.key;
+    if (k.gone) EXPECT_FALSE(fs::exists(c(k.gone))) << k.key;
+    if (k.made) EXPECT_TRUE(fs::exists(c(k.made))) << k.key;
+    close_report();
+  }
 }
 
 }  // namespace
