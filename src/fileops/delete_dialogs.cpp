@@ -21,10 +21,10 @@ enum : int {
   kSingleOnlyAllowed = 342,
   kSingleEvenProtected = 343,
   kSingleRecovery = 344,
-  kAskPath = 351,
-  kAskQuestion = 352,
-  kAskDelete = 353,
-  kAskNext = 354,
+  kAskPath = 631,
+  kAskQuestion = 632,
+  kAskDelete = 633,
+  kAskNext = 634,
 };
 
 }  // namespace
@@ -90,7 +90,7 @@ int ask_delete_confirm_all() { return ask_ok_cancel("DELETE3"); }
 
 // What the modeless dialog and its waiting caller share.
 struct DeleteConfirm::State {
-  int pressed = 0;      // the last button pressed (353, 354), 0 when none since the question
+  int pressed = 0;      // the last button pressed (633, 634), 0 when none since the question
   bool closed = true;
 };
 

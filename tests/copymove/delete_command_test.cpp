@@ -141,7 +141,7 @@ TEST_F(DeleteCommand, ConfirmationOfTheWholeSelectionAndOfEachFile) {
   // Each file: Suivant, Supprimer, then the dialog is closed: cancelled.
   panes('C', "\\WORK", 'C', "\\OUT");
   select_all();
-  screen.presses = {0, 354, 0, 353, 2};
+  screen.presses = {0, 634, 0, 633, 2};
   screen.next = 0;
   run_delete("dialog DELETE\n check 335 1\n press 1\n");
   std::string d = dump();

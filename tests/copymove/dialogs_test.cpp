@@ -176,17 +176,17 @@ TEST_F(Dialogs, ModelessConfirmationWaitsForItsButtons) {
   ASSERT_TRUE(ask.open());
   ui::DialogHost* h = screen.modeless_host(ask.id());
   ASSERT_NE(h, nullptr);
-  EXPECT_FALSE(h->enabled(353));
-  EXPECT_FALSE(h->enabled(354));
+  EXPECT_FALSE(h->enabled(633));
+  EXPECT_FALSE(h->enabled(634));
   // A press of a disabled button before the question is ignored.
-  screen.press_modeless("DELETE4", 353);
+  screen.press_modeless("DELETE4", 633);
 
-  screen.presses = {354};
+  screen.presses = {634};
   EXPECT_EQ(ask.ask("C:\\A.TXT"), DeleteConfirm::kNext);
-  EXPECT_FALSE(h->enabled(353));
-  EXPECT_EQ(h->get_text(351), "");
+  EXPECT_FALSE(h->enabled(633));
+  EXPECT_EQ(h->get_text(631), "");
   // Input that is not a button press keeps it waiting: two empty turns, then Supprimer.
-  screen.presses = {0, 0, 353};
+  screen.presses = {0, 0, 633};
   EXPECT_EQ(ask.ask("C:\\B.TXT"), DeleteConfirm::kDelete);
   EXPECT_GE(screen.pumps, 4);
   // Esc (the cancel flag) ends the wait as a closing.
