@@ -95,7 +95,7 @@ double our_delete(const char* in) {
   kv::pane_reload(kv::source_pane(), 'C', in, false);
   kv::pane_reload(kv::target_pane(), 'C', "\\", false);
   select_all();
-  answer("dialog DELETE\n press 1\n");
+  answer("dialog DELETE\n check 335 0\n press 1\ndialog DELETE3\n press 1\n");
   double t0 = now();
   kv::delete_command(9084);
   run_steps();
@@ -107,6 +107,7 @@ double our_delete(const char* in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
   int files = argc > 2 ? std::atoi(argv[2]) : 10000;
   const int dirs = 100;

@@ -73,53 +73,57 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
   int outh = -1;
   bool made = false;
   std::string temp;
-  bool kernel = true;  // the drives may move the data themselves
-  while (!err) {
-    long long got = fs_read_huge(in, buf, kCopyBufferSize);
-    if (got < 0) {
-      err = fs_failure_text(2018);
-      break;
-    }
-    if (!made) {
-      // Made before the first write, also for an empty source.
-      outh = job.overwrite ? fs_create_temp_beside(dst, &temp) : fs_create_new(dst);
-      if (outh == -1) {
-        err = 2022;
-        break;
-      }
+  uint8_t final_attr = job.attr & kKeptBits;
+  if (!job.single && (job.options & kCopySetTargetArchive)) final_attr |= kAttrArchive;
+  auto poll = [&] { return !job.single && job.poll_cancel && job.poll_cancel(); };
+  if (!err) {
+    // Made before the first write, also for an empty source.
+    // A new file starts with the attributes it ends with (read-only comes last), so that
+    // most copies need no attribute change afterwards.
+    outh = job.overwrite ? fs_create_temp_beside(dst, &temp)
+                         : fs_create_new_with(dst, static_cast<uint8_t>(final_attr & ~kAttrReadOnly));
+    if (outh == -1) {
+      err = 2022;
+    } else {
       made = true;
       if (!job.overwrite) {
         out.created = true;
         if (job.created) job.created(job.ctx);
       }
     }
+  }
+  // Where the two drives can move the data themselves it goes in large pieces from the
+  // start (a kernel copy that follows a plain write of the first bytes is much slower).
+  bool kernel = !err, ended = false;
+  while (kernel && !err && !ended) {
+    uint64_t moved = 0;
+    int r = fs_copy_part(in, outh, kCopyPiece, &moved);
+    if (r == 1) {
+      if (moved == 0) break;  // no such path: the buffer does it all
+      r = -1;
+    }
+    if (r < 0) {
+      err = fs_last_error() == kErrReadFault ? 2018 : 2023;
+      break;
+    }
+    if (poll()) err = 3670;
+    ended = moved < kCopyPiece;
+  }
+  while (!err && !ended) {
+    long long got = fs_read_huge(in, buf, kCopyBufferSize);
+    if (got < 0) {
+      err = fs_failure_text(2018);
+      break;
+    }
     if (got > 0 && fs_write_huge(outh, buf, static_cast<uint64_t>(got)) != got) {
       err = 2023;
       break;
     }
-    if (!job.single && job.poll_cancel && job.poll_cancel()) {
+    if (poll()) {
       err = 3670;
       break;
     }
-    if (got < kCopyBufferSize) break;
-    // The rest in large pieces where the drives can move it without the buffer.
-    bool ended = false;
-    while (kernel && !err) {
-      uint64_t moved = 0;
-      int r = fs_copy_part(in, outh, kCopyPiece, &moved);
-      if (r == 1) {
-        kernel = false;
-        break;
-      }
-      if (r < 0) {
-        err = fs_last_error() == kErrReadFault ? 2018 : 2023;
-        break;
-      }
-      if (!job.single && job.poll_cancel && job.poll_cancel()) err = 3670;
-      if (moved < kCopyPiece) ended = true;
-      if (ended) break;
-    }
-    if (ended) break;
+    if (got < kCopyBufferSize) ended = true;
   }
 
   const char* made_path = job.overwrite ? temp.c_str() : dst;
@@ -128,9 +132,11 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
     int c = fs_close(outh);
     outh = -1;
     if (c != 0 && !err) err = 2020;
-    uint8_t attr = job.attr & kKeptBits;
-    if (!job.single && (job.options & kCopySetTargetArchive)) attr |= kAttrArchive;
-    if (!err && fs_set_attributes(made_path, attr) != 0) err = 2013;
+    uint8_t attr = final_attr;
+    // A written file keeps what it was made with and gains the archive bit; only other
+    // attributes need setting.
+    bool as_made = !job.overwrite && (attr & kAttrArchive) && !(attr & kAttrReadOnly);
+    if (!err && !as_made && fs_set_attributes(made_path, attr) != 0) err = 2013;
     if (!err && job.overwrite && fs_replace(made_path, dst) != 0) err = 2022;
     if (!err) out.target_attr = attr;
   }

@@ -63,6 +63,8 @@ int fs_open_rw(const char* path);
 int fs_create(const char* path);
 // Exclusive create (fails when the name exists); used for new files that must not replace.
 int fs_create_new(const char* path);
+// The same with the DOS attributes the new file starts with (a handle, or -1).
+int fs_create_new_with(const char* path, uint8_t attr);
 int fs_seek(int handle, uint32_t offset);
 long fs_read(int handle, void* buf, unsigned n);
 long fs_write(int handle, const void* buf, unsigned n);

@@ -1,5 +1,5 @@
 // Symbolic links, "same file" decisions (by device and inode, never by the path text) and
-// the piecewise in-kernel copy.
+// the piecewise in-kernel copy, a new file made with its attributes.
 #include <string>
 
 #include "services/fs.h"
@@ -25,6 +25,14 @@ int identities(Machine* m, const char* path, FileId ids[2]) {
 bool known(const FileId& id) { return id.dev != 0 || id.ino != 0; }
 
 }  // namespace
+
+int fs_create_new_with(const char* path, uint8_t attr) {
+  Machine* m = Machine::current();
+  if (!m || !path) return fs_note_error(kErrInvalidDrive), -1;
+  int h = -1;
+  if (fs_note_error(m->create_new(path, attr, h))) return -1;
+  return h;
+}
 
 int fs_same_file(const char* a, const char* b) {
   Machine* m = Machine::current();

@@ -127,7 +127,9 @@ TEST_F(CopyOne, ReplacingAReadOnlyTargetKeepsItUntilTheNewContentsAreComplete) {
 }
 
 TEST_F(CopyOne, CancelBetweenPiecesLeavesNoTarget) {
-  put("BIG.BIN", cmtest::pattern(5 * kCopyBufferSize, 3));
+  // Host to host moves pieces of kCopyPiece in the kernel, an image takes the buffer's
+  // pieces: both poll between pieces.
+  put("BIG.BIN", cmtest::pattern(2 * kCopyPiece + 100, 3));
   put("OLD.BIN", "old");
   static int polls;
   for (const char* dst : {"C:\\NEW.BIN", "D:\\NEW.BIN", "C:\\OLD.BIN"}) {

@@ -566,9 +566,12 @@ class HostDrive final : public Drive {
 
   // The names of a host directory, read again when it changed since the last look (or
   // always with `force`).
-  int cache(const std::string& host_dir, bool force, DirCache*& out) {
+  // `known`: the directory's stat data when the caller has just read them.
+  int cache(const std::string& host_dir, bool force, DirCache*& out,
+            const struct stat* known = nullptr) {
     struct stat st {};
-    if (::stat(host_dir.c_str(), &st) != 0) return map_errno(errno, kErrPathNotFound);
+    if (known) st = *known;
+    else if (::stat(host_dir.c_str(), &st) != 0) return map_errno(errno, kErrPathNotFound);
     DirCache& c = dirs_[host_dir];
     out = &c;
     if (!force && c.scanned && c.dev == st.st_dev && c.ino == st.st_ino &&
@@ -593,9 +596,10 @@ class HostDrive final : public Drive {
   }
 
   // Host name of a DOS name in a host directory; kErrFileNotFound when it has none.
-  int find_leaf(const std::string& host_dir, const std::string& dos, std::string& host) {
+  int find_leaf(const std::string& host_dir, const std::string& dos, std::string& host,
+                const struct stat* dir_st = nullptr) {
     DirCache* c = nullptr;
-    int r = cache(host_dir, false, c);
+    int r = cache(host_dir, false, c, dir_st);
     if (r) return r;
     if (const std::string* h = c->names.host_of(dos)) {
       host = *h;
@@ -637,19 +641,23 @@ class HostDrive final : public Drive {
       return kOk;
     }
     std::string dir = root_;
+    // The stat data of `dir` once a component has been looked at (a directory reached
+    // without a link: lstat and stat agree), so it is not read twice.
+    struct stat dir_st {};
+    bool have_dir_st = false;
     for (size_t i = 0; i + 1 < comps.size(); ++i) {
       std::string h;
-      if (find_leaf(dir, comps[i], h)) return kErrPathNotFound;
+      if (find_leaf(dir, comps[i], h, have_dir_st ? &dir_st : nullptr)) return kErrPathNotFound;
       std::string next = dir + "/" + h;
-      struct stat st {};
       // Symbolic links are plain files here: a path never goes through one.
-      if (lstat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+      if (lstat(next.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return kErrPathNotFound;
+      have_dir_st = true;
       dir = next;
     }
     p.dir = dir;
     p.leaf_dos = comps.back();
     std::string h;
-    int r = find_leaf(dir, p.leaf_dos, h);
+    int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr);
     if (r && r != kErrFileNotFound) return r;
     if (r == kErrFileNotFound) {
       if (!for_new) return kErrFileNotFound;
