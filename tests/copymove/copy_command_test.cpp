@@ -411,3 +411,29 @@ TEST_F(CopyKeys, CtrlCCtrlPAndCtrlFReachTheCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+class CopyPanes : public cmtest::Commands {};
+
+int g_repaints = 0;
+
+TEST_F(CopyPanes, ThePanesAreNotSortedAndRepaintedOncePerFile) {
+  for (int i = 0; i < 60; ++i) file("WORK/F" + std::to_string(100 + i) + ".TXT", "x");
+  panes('C', "\\WORK", 'C', "\\OUT");
+  select_all();
+  PaneViewHooks hooks;
+  hooks.repaint = [](Pane&) { ++g_repaints; };
+  set_pane_view_hooks(hooks);
+  g_repaints = 0;
+  script("dialog COPYMODE\n press 1\n");
+  copy_command(9082);
+  run_steps();
+  // While the report is open the panes are hidden: no repaint per file.
+  EXPECT_LE(g_repaints, 2);
+  EXPECT_EQ(target_pane().count, 60);  // ... yet the Target pane lists every copy
+  close_report();
+  EXPECT_GE(pane_find_entry(target_pane(), "F159", "TXT"), 0);
+}
+
+}  // namespace
