@@ -51,15 +51,13 @@ void wire_program() {
     main_view_layout();
   };
   work.place = [] { return main_view_layout_now().work; };
-  work.show = [](const ui::WorkWindowDisplay& w) {
-    ui::Backend* b = ui::backend();
-    if (!b || !b->main_window_ready()) return;
-    ui::MainViewDisplay v = main_view_display();
-    v.work = w;
-    b->show_main_view(v);
-  };
+  work.show = [](const ui::WorkWindowDisplay&) { main_view_redraw(); };
   work.restore = [] { main_view_redraw(); };
   set_work_window_hooks(work);
+  // Every redraw of the main view draws the work window as it stands.
+  set_work_window_describer([](ui::WorkWindowDisplay& out) {
+    if (work_window_open()) out = work_window_display();
+  });
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
