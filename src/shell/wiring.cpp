@@ -40,6 +40,7 @@ void wire_program() {
   register_group_filter();
   wire_menus();
   register_fileops_commands(register_command);
+  register_show("work", show_work_window);
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;

@@ -122,6 +122,13 @@ TEST_F(Report, LinesStylesTruncationAndReplacement) {
   EXPECT_TRUE(screen.view().work_window);
   ASSERT_EQ(shown().rows.size(), 5u);
   EXPECT_EQ(shown().rows[4].text, "A.TXT...Ok");
+  // The script's "show work" writes the rows as drawn.
+  script("show work\n");
+  screen.run_loop();
+  std::string shown_text = transcript();
+  EXPECT_NE(shown_text.find("SHOW work: Suppression\n"), std::string::npos) << shown_text;
+  EXPECT_NE(shown_text.find("  ROW 2 1 DERNIER.TXT\n"), std::string::npos);
+  EXPECT_NE(shown_text.find("  ROW 0 2 A.TXT...Ok\n"), std::string::npos);
   std::string t = transcript();
   EXPECT_NE(t.find("REPORT 6 3 FIN (Dir)"), std::string::npos);
   EXPECT_NE(t.find("REPLACE 0 2 A.TXT...Ok"), std::string::npos);
