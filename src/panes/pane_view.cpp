@@ -133,6 +133,7 @@ void pane_paint(Pane& p, int mode) {
   // The cursor never rests below the last entry.
   if (p.cursor_row >= 0 && p.top + p.cursor_row >= p.count)
     p.cursor_row = p.count > p.top ? p.count - p.top - 1 : -1;
+  // The backend draws the whole description each time; the mode only says what changed.
   (void)mode;
   PaneWindow& w = pane_window(p);
   pane_redraw();

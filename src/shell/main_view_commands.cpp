@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fileops/walk_dirs.h"
+#include "fileops/work_window.h"
 #include "panes/choosers.h"
 #include "panes/pane_input.h"
 #include "panes/pane_select.h"
@@ -166,6 +167,10 @@ void main_view_wire() {
   };
   set_pane_env(env);
   set_tree_walker(walk_for_tree);
+  // A redraw of the main view while a work window is shown keeps that window's picture.
+  set_work_window_describer([](ui::WorkWindowDisplay& w) {
+    if (work_window_open()) w = work_window_display();
+  });
   // The title clock in the [intl] form of the entry dates.
   set_clock_formatter([](int day, int month, int year, int hour, int minute) {
     char b[32];
