@@ -55,10 +55,6 @@ void wire_program() {
   work.show = [](const ui::WorkWindowDisplay&) { main_view_redraw(); };
   work.restore = [] { main_view_redraw(); };
   set_work_window_hooks(work);
-  // Every redraw of the main view draws the work window as it stands.
-  set_work_window_describer([](ui::WorkWindowDisplay& out) {
-    if (work_window_open()) out = work_window_display();
-  });
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
