@@ -953,6 +953,9 @@ int FatDrive::replace(const std::string& from, const std::string& to) {
   if (r == 0) {
     if (t.root || (t.e.attr & kAttrDirectory) || (f.e.attr & kAttrDirectory)) return kErrAccessDenied;
     if (t.pos.key() == f.pos.key()) return 0;
+    // The caller asked for the replacement: a read-only target goes as well.
+    if ((t.e.attr & kAttrReadOnly) && set_attr(to, static_cast<uint8_t>(t.e.attr & ~kAttrReadOnly)) != 0)
+      return kErrAccessDenied;
     if (int e = remove(to)) return e;
   } else if (r != kErrFileNotFound) {
     return r;
