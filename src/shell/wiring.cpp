@@ -5,6 +5,7 @@
 #include "fileops/fileops_commands.h"
 #include "fileops/work_window.h"
 #include "packer/data_tables.h"
+#include "packer/pack_command.h"
 #include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
@@ -13,6 +14,7 @@
 #include "services/fs.h"
 #include "shell/app_state.h"
 #include "shell/config_file.h"
+#include "shell/dispatcher.h"
 #include "shell/main_handler.h"
 #include "shell/main_view.h"
 #include "shell/menus.h"
@@ -40,6 +42,7 @@ void wire_program() {
   register_group_filter();
   wire_menus();
   register_fileops_commands(register_command);
+  packer::register_packer_commands(register_command, {g_app.tables, dispatch_single_entry});
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;
