@@ -154,7 +154,9 @@ void compare(const char* what, const char* src_dir, const char* entry, const cha
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An argument "small" or "large" runs only those cases.
+  const std::string only = argc > 1 ? argv[1] : "";
   char tmpl[] = "/tmp/kv_bench_pack_XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   g_root = tmpl;
@@ -183,10 +185,14 @@ int main() {
     for (int i = 0; i < 100; ++i) big << words(g, 1000000);
   }
   std::printf("packer commands against tar + gzip (ratio = ours / theirs, lower is faster)\n");
-  compare("10000 small files, normal coding", "\\SMALL", "TREE", "TREE", "", "SMAL", false);
-  compare("10000 small files, strong coding", "\\SMALL", "TREE", "TREE", "", "SMAS", true);
-  compare("one 100 MB file, normal coding", "\\LARGE", "BIG.DAT", "BIG", "DAT", "LRGN", false);
-  compare("one 100 MB file, strong coding", "\\LARGE", "BIG.DAT", "BIG", "DAT", "LRGS", true);
+  if (only != "large") {
+    compare("10000 small files, normal coding", "\\SMALL", "TREE", "TREE", "", "SMAL", false);
+    compare("10000 small files, strong coding", "\\SMALL", "TREE", "TREE", "", "SMAS", true);
+  }
+  if (only != "small") {
+    compare("one 100 MB file, normal coding", "\\LARGE", "BIG.DAT", "BIG", "DAT", "LRGN", false);
+    compare("one 100 MB file, strong coding", "\\LARGE", "BIG.DAT", "BIG", "DAT", "LRGS", true);
+  }
   kv::clear_steps();
   kv::shutdown();
   kv::ui::set_backend(nullptr);
