@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "panes/choosers.h"
 #include "platform/dialog.h"
 #include "services/dialogs.h"
 #include "services/fs.h"
@@ -11,6 +12,7 @@ namespace kv::packer {
 
 namespace {
 constexpr int kMsgCancel = 3670, kMsgDialog = 2002, kMsgNoDrive = 3536;
+
 
 class CodeProc : public ui::DialogProc {
  public:
@@ -46,22 +48,6 @@ class CodeProc : public ui::DialogProc {
   std::string* out_;
 };
 
-class DriveProc : public ui::DialogProc {
- public:
-  void init(ui::DialogHost& h) override {
-    h.set_text(552, text_str(2448));
-    for (int i = 0; i < 26; ++i)
-      if (!is_floppy_drive(char('A' + i))) {
-        h.show(555 + i, false);
-        h.enable(555 + i, false);
-      }
-    h.focus(553);
-  }
-  void command(ui::DialogHost& h, int id, int) override {
-    if (id == 553 || id == 2) h.end(0);
-    else if (id >= 555 && id <= 580 && h.enabled(id)) h.end(id);
-  }
-};
 }  // namespace
 
 std::string text_s(int n, const std::string& arg) {
@@ -102,11 +88,9 @@ int choose_floppy_drive(char* letter) {
   bool any = false;
   for (int i = 0; i < 26; ++i) any = any || is_floppy_drive(char('A' + i));
   if (!any) return kMsgNoDrive;
-  DriveProc p;
-  int r = run_dialog("SETLFW", p);
-  if (r < 0) return kMsgDialog;
-  if (r < 555 || r > 580) return kMsgCancel;
-  *letter = char('A' + (r - 555));
+  int n = choose_drive_from(text_str(2448), [](int d) { return is_floppy_drive(char('A' + d)); });
+  if (n < 1 || n > 26) return kMsgCancel;
+  *letter = char('A' + n - 1);
   return 0;
 }
 

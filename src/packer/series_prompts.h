@@ -9,8 +9,8 @@ namespace kv::packer {
 // cancelled, 2002 when the box cannot be opened.
 int ask_password_text(const std::string& header, std::string* out);
 
-// SETLFW: one button per floppy drive. 0 and the letter, 3536 without any floppy drive,
-// 3670 when cancelled, 2002.
+// SETLFW with the floppy drives only. 0 and the letter, 3536 without any floppy drive,
+// 3670 when cancelled or when the box cannot be opened.
 int choose_floppy_drive(char* letter);
 bool is_floppy_drive(char letter);
 
