@@ -6,6 +6,7 @@
 #include "fileops/fileops_commands.h"
 #include "fileops/work_window.h"
 #include "packer/data_tables.h"
+#include "packer/pack_command.h"
 #include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
@@ -51,6 +52,7 @@ void wire_program() {
   files.confirm_each = [] { return g_options.confirm_each != 0; };
   files.recovery = [] { return g_options.recovery != 0; };
   set_file_command_settings(files);
+  packer::register_packer_commands(register_command, {g_app.tables, dispatch_single_entry});
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;
