@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_main_window.h"
 #include "platform/qt/qt_pictures.h"
 
@@ -263,7 +264,8 @@ void MainWindow::mouse(ui::MouseKind k, QMouseEvent* e) {
   if (bs & Qt::RightButton) b |= ui::kButtonRight;
   if (bs & Qt::MiddleButton) b |= ui::kButtonMiddle;
   QPoint pt = e->position().toPoint() - QPoint(0, client_top());
-  if (handler_) handler_->on_mouse(k, pt.x(), pt.y(), b, 0);
+  // Ctrl and Shift with a click choose the mouse call: the keyboard state goes along.
+  if (handler_) handler_->on_mouse(k, pt.x(), pt.y(), b, mods_from_qt(e->modifiers()));
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* e) { mouse(ui::MouseKind::Down, e); }
