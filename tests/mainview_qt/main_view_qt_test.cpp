@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -219,6 +220,38 @@ TEST_F(MainViewQt, NarrowingTheWindowDropsColumnsInOrder) {
   }
   const std::vector<std::string> want = {"3,3+tb", "3,1+tb", "3,0+tb", "1,1+tb", "1,0+tb", "0,0+tb", "0,0"};
   EXPECT_EQ(seen, want);
+}
+
+}  // namespace
+
+namespace {
+
+// A click on a component of the header path, found where the window's font draws it, goes
+// to that directory level. Disabled until the backend measures texts in the window's font:
+// the panes measure the header with the mean letter width, which misses narrow and wide
+// letters by whole characters on a long path.
+TEST_F(MainViewQt, DISABLED_HeaderClickHitsTheComponentWhereItIsDrawn) {
+  fs::create_directories(dir / "d/WWWWWWWW/IIIIIIII/MMMMMMMM/LLLLLLLL/XX");
+  kv::pane_reload(kv::source_pane(), 'D', "\\WWWWWWWW\\IIIIIIII\\MMMMMMMM\\LLLLLLLL\\XX", false);
+  QApplication::processEvents();
+  const std::string header = kv::pane_header_text(0);
+  const QString text = QString::fromStdString(header);
+  QFontMetrics fm(w->font());
+  const int x0 = kv::main_view_layout_now().header_x;
+  for (const char* part : {"llllllll", "mmmmmmmm", "iiiiiiii"}) {
+    SCOPED_TRACE(part);
+    int at = text.indexOf(QString(part));
+    ASSERT_GE(at, 0) << header;
+    // The middle of the component's fourth letter.
+    int x = x0 + fm.horizontalAdvance(text.left(at + 3)) + fm.horizontalAdvance(text.mid(at + 3, 1)) / 2;
+    QPointF p(x, 2 + fm.height() / 2 + w->client_top());
+    click(p, Qt::LeftButton);
+    std::string want = header.substr(header.find('\\'), at + 8 - header.find('\\'));
+    for (char& c : want) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(std::string(kv::source_pane().path), want);
+    kv::pane_reload(kv::source_pane(), 'D', "\\WWWWWWWW\\IIIIIIII\\MMMMMMMM\\LLLLLLLL\\XX", false);
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace
