@@ -255,3 +255,28 @@ TEST_F(MainViewQt, DISABLED_HeaderClickHitsTheComponentWhereItIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// In bold mode a selected entry shows its name and size in bold; its attributes are drawn
+// as on any other row.
+TEST_F(MainViewQt, BoldSelectionMarksNameAndSizeOnly) {
+  press(Qt::Key_Home);
+  press(Qt::Key_Space);  // F10 selected, the cursor on the next row
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
+  ASSERT_TRUE(kv::source_pane().entries[0].flags & kv::kFlagSelected);
+  ASSERT_EQ(kv::source_pane().cursor_row, 3);
+  QImage img = w->grab().toImage();
+  const kv::PanePlace& pl = kv::g_pane_windows[0].place;
+  const qreal cell = QFontMetricsF(QFont("DejaVu Sans Mono", 9)).horizontalAdvance(QLatin1Char('M'));
+  // The pixels of characters [from, from + n) of row r.
+  auto piece = [&](int r, int from, int n) {
+    int x = pl.list.x + 2 + int(cell * from);
+    return img.copy(x, pl.list.y + r * pl.row_height + w->client_top(), int(cell * n), pl.row_height);
+  };
+  EXPECT_NE(piece(0, 13, 9), piece(2, 13, 9));  // the size "1" in bold against plain
+  EXPECT_EQ(piece(0, 23, 4), piece(2, 23, 4));  // "A..." alike
+}
+
+}  // namespace
