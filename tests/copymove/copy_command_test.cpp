@@ -400,8 +400,12 @@ TEST_F(CopyKeys, CtrlCCtrlPAndCtrlFReachTheCommands) {
     script(std::string("key ") + k.key + "\n" + k.answers + "wait\n");
     screen.run_loop();
     EXPECT_TRUE(work_window_open()) << k.key;
-    if (k.gone) EXPECT_FALSE(fs::exists(c(k.gone))) << k.key;
-    if (k.made) EXPECT_TRUE(fs::exists(c(k.made))) << k.key;
+    if (k.gone) {
+      EXPECT_FALSE(fs::exists(c(k.gone))) << k.key;
+    }
+    if (k.made) {
+      EXPECT_TRUE(fs::exists(c(k.made))) << k.key;
+    }
     close_report();
   }
 }
