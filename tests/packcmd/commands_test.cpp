@@ -303,3 +303,35 @@ TEST_F(Commands, SingleEntryPacksTheCursorFileOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commands, CancelDuringPackingAndUnpacking) {
+  put("WORK/LONG.TXT", text_bytes(400000, 12), 1);
+  put("WORK/NEXT.TXT", "next", 1);
+  panes("\\WORK", "\\OUT");
+  select("LONG", "TXT");
+  select("NEXT", "TXT");
+  // "Annuler" of the report window while the engine works on the first file.
+  command(9087, pack_answers(476, 512, "esc", "") + "dialog PACKFZ\n  press 1\nmenu 9027\n");
+  EXPECT_TRUE(has_line("La fonction a été annulée")) << all_lines();
+  EXPECT_FALSE(has_line("NEXT.TXT")) << all_lines();
+  EXPECT_TRUE(has_line("Cliquez sur 'Annuler'")) << all_lines();
+  EXPECT_TRUE(kv::work_window_open());  // waits for the user to close it
+  close_report();
+
+  command(9087, pack_answers(476, 511, "ok", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  folder("BACK");
+  panes("\\OUT", "\\BACK");
+  select("OK__0000", "KVC");
+  command(9089, "dialog UNPACK2\n  press 1\nmenu 9027\n");
+  EXPECT_TRUE(has_line("La fonction a été annulée")) << all_lines();
+  EXPECT_TRUE(has_line("0 2 LONG.TXT.......Le fichier a été supprimé à nouveau")) << all_lines();
+  close_report();
+  EXPECT_FALSE(fotest::fs::exists(c("BACK/LONG.TXT")));
+  EXPECT_FALSE(fotest::fs::exists(c("BACK/NEXT.TXT")));
+}
+
+}  // namespace
