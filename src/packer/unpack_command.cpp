@@ -262,7 +262,10 @@ int unpack_dir(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const s
     if (rc == 2013) e.flags = kFlagDirectory;
     if (in_source) note_source_entry(e, true);
     if (u.depth() == 1) {
-      if (out.created) make_placeholder(e, e.name, e.ext, true);
+      if (out.created) {
+        const std::string n = e.name, x = e.ext;
+        make_placeholder(e, n.c_str(), x.c_str(), true);
+      }
       note_target_entry(e, true);
     }
   }

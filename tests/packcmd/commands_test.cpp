@@ -272,7 +272,7 @@ TEST_F(Commands, AnArchiveNeverPacksItself) {
   // The new part stands in the Source pane (its own directory) without size and date.
   int i = kv::pane_find_entry(kv::source_pane(), "SELF0000", "KVC");
   ASSERT_GE(i, 0);
-  EXPECT_EQ(kv::source_pane().entries[size_t(i)].size, kv::kPlaceholderSize);
+  EXPECT_EQ(uint32_t{kv::source_pane().entries[size_t(i)].size}, kv::kPlaceholderSize);
   EXPECT_TRUE(kv::source_pane().entries[size_t(i)].flags & kv::kFlagSelected);
   close_report();
 }
