@@ -175,7 +175,7 @@ class QuickCommandProc : public ui::DialogProc {
 }  // namespace
 
 void quick_command(Pane& p, bool from_mouse) {
-  (void)from_mouse;
+  (void)from_mouse;  // the mouse already placed the cursor; keys and boxes alike use it
   if (!main_view() || !usable(p)) return;
   int i = cursor_entry(p);
   if (i < 0) return;
@@ -356,7 +356,6 @@ int mouse_call(ui::MouseKind kind, int buttons, int mods) {
 
 void scroll_click(Pane& p, int k, int x, int y) {
   const ui::Rect& sb = g_pane_windows[k].place.scroll;
-  (void)x;
   const int a = sb.w;
   if (y < sb.y + a) return pane_scroll(p, ui::ScrollAction::LineUp, 0);
   if (y >= sb.y + sb.h - a) return pane_scroll(p, ui::ScrollAction::LineDown, 0);

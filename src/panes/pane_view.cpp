@@ -88,6 +88,8 @@ void set_pane_env(const PaneEnv& e) { g_env = e; }
 const PaneEnv& pane_env() { return g_env; }
 
 void panes_create() {
+  // New pane windows know of no mouse position yet: the keys go to the Source pane.
+  g_mouse_x = g_mouse_y = -10000;
   for (int k = 0; k < 2; ++k) {
     Pane& p = g_panes[k];
     p.entries.assign(kListingStep, DirEntry{});
@@ -133,6 +135,7 @@ void pane_paint(Pane& p, int mode) {
   // The cursor never rests below the last entry.
   if (p.cursor_row >= 0 && p.top + p.cursor_row >= p.count)
     p.cursor_row = p.count > p.top ? p.count - p.top - 1 : -1;
+  // The backend draws the whole description each time; the mode only says what changed.
   (void)mode;
   PaneWindow& w = pane_window(p);
   pane_redraw();

@@ -4,6 +4,7 @@
 
 #include "machine_fixture.h"
 #include "services/dialogs.h"
+#include "fileops/work_window.h"
 #include "shell/app_state.h"
 #include "shell/dispatcher.h"
 
@@ -258,6 +259,21 @@ TEST_F(PaneMouse, WindowSizesOneAndTwoPlaceTheWindowAndLayOutAgain) {
   screen.client_size(w, hgt);
   EXPECT_EQ(hgt, m.screen_height - 2 * m.frame_height - m.caption_height - m.menu_height);
   EXPECT_EQ(g_panes[0].visible_rows, (hgt - 4 * 16 - 78 - 2) / 16);
+}
+
+TEST_F(PaneMouse, ARedrawOfThePanesKeepsAnOpenReport) {
+  ASSERT_EQ(kv::open_report_window(3680), 0);
+  kv::report_plain("line one");
+  kv::main_view_redraw();  // a pane repaint, a level change...
+  const auto& v = screen.view();
+  EXPECT_TRUE(v.work_window);
+  EXPECT_EQ(v.work.kind, 3680);
+  bool found = false;
+  for (const auto& r : v.work.rows) found |= r.text == "line one";
+  EXPECT_TRUE(found);
+  kv::close_report_window();
+  EXPECT_FALSE(screen.view().work_window);
+  EXPECT_TRUE(screen.view().panes[0].visible);
 }
 
 TEST_F(PaneMouse, AWorkWindowCoversThePanesAndDescribesItself) {

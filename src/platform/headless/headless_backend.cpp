@@ -108,6 +108,9 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
           host.list_select(a.id, a.value);
           proc.command(host, a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Screenshot:
+          transcript("SCREENSHOT " + a.arg + " (no picture in the headless backend)");
+          break;
         case ScriptAction::Press:
           if (!host.enabled(a.id)) {
             transcript("PRESS " + std::to_string(a.id) + " refused: disabled");
@@ -196,9 +199,16 @@ void HeadlessBackend::run_action(const ScriptAction& a) {
       transcript("MENU " + std::to_string(a.id));
       if (main_) main_->on_command(a.id);
       break;
-    case ScriptAction::Sleep:
-      std::this_thread::sleep_for(std::chrono::milliseconds(a.value));
+    case ScriptAction::Sleep: {
+      // Time passes as it would at the screen: pending work goes on meanwhile.
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(a.value);
+      while (std::chrono::steady_clock::now() < until && !quit_) {
+        fire_timers();
+        if (main_ && more_work_) more_work_ = ui::idle_batch(*main_);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       break;
+    }
     case ScriptAction::Screenshot:
       transcript("SCREENSHOT " + a.arg + " (no picture in the headless backend)");
       break;
