@@ -109,6 +109,7 @@ int unpack_file_entry(const std::string& target_root, UnpackSession& u, const Ar
     path = dir + "\\" + out->plain_name;
   }
   if (path.size() > kPathLimit) return kMsgFormat;
+  if (options.series_parts && options.series_parts->is_part(path.c_str())) return kMsgBadSource;
   FsTarget target(path);
   MemoryScratch in_memory;
   FsScratch on_disk;

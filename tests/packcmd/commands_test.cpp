@@ -335,3 +335,28 @@ TEST_F(Commands, CancelDuringPackingAndUnpacking) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commands, AnArchiveNeverOverwritesItself) {
+  // A file that carries the name of the series' first part, packed from elsewhere.
+  put("WORK/SER_0000.KVC", "not the archive", 1);
+  put("WORK/OTHER.TXT", "other", 1);
+  panes("\\WORK", "\\OUT");
+  select("SER_0000", "KVC");
+  select("OTHER", "TXT");
+  command(9087, pack_answers(476, 511, "ser", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  const std::string archive = kvtest::read_file(c("OUT/SER_0000.KVC"));
+  // Unpacked into its own directory with "overwrite without asking".
+  panes("\\OUT", "\\OUT");
+  select("SER_0000", "KVC");
+  command(9089, "dialog UNPACK2\n  check 647 1\n  press 1\n");
+  EXPECT_TRUE(has_line("0 2 SER_0000.KVC...impossible d'écrire")) << all_lines();
+  EXPECT_TRUE(has_line("ERREUR : Fichier source non valide")) << all_lines();
+  close_report();
+  EXPECT_EQ(kvtest::read_file(c("OUT/SER_0000.KVC")), archive);
+}
+
+}  // namespace
