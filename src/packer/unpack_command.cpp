@@ -262,7 +262,10 @@ int unpack_dir(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const s
     if (rc == 2013) e.flags = kFlagDirectory;
     if (in_source) note_source_entry(e, true);
     if (u.depth() == 1) {
-      if (out.created) make_placeholder(e, e.name, e.ext, true);
+      if (out.created) {
+        const std::string n = e.name, x = e.ext;
+        make_placeholder(e, n.c_str(), x.c_str(), true);
+      }
       note_target_entry(e, true);
     }
   }
@@ -290,12 +293,15 @@ int unpack_file(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const 
   const std::string holder = r.target_root + u.walk_path();
   int rc = room_for(r, rec, plain);
   FileOutcome out;
+  DirPartTarget series(r.source_dir, r.prefix);
+  r.options.series_parts = &series;
   if (rc == 0) {
     Questions q(rec);
     g_line_indent = indent;
     ProgressHooks hooks{&line_hook, &cancel_hook, nullptr};
     rc = unpack_file_entry(r.target_root, u, rec, r.options, q, hooks, &out);
   }
+  r.options.series_parts = nullptr;
   std::string end;
   if (rc == 0) end = text_str(2428) + (out.renamed ? text_s(2450, out.plain_name) : std::string());
   else if (out.deleted_again) end = text_str(2426);

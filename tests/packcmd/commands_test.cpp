@@ -272,7 +272,7 @@ TEST_F(Commands, AnArchiveNeverPacksItself) {
   // The new part stands in the Source pane (its own directory) without size and date.
   int i = kv::pane_find_entry(kv::source_pane(), "SELF0000", "KVC");
   ASSERT_GE(i, 0);
-  EXPECT_EQ(kv::source_pane().entries[size_t(i)].size, kv::kPlaceholderSize);
+  EXPECT_EQ(uint32_t{kv::source_pane().entries[size_t(i)].size}, kv::kPlaceholderSize);
   EXPECT_TRUE(kv::source_pane().entries[size_t(i)].flags & kv::kFlagSelected);
   close_report();
 }
@@ -300,6 +300,63 @@ TEST_F(Commands, SingleEntryPacksTheCursorFileOnly) {
   close_report();
   EXPECT_EQ(kvtest::read_file(c("BACK/ONE.TXT")), text_bytes(1000, 3));
   EXPECT_FALSE(fotest::fs::exists(c("BACK/TWO.TXT")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, CancelDuringPackingAndUnpacking) {
+  put("WORK/LONG.TXT", text_bytes(400000, 12), 1);
+  put("WORK/NEXT.TXT", "next", 1);
+  panes("\\WORK", "\\OUT");
+  select("LONG", "TXT");
+  select("NEXT", "TXT");
+  // "Annuler" of the report window while the engine works on the first file.
+  command(9087, pack_answers(476, 512, "esc", "") + "dialog PACKFZ\n  press 1\nmenu 9027\n");
+  EXPECT_TRUE(has_line("La fonction a été annulée")) << all_lines();
+  EXPECT_FALSE(has_line("NEXT.TXT")) << all_lines();
+  EXPECT_TRUE(has_line("Cliquez sur 'Annuler'")) << all_lines();
+  EXPECT_TRUE(kv::work_window_open());  // waits for the user to close it
+  close_report();
+
+  command(9087, pack_answers(476, 511, "ok", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  folder("BACK");
+  panes("\\OUT", "\\BACK");
+  select("OK__0000", "KVC");
+  command(9089, "dialog UNPACK2\n  press 1\nmenu 9027\n");
+  EXPECT_TRUE(has_line("La fonction a été annulée")) << all_lines();
+  EXPECT_TRUE(has_line("0 2 LONG.TXT.......Le fichier a été supprimé à nouveau")) << all_lines();
+  close_report();
+  EXPECT_FALSE(fotest::fs::exists(c("BACK/LONG.TXT")));
+  EXPECT_FALSE(fotest::fs::exists(c("BACK/NEXT.TXT")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, AnArchiveNeverOverwritesItself) {
+  // A file that carries the name of the series' first part, packed from elsewhere.
+  put("WORK/SER_0000.KVC", "not the archive", 1);
+  put("WORK/OTHER.TXT", "other", 1);
+  panes("\\WORK", "\\OUT");
+  select("SER_0000", "KVC");
+  select("OTHER", "TXT");
+  command(9087, pack_answers(476, 511, "ser", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  const std::string archive = kvtest::read_file(c("OUT/SER_0000.KVC"));
+  // Unpacked into its own directory with "overwrite without asking".
+  panes("\\OUT", "\\OUT");
+  select("SER_0000", "KVC");
+  command(9089, "dialog UNPACK2\n  check 647 1\n  press 1\n");
+  EXPECT_TRUE(has_line("0 2 SER_0000.KVC...impossible d'écrire")) << all_lines();
+  EXPECT_TRUE(has_line("ERREUR : Fichier source non valide")) << all_lines();
+  close_report();
+  EXPECT_EQ(kvtest::read_file(c("OUT/SER_0000.KVC")), archive);
 }
 
 }  // namespace

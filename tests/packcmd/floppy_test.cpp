@@ -64,6 +64,19 @@ TEST_F(Floppy, SeriesOverTwoDisksAndBack) {
   EXPECT_EQ(kv::work_state().header[0], kv::cp::utf8_to_ansi("(Disquettes)"));
   close_report();
   same_tree("WORK/BIG", "BACK/BIG");
+
+  // Listing reads the whole series, so the second disk is asked for again.
+  script("dialog DISKCHG\n  check 703 1\n  set 704 a.img\n  press 1\n");
+  kv::open_disk_changer('A', nullptr);
+  kv::pane_reload(kv::source_pane(), 'A', "\\", false);
+  select("FL__0000", "KVC");
+  command(9088, "dialog UNPACK\n  press 1\ndialog SETLFW\n  press 555\n" + insert_disk("b.img"));
+  EXPECT_FALSE(has_line("ERREUR")) << all_lines() << transcript();
+  EXPECT_TRUE(has_line("2 2 R1.BIN")) << all_lines();
+  EXPECT_TRUE(has_line("2 2 R2.BIN")) << all_lines();
+  EXPECT_TRUE(has_line("0 2 BIG (Dir)")) << all_lines();
+  EXPECT_TRUE(kv::ui::script().done()) << transcript();
+  close_report();
 }
 
 TEST_F(Floppy, SourceDriveCannotReceiveTheParts) {

@@ -41,7 +41,7 @@ TEST_P(RoundTrip, TreeComesBackIdentical) {
   // The new parts are in the Target pane's listing, without size or date until it is read.
   int t = kv::pane_find_entry(kv::target_pane(), "AB__0000", "KVC");
   ASSERT_GE(t, 0);
-  EXPECT_EQ(kv::target_pane().entries[size_t(t)].size, kv::kPlaceholderSize);
+  EXPECT_EQ(uint32_t{kv::target_pane().entries[size_t(t)].size}, kv::kPlaceholderSize);
   close_report();
   ASSERT_TRUE(fotest::fs::exists(c("OUT/AB__0000.KVC")));
   int parts = 0;
@@ -63,6 +63,11 @@ TEST_P(RoundTrip, TreeComesBackIdentical) {
   EXPECT_TRUE(has_line("6 2 B.BIN..........Ok")) << all_lines();
   EXPECT_TRUE(has_line("4 2 DEEP (Dir)...redéfini")) << all_lines();
   EXPECT_TRUE(has_line("0 2 TOP.TXT........Ok")) << all_lines();
+  // What was made at the top of the target stands in the Target pane's listing.
+  int d = kv::pane_find_entry(kv::target_pane(), "TREE", "");
+  ASSERT_GE(d, 0);
+  EXPECT_TRUE(kv::entry_is_dir(kv::target_pane().entries[size_t(d)]));
+  EXPECT_GE(kv::pane_find_entry(kv::target_pane(), "RUNS", "BIN"), 0);
   close_report();
   same_tree("WORK/TREE", "BACK/TREE");
   same_tree("WORK/TOP.TXT", "BACK/TOP.TXT");
