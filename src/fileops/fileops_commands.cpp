@@ -3,6 +3,7 @@
 #include "fileops/driver.h"
 #include "fileops/view_window.h"
 #include "fileops/work_window.h"
+#include "platform/codepage.h"
 #include "platform/ui.h"
 #include "services/messages.h"
 
@@ -28,6 +29,23 @@ void work_window_scroll(int bar, int action, int position) {
   auto a = static_cast<ui::ScrollAction>(action);
   if (bar == 0) view_vscroll(a, position);
   else view_hscroll(a, position);
+}
+
+void show_work_window(const std::string& what) {
+  if (!work_window_open()) {
+    ui::transcript("SHOW " + what + ": no work window");
+    return;
+  }
+  ui::WorkWindowDisplay d = work_window_display();
+  ui::transcript("SHOW " + what + ": " + cp::ansi_to_utf8(text_str(d.kind)));
+  for (int i = 0; i < d.header_count && i < 2; ++i)
+    ui::transcript("  HEADER " + std::to_string(i + 1) + " " + cp::ansi_to_utf8(d.header[i]));
+  if (d.header_count > 0) ui::transcript("  NAMEBOX " + cp::ansi_to_utf8(d.name_box));
+  for (const ui::WorkRow& r : d.rows) {
+    std::string marks = std::string(r.selected ? " [selected]" : "") + (r.struck ? " [struck]" : "");
+    ui::transcript("  ROW " + std::to_string(r.indent) + " " + std::to_string(r.style) + " " +
+                   cp::ansi_to_utf8(r.text) + marks);
+  }
 }
 
 void register_fileops_commands(CommandRegistrar reg) {

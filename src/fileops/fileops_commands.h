@@ -1,6 +1,7 @@
 // The commands of this folder and the work window's own commands, handed to the shell's
 // command table.
 #pragma once
+#include <string>
 
 namespace kv {
 
@@ -13,6 +14,9 @@ void work_command(int id);
 void work_window_mouse(int kind, int x, int y, int buttons);
 // The work window's scroll bars: bar 0 vertical, 1 horizontal.
 void work_window_scroll(int bar, int action, int position);
+
+// The script's "show work": the work window as it is drawn, into the transcript.
+void show_work_window(const std::string& what);
 
 // Directory information (9021) and new directory (9117).
 void dirinfo_command(int id);

@@ -18,7 +18,6 @@ WalkList g_walk;
 WalkCounters g_counts;
 int32_t g_last_index = -1;
 
-constexpr uint8_t kFindMask = 0x37;
 
 // What appending a record reports.
 enum Append { kAppended = 0, kCancelled = 1, kNoMemory = 2 };
@@ -117,7 +116,7 @@ Append walk_directory(Builder& b, const DirEntry& dir, int32_t pane_index, bool 
 
 // Lists the directory b.abs (already entered) in DOS order.
 Append list_subtree(Builder& b) {
-  int r = read_directory(b.abs, [&](const DirEntry& e) {
+  int r = read_directory(b.abs, kWalkFindMask, [&](const DirEntry& e) {
     Append a = kAppended;
     if (entry_is_dir(e)) {
       ++g_counts.subtree_dirs;
@@ -165,7 +164,7 @@ int refresh_pane(Pane& p) {
   if (fs_exists(full) != 0) return 2005;
   std::vector<char> seen(static_cast<size_t>(p.count), 0);
   bool may_append = true;
-  int r = read_directory(full, [&](const DirEntry& found) {
+  int r = read_directory(full, kWalkFindMask, [&](const DirEntry& found) {
     DirEntry e = found;
     int i = pane_find_entry(p, e.name, e.ext);
     if (i >= 0) {
@@ -193,21 +192,6 @@ int refresh_pane(Pane& p) {
 }
 
 }  // namespace
-
-int read_directory(const std::string& dir, DirEntryFn fn, void* ctx) {
-  std::string pattern = join(dir, "*.*");
-  FindRecord fr{};
-  int r = fs_find_first(pattern.c_str(), kFindMask, &fr);
-  while (r == 0) {
-    DirEntry e;
-    if (entry_from_find(fr, e) == 0) {
-      e.flags &= uint8_t(~kFlagWalkMarks);
-      if (int stop = fn(e, ctx)) return stop;
-    }
-    r = fs_find_next(&fr);
-  }
-  return r == 2 ? 0 : -1;
-}
 
 int build_walk(bool recurse, int kind, bool keep_dirs) {
   free_walk();

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "fileops/dir_reader.h"
 #include "panes/dir_entry.h"
 
 namespace kv {
@@ -41,19 +41,6 @@ struct WalkList {
   int walk_depth = 0;
   int kind = 0;
 };
-
-// The directory-reading core of every walk: lists dir\*.* (read-only, hidden, system,
-// directory and archive entries) in the order DOS gives, "." and ".." and names with an
-// extension over 3 characters left out, walk marks cleared. fn returns 0 to go on, anything
-// else stops the listing and is returned. Result: 0 at the normal end of the listing, -1 when
-// the listing failed, else fn's value.
-using DirEntryFn = int (*)(const DirEntry& e, void* ctx);
-int read_directory(const std::string& dir, DirEntryFn fn, void* ctx);
-template <class F>
-int read_directory(const std::string& dir, F&& f) {
-  using Fn = std::remove_reference_t<F>;
-  return read_directory(dir, [](const DirEntry& e, void* c) { return (*static_cast<Fn*>(c))(e); }, &f);
-}
 
 // Builds the list; 0, or 2071 when memory ran out (the records collected so far stay).
 // walk_aborted() tells whether the command must stop.

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "fileops/dir_reader.h"
 #include "services/fs.h"
 #include "services/names.h"
 
@@ -14,20 +15,14 @@ constexpr uint8_t kDirMask = 0x16;  // directories, with hidden and system ones
 
 // The subdirectories of one directory, in directory order; 0, or -1 when it cannot be read.
 int read_subdirs(const char* dir, std::vector<DirEntry>& out) {
-  char pattern[200];
-  path_join(dir, "*.*", pattern);
-  FindRecord rec;
-  int r = fs_find_first(pattern, kDirMask, &rec);
-  while (r == 0) {
-    DirEntry e;
-    if ((rec.attr & 0x10) && entry_from_find(rec, e) == 0) {
-      e.flags &= uint8_t(~(kFlagSelected | kFlagWalkMarks));
-      e.pane_index = 0xFFFF;
-      out.push_back(e);
-    }
-    r = fs_find_next(&rec);
-  }
-  return r == 2 ? 0 : -1;
+  return read_directory(dir, kDirMask, [&](const DirEntry& found) {
+    if (!entry_is_dir(found)) return 0;
+    DirEntry e = found;
+    e.flags &= uint8_t(~kFlagSelected);
+    e.pane_index = 0xFFFF;
+    out.push_back(e);
+    return 0;
+  });
 }
 
 struct Walker {

@@ -11,6 +11,9 @@ namespace {
 constexpr int kMsgCancel = 3670, kMsgBadSource = 2053, kMsgMkdir = 2028, kMsgCompare = 2059,
               kMsgType = 2034, kMsgAttr = 2013, kMsgFormat = 2057;
 constexpr std::size_t kPathLimit = 120;
+// The code of a file up to this size is kept in memory instead of a temporary file: a tree
+// of many small files would otherwise make and delete one file for each of them.
+constexpr uint32_t kMemoryScratchMax = 1u << 20;
 
 struct HookProgress {
   const ProgressHooks* hooks;
@@ -45,7 +48,10 @@ int pack_file_entry(PackSession& s, const DirPartTarget* parts, const char* path
   // An archive never packs itself: a file that is one of this run's parts is refused.
   if (parts && parts->is_part(path)) return kMsgBadSource;
   FsContent content(path);
-  FsScratch scratch;
+  MemoryScratch in_memory;
+  FsScratch on_disk;
+  ScratchStore& scratch = record_size(record) <= kMemoryScratchMax ? static_cast<ScratchStore&>(in_memory)
+                                                                  : static_cast<ScratchStore&>(on_disk);
   HookProgress hp{&hooks};
   EngineLine el{&hooks, record_plain_name(record), ">>"};
   PayloadProgress progress{Progress{&EngineLine::fn, &el}, Progress{&HookProgress::fn, &hp}};
@@ -103,8 +109,12 @@ int unpack_file_entry(const std::string& target_root, UnpackSession& u, const Ar
     path = dir + "\\" + out->plain_name;
   }
   if (path.size() > kPathLimit) return kMsgFormat;
+  if (options.series_parts && options.series_parts->is_part(path.c_str())) return kMsgBadSource;
   FsTarget target(path);
-  FsScratch scratch;
+  MemoryScratch in_memory;
+  FsScratch on_disk;
+  ScratchStore& scratch = record_size(r) <= kMemoryScratchMax ? static_cast<ScratchStore&>(in_memory)
+                                                             : static_cast<ScratchStore&>(on_disk);
   HookProgress hp{&hooks};
   EngineLine el{&hooks, out->plain_name, "<<"};
   PayloadProgress progress{Progress{&EngineLine::fn, &el}, Progress{&HookProgress::fn, &hp}};

@@ -18,6 +18,9 @@ int pack_file_entry(PackSession& s, const DirPartTarget* parts, const char* path
 struct UnpackOptions {
   bool overwrite_all = false;        // also set by the answer "all" during the run
   bool copy_dir_attributes = false;
+  // The parts of the series being read: a file record that would replace one of them is
+  // refused (2053), whatever the answers, so an archive never overwrites itself.
+  const DirPartTarget* series_parts = nullptr;
 };
 
 // What to do when a target file exists.

@@ -88,6 +88,8 @@ void set_pane_env(const PaneEnv& e) { g_env = e; }
 const PaneEnv& pane_env() { return g_env; }
 
 void panes_create() {
+  // New pane windows know of no mouse position yet: the keys go to the Source pane.
+  g_mouse_x = g_mouse_y = -10000;
   for (int k = 0; k < 2; ++k) {
     Pane& p = g_panes[k];
     p.entries.assign(kListingStep, DirEntry{});

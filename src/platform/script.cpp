@@ -60,12 +60,16 @@ int Script::parse(const std::string& text, std::string& why) {
       } else if (verb == "select") {
         a.kind = ScriptAction::Select;
         if (!two_ints(a.id, a.value)) { why = "select needs a control and an index"; return lineno; }
+      } else if (verb == "screenshot") {
+        // A picture with the dialog open, before it is answered further.
+        a.kind = ScriptAction::Screenshot;
+        a.arg = rest;
       } else if (verb == "press") {
         a.kind = ScriptAction::Press;
         if (!to_int(rest, a.id)) { why = "press needs a button number"; return lineno; }
         in_dialog = false;
       } else {
-        why = "inside a dialog block only set, check, select and press may stand";
+        why = "inside a dialog block only set, check, select, screenshot and press may stand";
         return lineno;
       }
       queue_.push_back(a);

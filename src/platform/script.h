@@ -9,6 +9,7 @@
 //     set 421 README        put a text into an edit control
 //     check 365 1           tick (1) or clear (0) a box or a radio button
 //     select 500 2          select item 2 of a list
+//     screenshot d.png      a picture with the dialog open
 //     press 1               press a button: ends the answers of this dialog
 //   wait                  until no work is pending and no dialog is open
 //   sleep 200             milliseconds

@@ -6,6 +6,7 @@
 #include "fileops/walk_dirs.h"
 #include "fileops/work_window.h"
 #include "panes/choosers.h"
+#include "panes/listing_dialogs.h"
 #include "panes/pane_input.h"
 #include "panes/pane_select.h"
 #include "panes/pane_view.h"
@@ -80,6 +81,8 @@ void cmd_selection(int id) {
     default: break;
   }
 }
+
+void cmd_display(int) { cmd_display_filter(); }
 
 void cmd_keys(int id) {
   switch (id) {
@@ -211,6 +214,7 @@ void main_view_wire() {
   for (int id : {9139, 9185, 9143, 9189, 9141, 9187, 9138, 9184, 9142, 9188, 9140, 9186, 9054, 9055, 9092,
                  9026, 9022})
     register_command(id, cmd_pane_paths);
+  register_command(9106, cmd_display);
   register_command(9171, cmd_window_size);
   register_command(9172, cmd_window_size);
 

@@ -6,6 +6,7 @@
 #include "fileops/fileops_commands.h"
 #include "fileops/work_window.h"
 #include "packer/data_tables.h"
+#include "packer/pack_command.h"
 #include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
@@ -43,6 +44,7 @@ void wire_program() {
   register_group_filter();
   wire_menus();
   register_fileops_commands(register_command);
+  register_show("work", show_work_window);
   register_copy_commands(register_command);
   FileCommandSettings files;
   files.from_cursor = dispatch_single_entry;
@@ -50,6 +52,7 @@ void wire_program() {
   files.confirm_each = [] { return g_options.confirm_each != 0; };
   files.recovery = [] { return g_options.recovery != 0; };
   set_file_command_settings(files);
+  packer::register_packer_commands(register_command, {g_app.tables, dispatch_single_entry});
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;
@@ -61,13 +64,7 @@ void wire_program() {
     main_view_layout();
   };
   work.place = [] { return main_view_layout_now().work; };
-  work.show = [](const ui::WorkWindowDisplay& w) {
-    ui::Backend* b = ui::backend();
-    if (!b || !b->main_window_ready()) return;
-    ui::MainViewDisplay v = main_view_display();
-    v.work = w;
-    b->show_main_view(v);
-  };
+  work.show = [](const ui::WorkWindowDisplay&) { main_view_redraw(); };
   work.restore = [] { main_view_redraw(); };
   set_work_window_hooks(work);
   add_startup_hook({"options", [] { config_load(true); }, nullptr,

@@ -2,6 +2,7 @@
 // resizing, truncation and what the main view is given to draw.
 #include "fixture.h"
 #include "shell/main_handler.h"
+#include "shell/main_view.h"
 
 namespace {
 
@@ -116,6 +117,18 @@ TEST_F(Report, LinesStylesTruncationAndReplacement) {
   EXPECT_EQ(rows[3].style, 5);
   EXPECT_TRUE(rows[3].text.empty());
   EXPECT_EQ(rows[4].text, "A.TXT...Ok");
+  // Any redraw of the main view (message line, clock) draws the work window as it stands.
+  kv::main_view_redraw();
+  EXPECT_TRUE(screen.view().work_window);
+  ASSERT_EQ(shown().rows.size(), 5u);
+  EXPECT_EQ(shown().rows[4].text, "A.TXT...Ok");
+  // The script's "show work" writes the rows as drawn.
+  script("show work\n");
+  screen.run_loop();
+  std::string shown_text = transcript();
+  EXPECT_NE(shown_text.find("SHOW work: Suppression\n"), std::string::npos) << shown_text;
+  EXPECT_NE(shown_text.find("  ROW 2 1 DERNIER.TXT\n"), std::string::npos);
+  EXPECT_NE(shown_text.find("  ROW 0 2 A.TXT...Ok\n"), std::string::npos);
   std::string t = transcript();
   EXPECT_NE(t.find("REPORT 6 3 FIN (Dir)"), std::string::npos);
   EXPECT_NE(t.find("REPLACE 0 2 A.TXT...Ok"), std::string::npos);

@@ -818,6 +818,14 @@ class HostDrive final : public Drive {
       if (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) return kErrAccessDenied;
     }
     if (replacing) {
+      // The new contents keep the replaced file's permission bits and group, so a private
+      // file does not become readable by others through its replacement.
+      if (b.exists) {
+        if (::chmod(a.path.c_str(), b.st.st_mode & 07777) != 0) return map_errno(errno);
+        if (::chown(a.path.c_str(), static_cast<uid_t>(-1), b.st.st_gid) != 0) {
+          // Not every user may give a file another group; the permission bits still hold.
+        }
+      }
       if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
     } else {
       if (renameat2(AT_FDCWD, a.path.c_str(), AT_FDCWD, b.path.c_str(), RENAME_NOREPLACE) != 0) {

@@ -108,6 +108,9 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
           host.list_select(a.id, a.value);
           proc.command(host, a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Screenshot:
+          transcript("SCREENSHOT " + a.arg + " (no picture in the headless backend)");
+          break;
         case ScriptAction::Press:
           if (!host.enabled(a.id)) {
             transcript("PRESS " + std::to_string(a.id) + " refused: disabled");

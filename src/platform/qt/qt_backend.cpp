@@ -210,6 +210,9 @@ void QtBackend::apply_answers(QtDialog* d) {
           d->host().list_select(a.id, a.value);
           d->command(a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Screenshot:
+          transcript(std::string("SCREENSHOT ") + a.arg + (screenshot(a.arg) ? "" : " failed"));
+          break;
         case ScriptAction::Press:
           if (!d->host().enabled(a.id)) {
             transcript("PRESS " + std::to_string(a.id) + " refused: disabled");
@@ -381,7 +384,17 @@ bool QtBackend::screenshot(const std::string& path) {
     QPoint at = d->pos() - main_->pos();
     if (at.x() < 0 || at.y() < 0 || at.x() + d->width() > pm.width() || at.y() + d->height() > pm.height())
       at = QPoint((pm.width() - d->width()) / 2, (pm.height() - d->height()) / 2);
+    // The dialog with a caption bar, as a window manager would frame it.
+    QFontMetrics fm(d->font());
+    int bar = fm.height() + 6;
+    if (at.y() < bar) at.setY(bar);
+    QRect caption(at.x() - 1, at.y() - bar, d->width() + 2, bar);
+    g.fillRect(caption, QColor(0, 0, 0x80));
+    g.setPen(Qt::white);
+    g.drawText(caption.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, d->windowTitle());
     g.drawPixmap(at, d->grab());
+    g.setPen(Qt::black);
+    g.drawRect(QRect(at.x() - 1, at.y() - bar, d->width() + 1, d->height() + bar));
   }
   g.end();
   return pm.save(QString::fromStdString(path));

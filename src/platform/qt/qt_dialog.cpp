@@ -44,7 +44,8 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
   setWindowTitle(qs(tpl.caption));
   setObjectName(QString::fromStdString(tpl.name));
   QFontMetrics fm(font());
-  const double ux = fm.averageCharWidth() / 4.0;
+  // Dialog units as Windows measures them: a quarter of the mean width of the 52 letters.
+  const double ux = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0 / 4.0;
   const double uy = fm.height() / 8.0;
   auto px = [&](int v, double u) { return static_cast<int>(v * u + 0.5); };
   setFixedSize(px(tpl.w, ux), px(tpl.h, uy));

@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_main_window.h"
 #include "platform/qt/qt_pictures.h"
 
@@ -244,9 +245,22 @@ void MainWindow::paint_pane(QPainter& g, const ui::PaneDisplay& p) {
       g.setPen(Qt::black);
       g.drawRect(row.adjusted(0, 0, -1, -1));
     }
-    g.setFont(l.selected && !p.inverse_selection ? bold : lf);
     g.setPen(fg);
+    g.setFont(lf);
     g.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t);
+    if (l.selected && !p.inverse_selection) {
+      // A selected entry in bold mode: the name with its extension (12 characters) and the
+      // size field (9 characters from the 14th) are drawn again in bold over the plain line;
+      // attributes and date stay plain.
+      const qreal cell = QFontMetricsF(lf).horizontalAdvance(QLatin1Char('M'));
+      g.setFont(bold);
+      for (const auto& [from, n] : {std::pair{0, 12}, std::pair{13, 9}}) {
+        if (from >= t.size()) continue;
+        QRectF piece(row.x() + 2 + cell * from, row.y(), cell * n, row.height());
+        g.fillRect(piece, bg);
+        g.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, t.mid(from, n));
+      }
+    }
     y += p.line_height;
   }
   g.setFont(wf);
@@ -263,7 +277,8 @@ void MainWindow::mouse(ui::MouseKind k, QMouseEvent* e) {
   if (bs & Qt::RightButton) b |= ui::kButtonRight;
   if (bs & Qt::MiddleButton) b |= ui::kButtonMiddle;
   QPoint pt = e->position().toPoint() - QPoint(0, client_top());
-  if (handler_) handler_->on_mouse(k, pt.x(), pt.y(), b, 0);
+  // Ctrl and Shift with a click choose the mouse call: the keyboard state goes along.
+  if (handler_) handler_->on_mouse(k, pt.x(), pt.y(), b, mods_from_qt(e->modifiers()));
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* e) { mouse(ui::MouseKind::Down, e); }

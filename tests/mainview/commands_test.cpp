@@ -1,0 +1,59 @@
+// Every command the main view serves reaches its code: from the menu, the toolbox and the
+// keys alike, none of them falls through as a number without a server.
+#include <vector>
+
+#include "machine_fixture.h"
+#include "shell/dispatcher.h"
+
+namespace {
+
+class MainViewCommands : public mvtest::MainViewTest {
+ protected:
+  void fill() override {
+    mkdir("SUB");
+    file("A.TXT");
+    file("B.DOC");
+  }
+  void SetUp() override {
+    mvtest::MainViewTest::SetUp();
+    rows(10);
+    go(0, 'D', "\\");
+    go(1, 'D', "\\");
+    ASSERT_EQ(kv::g_panes[0].count, 3);
+  }
+};
+
+TEST_F(MainViewCommands, EveryPaneAndSelectionCommandHasItsServer) {
+  // Dialogs that these open are cancelled by the headless screen.
+  const int served[] = {9003, 9002, 9004, 9181, 9132, 9106, 9022, 9139, 9143, 9141, 9138, 9142,
+                        9140, 9185, 9189, 9187, 9184, 9188, 9186, 9054, 9055, 9092, 9026,
+                        9090, 9208, 9174, 9202, 9203, 9204, 9205, 9206, 9207};
+  for (int id : served) {
+    SCOPED_TRACE(id);
+    go(0, 'D', "\\");
+    go(1, 'D', "\\");
+    kv::DispatchResult r = kv::dispatch_main_command(id, false);
+    EXPECT_EQ(r.outcome, kv::DispatchOutcome::kRan);
+  }
+  // 9022 switched the sort of the running panes; switching it again leaves the listing
+  // options as they were for the tests that follow.
+  EXPECT_TRUE(kv::g_listing_options.by_extension);
+  kv::dispatch_main_command(9022, false);
+  EXPECT_FALSE(kv::g_listing_options.by_extension);
+}
+
+TEST_F(MainViewCommands, DisplayFilterFromTheMenuAndTheToolboxOpensItsDialog) {
+  // Slot 9 of the toolbox is 9106; Ctrl+G is its key.
+  ASSERT_EQ(kv::toolbox_slot_command(9), 9106);
+  script("dialog DISPMUS\n press 2\n");
+  key("Ctrl+G");
+  ASSERT_FALSE(screen.dialogs_opened().empty());
+  EXPECT_EQ(screen.dialogs_opened().back(), "DISPMUS");
+  const size_t before = screen.dialogs_opened().size();
+  script("dialog DISPMUS\n press 2\n");
+  kv::dispatch_main_command(kv::kToolboxFirst + 9, false);
+  ASSERT_EQ(screen.dialogs_opened().size(), before + 1);
+  EXPECT_EQ(screen.dialogs_opened().back(), "DISPMUS");
+}
+
+}  // namespace
