@@ -100,6 +100,7 @@ TEST_F(CopyCommand, TreeIntoAHostDirectory) {
 TEST_F(CopyCommand, TreeIntoAnImageCheckedByMtoolsAndFsck) {
   ASSERT_TRUE(kvtest::require_tool("mattrib"));
   tree();
+  attrs("C:\\WORK\\SUB", kAttrHidden);  // taken over by "&Copier les attributs des répertoires sources"
   panes('C', "\\WORK", 'D', "\\");
   select_all();
   run_copy("dialog COPYMODE\n check 303 1\n press 1\n");
@@ -117,6 +118,7 @@ TEST_F(CopyCommand, TreeIntoAnImageCheckedByMtoolsAndFsck) {
   EXPECT_NE(out.find("  A    R     ::/A.TXT"), std::string::npos) << out;
   EXPECT_NE(out.find("     SH      ::/HID.DAT"), std::string::npos) << out;
   EXPECT_NE(out.find("::/NONE"), std::string::npos) << out;
+  EXPECT_NE(out.find("      H      ::/SUB\n"), std::string::npos) << out;
   sh("MTOOLS_SKIP_CHECK=1 mdir -a -i " + cmtest::quoted(img) + " ::", &out);
   EXPECT_NE(out.find("1991-05-17  10:20"), std::string::npos) << out;
   EXPECT_NE(out.find("1985-01-02  10:20"), std::string::npos) << out;
