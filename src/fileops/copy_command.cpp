@@ -127,6 +127,22 @@ int rename_file(const std::string& source, const std::string& target, bool exist
   return 0;
 }
 
+// The copy of one file for the step (not single, polling for cancel).
+int copy_for_step(const DirEntry& e, const std::string& source, const std::string& target,
+                  bool overwrite, CopyFileResult& res) {
+  CopyFileJob job;
+  job.source = source;
+  job.target = target;
+  job.time = dos_time_from_entry(e.time);
+  job.date = dos_date_from_entry(e.date);
+  job.attr = dos_from_flags(e.flags, false);
+  job.overwrite = overwrite;
+  job.options = g_run.options;
+  job.buffer = g_run.buffer.get();
+  job.poll_cancel = poll_cancel;
+  return copy_one_file(job, res);
+}
+
 void file_record(const DirEntry& e, const std::string& padded, const std::string& plain,
                  int32_t pane_i) {
   const std::string doing = text_str(moving() ? 2244 : 2245);
@@ -136,45 +152,45 @@ void file_record(const DirEntry& e, const std::string& padded, const std::string
   std::string name = plain;
   std::string target = path_with(g_run.target_root, walk_path(), name);
   bool existed = false, renamed = false;
-  int result = settle_target(source, target, name, existed, renamed, plain);
-  if (renamed) report_entry_update(padded + doing + text_str(2247) + name);
-
   CopyFileResult res;
+  int result = kCopyTargetExists;
+  // A copy first tries a new target (made exclusively, so nothing is ever replaced): only
+  // when the name exists is the existence loop run.
+  if (!fast()) result = copy_for_step(e, source, target, false, res);
+  if (result == kCopyTargetExists) {
+    result = settle_target(source, target, name, existed, renamed, plain);
+    if (renamed) report_entry_update(padded + doing + text_str(2247) + name);
+    if (!result) {
+      if (fast()) {
+        result = rename_file(source, target, existed);
+      } else {
+        result = copy_for_step(e, source, target, existed, res);
+        if (result == kCopyTargetExists) result = 2022;  // made meanwhile by someone else
+      }
+    }
+  }
+
   bool target_made = false;  // a complete target exists that the source was not removed for
-  if (!result) {
-    if (fast()) {
-      result = rename_file(source, target, existed);
-      if (!result && pane_i >= 0) pane_note_quietly(target_pane(), entry_named(e, name));
-    } else {
-      CopyFileJob job;
-      job.source = source;
-      job.target = target;
-      job.time = dos_time_from_entry(e.time);
-      job.date = dos_date_from_entry(e.date);
-      job.attr = dos_from_flags(e.flags, false);
-      job.overwrite = existed;
-      job.options = g_run.options;
-      job.buffer = g_run.buffer.get();
-      job.poll_cancel = poll_cancel;
-      result = copy_one_file(job, res);
-      if (!result && pane_i >= 0) {
-        DirEntry t = entry_named(e, name);
-        t.flags = static_cast<uint8_t>((t.flags & ~0x0F) | (flags_from_dos(res.target_attr) & 0x0F));
-        pane_note_quietly(target_pane(), t);
-        if (g_run.options & kCopyClearSourceArchive) {
-          DirEntry s;
-          if (pane_get_entry(source_pane(), pane_i, &s) == 0 && !entry_is_blank(s)) {
-            s.flags = static_cast<uint8_t>(s.flags & ~kFlagArchive);
-            pane_put_entry(source_pane(), pane_i, s);
-          }
+  if (!result && fast()) {
+    if (pane_i >= 0) pane_note_quietly(target_pane(), entry_named(e, name));
+  } else if (!result) {
+    if (pane_i >= 0) {
+      DirEntry t = entry_named(e, name);
+      t.flags = static_cast<uint8_t>((t.flags & ~0x0F) | (flags_from_dos(res.target_attr) & 0x0F));
+      pane_note_quietly(target_pane(), t);
+      if (g_run.options & kCopyClearSourceArchive) {
+        DirEntry s;
+        if (pane_get_entry(source_pane(), pane_i, &s) == 0 && !entry_is_blank(s)) {
+          s.flags = static_cast<uint8_t>(s.flags & ~kFlagArchive);
+          pane_put_entry(source_pane(), pane_i, s);
         }
       }
-      if (!result && moving()) {
-        target_made = true;
-        uint8_t a = dos_from_flags(e.flags, false);
-        bool clear = (a & (kAttrHidden | kAttrReadOnly | kAttrSystem)) != 0;
-        if (fs_delete_forced(source.c_str(), clear) != 0) result = 2030;
-      }
+    }
+    if (moving()) {
+      target_made = true;
+      uint8_t a = dos_from_flags(e.flags, false);
+      bool clear = (a & (kAttrHidden | kAttrReadOnly | kAttrSystem)) != 0;
+      if (fs_delete_forced(source.c_str(), clear) != 0) result = 2030;
     }
   }
   if (!result && moving() && pane_i >= 0) pane_remove_entry(source_pane(), pane_i, false);
@@ -372,6 +388,7 @@ void single_copy() {
   job.single = true;
   CopyFileResult res;
   int r = copy_one_file(job, res);
+  if (r == kCopyTargetExists) r = 2022;  // made meanwhile by someone else
   if (b) b->set_wait_cursor(false);
   if (r) {
     info_box(r, true);

@@ -51,7 +51,7 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
     }
     if (r < 0) {
       if (job.overwrite) restore();
-      return 2022;
+      return !job.overwrite && fs_exists(dst) == 0 ? kCopyTargetExists : 2022;
     }
     // The target's drive keeps no links: the contents the link shows are copied.
   }
@@ -83,7 +83,7 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
     outh = job.overwrite ? fs_create_temp_beside(dst, &temp)
                          : fs_create_new_with(dst, static_cast<uint8_t>(final_attr & ~kAttrReadOnly));
     if (outh == -1) {
-      err = 2022;
+      err = !job.overwrite && fs_last_error() == kErrFileExists ? kCopyTargetExists : 2022;
     } else {
       made = true;
       if (!job.overwrite) {

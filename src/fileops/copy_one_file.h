@@ -34,7 +34,11 @@ struct CopyFileResult {
   bool link = false;            // copied as a symbolic link
 };
 
-// 0, or the message: 2031 (one file under two names), 2017, 2018, 2022, 2023, 2024, 2020,
+// Returned instead of 2022 when a target that was not to be replaced exists (the caller
+// asks what to do and tries again).
+constexpr int kCopyTargetExists = -2;
+
+// 0, or kCopyTargetExists, or the message: 2031 (one file under two names), 2017, 2018, 2022, 2023, 2024, 2020,
 // 2013, 2027 (attributes of the existing target), 2026 (attributes of the source), 3670
 // (cancelled), 4000 (a file too large for DOS), 2071.
 int copy_one_file(const CopyFileJob& job, CopyFileResult& out);

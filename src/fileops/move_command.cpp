@@ -44,6 +44,7 @@ void single_move() {
     job.single = true;
     CopyFileResult res;
     r = copy_one_file(job, res);
+    if (r == kCopyTargetExists) r = 2029;
     if (!r && fs_delete_forced(source.c_str(), true) != 0) r = 2030;
   }
   if (b) b->set_wait_cursor(false);

@@ -116,8 +116,9 @@ TEST_F(CopyOne, ReplacingAReadOnlyTargetKeepsItUntilTheNewContentsAreComplete) {
   ASSERT_EQ(fs_set_attributes("C:\\OLD.TXT", kAttrReadOnly), 0);
   CopyFileJob j = job("C:\\NEW.TXT", "C:\\OLD.TXT");
   CopyFileResult res;
-  // Without overwrite an existing name is never truncated.
-  EXPECT_EQ(copy_one_file(j, res), 2022);
+  // Without overwrite an existing name is never truncated: the caller hears it exists.
+  EXPECT_EQ(copy_one_file(j, res), kCopyTargetExists);
+  EXPECT_FALSE(res.created);
   EXPECT_EQ(kvtest::read_file(host("OLD.TXT")), "old contents");
   j.overwrite = true;
   ASSERT_EQ(copy_one_file(j, res), 0);
