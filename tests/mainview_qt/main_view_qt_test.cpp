@@ -287,3 +287,43 @@ TEST_F(MainViewQt, BoldSelectionMarksNameAndSizeOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path longer than the window stops at the frame of the header lines, and the counts line
+// at its pane: nothing is drawn on the frames or beyond.
+TEST_F(MainViewQt, LongPathsStopAtTheHeaderFrame) {
+  std::string rel = "d";
+  std::string dos;
+  for (int i = 0; i < 11; ++i) {
+    rel += "/DIRECTRY";
+    dos += "\\DIRECTRY";
+  }
+  fs::create_directories(dir / rel);
+  w->resize(560, 400);
+  QApplication::processEvents();
+  kv::pane_reload(kv::source_pane(), 'D', dos.c_str(), false);
+  QApplication::processEvents();
+  ASSERT_GT(kv::pane_header_text(0).size(), 100u);
+  QImage img = w->grab().toImage();
+  const int top = w->client_top();
+  const int lh = QFontMetrics(w->font()).height();
+  const QColor face(0xC0, 0xC0, 0xC0);
+  int inked = 0;
+  for (int y = 2; y < 2 + lh; ++y) {
+    for (int x = w->width() - 7; x < w->width() - 3; ++x) {
+      if (img.pixelColor(x, y + top) != face) ++inked;
+    }
+  }
+  EXPECT_EQ(inked, 0);
+  // The text itself is drawn up to there.
+  int text = 0;
+  for (int y = 2; y < 2 + lh; ++y) {
+    for (int x = w->width() - 60; x < w->width() - 8; ++x) {
+      if (img.pixelColor(x, y + top) != face) ++text;
+    }
+  }
+  EXPECT_GT(text, 0);
+}
+
+}  // namespace
