@@ -327,3 +327,26 @@ TEST_F(MainViewQt, LongPathsStopAtTheHeaderFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drive button is followed by its letter in the gap before the next button.
+TEST_F(MainViewQt, DriveButtonsAreFollowedByTheirLetter) {
+  QImage img = w->grab().toImage();
+  const int top = w->client_top();
+  int drives = 0;
+  for (const auto& b : kv::g_pane_windows[0].buttons) {
+    if (b.id < kv::kPaneDriveButton0 || b.id >= kv::kPaneDriveButton0 + 26) continue;
+    ++drives;
+    int ink = 0;
+    for (int y = b.rect.y; y < b.rect.y + b.rect.h; ++y) {
+      for (int x = b.rect.x + b.rect.w + 1; x < b.rect.x + b.rect.w + 13; ++x) {
+        if (img.pixelColor(x, y + top) == QColor(Qt::black)) ++ink;
+      }
+    }
+    EXPECT_GT(ink, 8) << b.id;
+  }
+  EXPECT_EQ(drives, 2);
+}
+
+}  // namespace
