@@ -26,8 +26,9 @@ void step_finish() {
 }
 
 void step_wait_close() {
+  // The command's modeless dialog goes as soon as the command has finished.
+  close_command_modeless();
   if (take_cancel() == 1) {
-    close_command_modeless();
     schedule_step(kStepClose);
   } else {
     // Nothing to do until the user answers: the loop may sleep until input arrives.

@@ -263,7 +263,7 @@ int view_copy_files() {
     uint32_t size = 0;
     int r = fs_copy_file(false, src.c_str(), dst.c_str(), &size);
     if (r) {
-      show_error(r);
+      // The copy has shown its own message.
       result = r;
       break;
     }

@@ -1,5 +1,7 @@
 #include "platform/disk_changer.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/dialog.h"
@@ -37,6 +39,12 @@ class ChangerProc : public ui::DialogProc {
     h.set_check(kInsert, true);
   }
 
+  static std::string reason(const std::string& why) {
+    if (why == "a file of this drive is open") return "Un fichier de ce lecteur est ouvert : changement refusé";
+    if (why == "the file exists") return "Ce fichier existe déjà : choisissez un autre nom";
+    return "Impossible d'utiliser ce fichier (" + why + ")";
+  }
+
   void command(ui::DialogHost& h, int id, int) override {
     if (id == 2) { h.end(1); return; }
     if (id != 1) return;
@@ -56,7 +64,7 @@ class ChangerProc : public ui::DialogProc {
     }
     if (r != 0) {
       // The reason stands in the dialog; the person may try another file or cancel.
-      h.set_text(kNow, cp::utf8_to_ansi(why));
+      h.set_text(kNow, cp::utf8_to_ansi(reason(why)));
       h.beep();
       return;
     }

@@ -134,6 +134,7 @@ class GetNameProc : public ui::DialogProc {
     }
     if (ext[0] && name_is_invalid(ext)) {
       h.set_text(420, "");
+      if (!bad) h.beep();  // the name is not empty here: the beep comes once
       bad = true;
     }
     if (bad) return;

@@ -14,6 +14,16 @@ namespace {
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
+// Directory and name joined with one backslash, as path_join does, without a fixed buffer.
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '\\' ? dir + name : dir + "\\" + name;
+}
+
+// The longest directory the record can hand back, and the longest path the box works with.
+constexpr size_t kMaxDir = sizeof(FileSelectRecord::directory) - 1;
+constexpr size_t kMaxPath = 250;
+
 class FileSelectProc : public ui::DialogProc {
  public:
   explicit FileSelectProc(FileSelectRecord& rec) : rec_(rec) {
@@ -66,12 +76,11 @@ class FileSelectProc : public ui::DialogProc {
     h.list_clear(805);
     std::vector<std::string> files, dirs;
     FindRecord rec;
-    char pattern[200];
-    path_join(dir_.c_str(), filter_.c_str(), pattern);
-    for (int r = fs_find_first(pattern, 0x07, &rec); r == 0; r = fs_find_next(&rec))
+    std::string pattern = join(dir_, filter_);
+    for (int r = fs_find_first(pattern.c_str(), 0x07, &rec); r == 0; r = fs_find_next(&rec))
       if (!(rec.attr & 0x10)) files.push_back(rec.name);
-    path_join(dir_.c_str(), "*.*", pattern);
-    for (int r = fs_find_first(pattern, 0x17, &rec); r == 0; r = fs_find_next(&rec))
+    pattern = join(dir_, "*.*");
+    for (int r = fs_find_first(pattern.c_str(), 0x17, &rec); r == 0; r = fs_find_next(&rec))
       if ((rec.attr & 0x10) && std::strcmp(rec.name, ".") != 0) dirs.push_back(rec.name);
     std::sort(files.begin(), files.end());
     std::sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
@@ -85,8 +94,8 @@ class FileSelectProc : public ui::DialogProc {
       if (g_drives.drive_flags[i] & 1) h.list_add(805, std::string("[-") + static_cast<char>('a' + i) + "-]");
   }
 
-  void enter(const std::string& sub) {
-    char out[260];
+  // False when the directory would be too long to hand back: the box stays where it is.
+  bool enter(const std::string& sub) {
     if (sub == "..") {
       // Cut at the last backslash, keeping "X:\" as the root.
       std::string d = dir_;
@@ -95,17 +104,19 @@ class FileSelectProc : public ui::DialogProc {
         d = p <= 2 ? d.substr(0, 3) : d.substr(0, p);
       }
       dir_ = d;
-      return;
+      return true;
     }
-    path_join(dir_.c_str(), sub.c_str(), out);
-    dir_ = out;
+    std::string next = join(dir_, sub);
+    if (next.size() > kMaxDir) return false;
+    dir_ = next;
+    return true;
   }
 
   void open_dir_item(ui::DialogHost& h, const std::string& item) {
     if (item.size() == 5 && item[0] == '[' && item[1] == '-') {
       dir_ = std::string(1, static_cast<char>(cp::ansi_upper(static_cast<unsigned char>(item[2])))) + ":\\";
     } else if (item.size() > 2 && item.front() == '[') {
-      enter(item.substr(1, item.size() - 2));
+      if (!enter(item.substr(1, item.size() - 2))) { h.beep(); return; }
     }
     h.set_text(802, "");
     fill(h);
@@ -116,6 +127,7 @@ class FileSelectProc : public ui::DialogProc {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (name.empty()) { h.beep(); return; }
     cp::ansi_upper_in_place(name);
+    if (name.size() > kMaxPath) { h.beep(); return; }
     if (has_wildcard(name)) {
       filter_ = name;
       fill(h);
@@ -125,22 +137,17 @@ class FileSelectProc : public ui::DialogProc {
     if (name.find_first_of("\\:") != std::string::npos) {
       size_t p = name.find_last_of('\\');
       std::string d = p == std::string::npos ? name.substr(0, 2) + "\\" : name.substr(0, p == 2 ? 3 : p);
-      if (d.size() >= 2 && d[1] != ':') {
-        char out[260];
-        path_join(dir_.c_str(), d.c_str(), out);
-        d = out;
-      }
-      if (fs_exists(d.c_str()) != 0 && d.size() > 3) { h.beep(); return; }
+      if (d.size() >= 2 && d[1] != ':') d = join(dir_, d);
+      if (d.size() > kMaxDir || (fs_exists(d.c_str()) != 0 && d.size() > 3)) { h.beep(); return; }
       dir_ = d;
       name = p == std::string::npos ? name.substr(2) : name.substr(p + 1);
       if (name.empty()) { fill(h); h.set_text(802, ""); return; }
     }
-    char full[260];
-    path_join(dir_.c_str(), name.c_str(), full);
+    std::string full = join(dir_, name);
     FindRecord rec;
-    int found = fs_find_first(full, 0x17, &rec);
+    int found = fs_find_first(full.c_str(), 0x17, &rec);
     if (found == 0 && (rec.attr & 0x10)) {
-      enter(name);
+      if (!enter(name)) { h.beep(); return; }
       h.set_text(802, "");
       fill(h);
       return;
@@ -154,6 +161,7 @@ class FileSelectProc : public ui::DialogProc {
       h.beep();
       return;
     }
+    if (dir_.size() > kMaxDir) { h.beep(); return; }
     std::snprintf(rec_.directory, sizeof rec_.directory, "%s", dir_.c_str());
     std::snprintf(rec_.file, sizeof rec_.file, "%s", name.c_str());
     h.end(1);

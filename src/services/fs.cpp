@@ -247,6 +247,7 @@ int fs_volume_label(char letter, char* out) {
 }
 
 int fs_get_current_dir(int i) {
+  if (i < 0 || i >= 26) return 1;
   char* e = g_current_dirs.dir[i];
   e[0] = '\\';
   e[1] = 0;

@@ -106,6 +106,21 @@ int file_select(FileSelectRecord* rec, void* owner);
 
 // Identity of an entry (device and inode), for same-file and same-directory checks.
 int fs_identity(const char* path, kv::dos::FileId* out);
+// 1 when both paths exist and name the same file or directory: the same device and inode,
+// also when one of them is a symbolic link leading to the other; 0 otherwise.
+int fs_same_file(const char* a, const char* b);
+// Moves up to `max` bytes from the position of `in` to `out` without the caller's buffer,
+// where the two drives allow it (both positions advance by *moved). 0 (fewer than `max`
+// bytes moved: the end of `in`); 1 when these drives have no such path (nothing moved);
+// -1 on failure (*moved says how much went before it).
+int fs_copy_part(int in, int out, uint64_t max, uint64_t* moved);
+// 1 when the entry is a symbolic link (copied and deleted as a link, never followed into).
+int fs_is_link(const char* path);
+// Makes `dst` a link with the text of the link `src`; with `replace` an existing file
+// `dst` gives way in one step (it is never truncated first). 0; 1 when `src` is no link
+// or the drive of `dst` keeps no links (the caller copies the contents instead); -1 on
+// failure (fs_last_error tells why).
+int fs_copy_link(const char* src, const char* dst, bool replace);
 
 // The installation directory (the "kv2dir" key of kstvane.ini, set by start-up) and the
 // Windows directory ("C:\WINDOWS" until set), as program_file / windows_file use them.

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "fileops/work_window.h"
 #include "packer/data_tables.h"
+#include "packer/pack_command.h"
 #include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
 #include "search/groups.h"
@@ -13,10 +15,12 @@
 #include "services/fs.h"
 #include "shell/app_state.h"
 #include "shell/config_file.h"
+#include "shell/dispatcher.h"
 #include "shell/main_handler.h"
 #include "shell/main_view.h"
 #include "shell/menus.h"
 #include "shell/menus_wiring.h"
+#include "shell/options.h"
 #include "shell/options_intl.h"
 #include "shell/startup_hooks.h"
 #include "shell/title_clock.h"
@@ -41,6 +45,14 @@ void wire_program() {
   wire_menus();
   register_fileops_commands(register_command);
   register_show("work", show_work_window);
+  register_copy_commands(register_command);
+  FileCommandSettings files;
+  files.from_cursor = dispatch_single_entry;
+  files.confirm_all = [] { return g_options.confirm_all != 0; };
+  files.confirm_each = [] { return g_options.confirm_each != 0; };
+  files.recovery = [] { return g_options.recovery != 0; };
+  set_file_command_settings(files);
+  packer::register_packer_commands(register_command, {g_app.tables, dispatch_single_entry});
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;

@@ -93,3 +93,24 @@ TEST_F(FileSelect, WithoutTheBoxItShows2114) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileSelect, LongPathsAndPatternsAreRefusedNotOverrun) {
+  // Fifteen levels of eight-letter directories: deeper than the record can hand back.
+  std::string host = dir / "c", dos = "C:";
+  for (int i = 0; i < 15; ++i) {
+    host += "/AAAAAAA" + std::string(1, static_cast<char>('A' + i));
+    dos += "\\AAAAAAA" + std::string(1, static_cast<char>('A' + i));
+    std::filesystem::create_directories(host);
+  }
+  kvtest::write_file(host + "/F.TXT", "x");
+  std::string script = "dialog FSEL\n set 802 *" + std::string(200, 'B') + "\n press 1\n" +
+                       "dialog FSEL\n set 802 " + dos + "\\F.TXT\n press 1\n" + "dialog FSEL\n press 2\n";
+  answers(script.c_str());
+  kv::FileSelectRecord r = record(0);
+  EXPECT_EQ(kv::file_select(&r, nullptr), -1);
+  EXPECT_GE(screen.beeps(), 1);  // the path the record cannot hold
+}
+
+}  // namespace

@@ -237,3 +237,18 @@ TEST_F(LineReading, MissingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FsCopy, ReplacingKeepsThePermissionBitsOfThePrivateFile) {
+  put("SRC.TXT", "new");
+  put("PRIV.TXT", "old");
+  ASSERT_EQ(::chmod(host("PRIV.TXT").c_str(), 0600), 0);
+  ASSERT_EQ(fs_copy_file(true, "C:\\SRC.TXT", "C:\\PRIV.TXT", nullptr), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(host("PRIV.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(kvtest::read_file(host("PRIV.TXT")), "new");
+}
+
+}  // namespace

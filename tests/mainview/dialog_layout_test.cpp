@@ -41,7 +41,9 @@ TEST(DialogLayout, ControlsLieInsideTheirDialogAndApart) {
       for (size_t i = 0; i < d.controls.size(); ++i) {
         const ControlTemplate& a = d.controls[i];
         EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= d.w && a.y + a.h <= d.h) << "outside: " << name_of(a);
-        if (a.kind == ControlKind::Combo) EXPECT_LE(a.h, 14) << "drop-down taller than its box: " << name_of(a);
+        if (a.kind == ControlKind::Combo) {
+          EXPECT_LE(a.h, 14) << "drop-down taller than its box: " << name_of(a);
+        }
         for (size_t j = i + 1; j < d.controls.size(); ++j) {
           const ControlTemplate& b = d.controls[j];
           if (a.hidden || b.hidden || !overlap(a, b)) continue;

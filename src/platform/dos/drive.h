@@ -43,6 +43,7 @@ struct DirItem {
   uint64_t size = 0;    // 64-bit inside; callers refuse what a 32-bit field cannot hold
   FileId id;            // device and inode (FAT: image identity + entry position)
   uint32_t first_cluster = 0;  // FAT volumes; 0 elsewhere
+  bool link = false;    // a symbolic link (host directories): listed as a file, never entered
 };
 
 // DOS 36h / 1Ch figures.
@@ -129,6 +130,29 @@ class Drive {
   virtual int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) {
     (void)fh; (void)dst; (void)dst_fh;
     copied = 0;
+    return kErrInvalidFunction;
+  }
+  // The same as copy_rest for at most `max` bytes (a copy that polls for cancel between
+  // pieces). 0 with `copied` < `max` means the end of `fh` was reached.
+  virtual int copy_part(int fh, Drive& dst, int dst_fh, uint64_t max, uint64_t& copied) {
+    (void)fh; (void)dst; (void)dst_fh; (void)max;
+    copied = 0;
+    return kErrInvalidFunction;
+  }
+  // Symbolic links, where the medium has them (host directories). 0 when the entry is a
+  // link: its own text (host bytes, never converted) in `target` and, if asked, the
+  // identity of what it leads to in `reached` ({0, 0} when it leads nowhere).
+  // kErrInvalidFunction when the entry is no link or the drive keeps none.
+  virtual int read_link(const std::string& path, std::string& target, FileId* reached) {
+    (void)path; (void)target; (void)reached;
+    return kErrInvalidFunction;
+  }
+  // Makes `path` a link with the text `target`. An existing name is refused
+  // (kErrAccessDenied) unless `replace` is set; then an existing file (never a directory
+  // or a read-only file) gives way to the new link in one step. kErrInvalidFunction where
+  // the medium keeps no links.
+  virtual int make_link(const std::string& path, const std::string& target, bool replace) {
+    (void)path; (void)target; (void)replace;
     return kErrInvalidFunction;
   }
 };

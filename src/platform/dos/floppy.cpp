@@ -1,5 +1,7 @@
 #include "platform/dos/floppy.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -238,6 +240,12 @@ int FloppyDevice::insert_new(const std::string& path, int format_index, const st
   if (!floppy_kind_accepts(kind_, floppy_format(format_index).kb)) {
     why = "this drive cannot take a " + std::to_string(floppy_format(format_index).kb) +
           " KB disk";
+    return -1;
+  }
+  // A new disk never takes the place of an existing image file (it may hold files).
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    why = "the file exists";
     return -1;
   }
   if (fat_format_image(path, format_index, label, why) != 0) return -1;

@@ -428,7 +428,76 @@ class HostDrive final : public Drive {
 
   bool busy() const override { return open_count_ > 0; }
 
+  int read_link(const std::string& path, std::string& target, FileId* reached) override {
+    Place p;
+    int r = locate(path, p);
+    if (r) return r;
+    if (p.root || !S_ISLNK(p.st.st_mode)) return kErrInvalidFunction;
+    std::vector<char> buf(static_cast<size_t>(p.st.st_size > 0 ? p.st.st_size : 255) + 1);
+    for (;;) {
+      ssize_t n = readlink(p.path.c_str(), buf.data(), buf.size());
+      if (n < 0) return map_errno(errno);
+      if (static_cast<size_t>(n) < buf.size()) {
+        target.assign(buf.data(), static_cast<size_t>(n));
+        break;
+      }
+      buf.resize(buf.size() * 2);  // the link changed meanwhile: read it whole
+    }
+    if (reached) {
+      struct stat t {};
+      *reached = ::stat(p.path.c_str(), &t) == 0
+                     ? FileId{static_cast<uint64_t>(t.st_dev), static_cast<uint64_t>(t.st_ino)}
+                     : FileId{};
+    }
+    return kOk;
+  }
+
+  int make_link(const std::string& path, const std::string& target, bool replace) override {
+    if (opt_.read_only) return kErrWriteProtect;
+    if (target.empty() || target.find('\0') != std::string::npos) return kErrAccessDenied;
+    Place p;
+    int r = locate(path, p, true);
+    if (r) return r;
+    if (p.root) return kErrAccessDenied;
+    if (!p.exists) {
+      if (symlink(target.c_str(), p.path.c_str()) != 0) return map_errno(errno);
+      note_new_name(p);
+      return kOk;
+    }
+    if (!replace || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
+    if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+    // The new link is made under a fresh name beside the old entry and put in its place in
+    // one rename, so the old entry stays until the new one exists.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      char tail[32];
+      std::snprintf(tail, sizeof tail, "/.kv_link_%06x", static_cast<unsigned>(std::rand()) & 0xFFFFFF);
+      std::string tmp = p.dir + tail;
+      if (symlink(target.c_str(), tmp.c_str()) != 0) {
+        if (errno == EEXIST) continue;
+        return map_errno(errno);
+      }
+      if (::rename(tmp.c_str(), p.path.c_str()) != 0) {
+        int e = errno;
+        unlink(tmp.c_str());
+        return map_errno(e);
+      }
+      note_new_name(p);
+      return kOk;
+    }
+    return kErrCannotMake;
+  }
+
   int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) override {
+    return copy_range(fh, dst, dst_fh, UINT64_MAX, copied);
+  }
+
+  int copy_part(int fh, Drive& dst, int dst_fh, uint64_t max, uint64_t& copied) override {
+    return copy_range(fh, dst, dst_fh, max, copied);
+  }
+
+ private:
+  // Up to `max` bytes from the position of `fh` into `dst_fh`, in the kernel.
+  int copy_range(int fh, Drive& dst, int dst_fh, uint64_t max, uint64_t& copied) {
     copied = 0;
     auto* other = dynamic_cast<HostDrive*>(&dst);
     OpenFile* a = file(fh);
@@ -437,10 +506,10 @@ class HostDrive final : public Drive {
     off_t pos = lseek(b->fd, 0, SEEK_CUR);
     if (pos < 0) return kErrInvalidFunction;
     posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    for (;;) {
+    while (copied < max) {
       uint64_t room = kMaxDosSize - std::min<uint64_t>(kMaxDosSize, static_cast<uint64_t>(pos) + copied);
       if (room == 0) return kErrDiskFull;
-      size_t chunk = static_cast<size_t>(room);
+      size_t chunk = static_cast<size_t>(std::min<uint64_t>(room, max - copied));
       ssize_t k = copy_file_range(a->fd, nullptr, b->fd, nullptr, chunk, 0);
       if (k < 0) {
         if (errno == EINTR) continue;
@@ -453,9 +522,9 @@ class HostDrive final : public Drive {
       copied += static_cast<uint64_t>(k);
       b->wrote = true;
     }
+    return kOk;
   }
 
- private:
   std::string root_;
   HostDriveOptions opt_;
   std::unordered_map<std::string, DirCache> dirs_;
@@ -711,6 +780,7 @@ class HostDrive final : public Drive {
     if (dos == "." || dos == "..") leaf = dos;
     it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst);
     time_t mt = lst.st_mtime;
+    it.link = S_ISLNK(lst.st_mode);
     if (S_ISLNK(lst.st_mode)) {
       struct stat t {};
       if (::stat(path.c_str(), &t) == 0 && S_ISREG(t.st_mode)) {
@@ -740,6 +810,14 @@ class HostDrive final : public Drive {
       if (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) return kErrAccessDenied;
     }
     if (replacing) {
+      // The new contents keep the replaced file's permission bits and group, so a private
+      // file does not become readable by others through its replacement.
+      if (b.exists) {
+        if (::chmod(a.path.c_str(), b.st.st_mode & 07777) != 0) return map_errno(errno);
+        if (::chown(a.path.c_str(), static_cast<uid_t>(-1), b.st.st_gid) != 0) {
+          // Not every user may give a file another group; the permission bits still hold.
+        }
+      }
       if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
     } else {
       if (renameat2(AT_FDCWD, a.path.c_str(), AT_FDCWD, b.path.c_str(), RENAME_NOREPLACE) != 0) {

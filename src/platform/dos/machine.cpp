@@ -436,6 +436,17 @@ int Machine::copy_rest(int in, int out, uint64_t& copied) {
   return da->copy_rest(a->fh, *db, b->fh, copied);
 }
 
+int Machine::copy_part(int in, int out, uint64_t max, uint64_t& copied) {
+  copied = 0;
+  Handle* a = impl_->handle(in);
+  Handle* b = impl_->handle(out);
+  if (!a || !b) return kErrInvalidHandle;
+  Drive* da = impl_->at(a->drive);
+  Drive* db = impl_->at(b->drive);
+  if (!da || !db) return kErrInvalidHandle;
+  return da->copy_part(a->fh, *db, b->fh, max, copied);
+}
+
 int Machine::get_file_time(int handle, uint16_t& time, uint16_t& date) {
   Handle* h = impl_->handle(handle);
   if (!h) return kErrInvalidHandle;
@@ -524,6 +535,22 @@ int Machine::identity(const std::string& path, FileId& out) {
   if (r) return r;
   out = it.id;
   return kOk;
+}
+
+int Machine::read_link(const std::string& path, std::string& target, FileId* reached) {
+  KV_RESOLVE(path, d, inside);
+  if (inside == "\\") return kErrInvalidFunction;
+  return d->read_link(inside, target, reached);
+}
+
+int Machine::copy_link(const std::string& from, const std::string& to, bool replace) {
+  KV_RESOLVE(from, a, in_a);
+  KV_RESOLVE(to, b, in_b);
+  if (in_a == "\\") return kErrInvalidFunction;
+  if (in_b == "\\") return kErrAccessDenied;
+  std::string target;
+  if (int r = a->read_link(in_a, target, nullptr)) return r;
+  return b->make_link(in_b, target, replace);
 }
 
 // What find first and find next write into the caller's record.

@@ -79,6 +79,8 @@ class Machine {
   // The rest of file `in` (from its position) appended into `out` in one go where the two
   // drives can do it without a buffer (Drive::copy_rest); kErrInvalidFunction otherwise.
   int copy_rest(int in, int out, uint64_t& copied);
+  // The same for at most `max` bytes (Drive::copy_part).
+  int copy_part(int in, int out, uint64_t max, uint64_t& copied);
   int get_file_time(int handle, uint16_t& time, uint16_t& date);
   int set_file_time(int handle, uint16_t time, uint16_t date);
   int get_attr(const std::string& path, uint8_t& attr);
@@ -104,6 +106,11 @@ class Machine {
 
   // Identity (device, inode) of an entry.
   int identity(const std::string& path, FileId& out);
+  // Symbolic links (Drive::read_link / make_link) on full or relative DOS paths.
+  int read_link(const std::string& path, std::string& target, FileId* reached = nullptr);
+  // Makes `to` a new link with the same text as the link `from` (any two drives);
+  // kErrInvalidFunction when `from` is no link or the drive of `to` keeps no links.
+  int copy_link(const std::string& from, const std::string& to, bool replace);
 
   // The private per-user folder of temporary files (mode 0700).
   const std::string& temp_dir();

@@ -455,13 +455,17 @@ int FatDrive::open_found(const Found& f, OpenMode mode, int& fh) {
         node->chain_damaged = true;
         node->clusters.clear();
         uint32_t c = node->first;
+        // Clusters met so far, so that a loop ends the walk in linear time.
+        std::vector<bool> met(static_cast<size_t>(vol_.geo().cluster_count) + 2, false);
         while (c && vol_.valid_cluster(c) && node->clusters.size() < vol_.geo().cluster_count) {
+          if (c < met.size()) {
+            if (met[c]) break;
+            met[c] = true;
+          }
           node->clusters.push_back(c);
           uint32_t nx = 0;
           if (vol_.next_in_chain(c, nx) != 0) break;
           c = nx;
-          if (std::find(node->clusters.begin(), node->clusters.end(), c) != node->clusters.end())
-            break;
         }
       }
     }
@@ -953,6 +957,9 @@ int FatDrive::replace(const std::string& from, const std::string& to) {
   if (r == 0) {
     if (t.root || (t.e.attr & kAttrDirectory) || (f.e.attr & kAttrDirectory)) return kErrAccessDenied;
     if (t.pos.key() == f.pos.key()) return 0;
+    // The caller asked for the replacement: a read-only target goes as well.
+    if ((t.e.attr & kAttrReadOnly) && set_attr(to, static_cast<uint8_t>(t.e.attr & ~kAttrReadOnly)) != 0)
+      return kErrAccessDenied;
     if (int e = remove(to)) return e;
   } else if (r != kErrFileNotFound) {
     return r;

@@ -1,0 +1,78 @@
+#include "fileops/byte_compare.h"
+
+#include <memory>
+#include <new>
+
+#include "services/fs.h"
+
+namespace kv {
+
+int byte_compare(const char* source, const char* compared, bool quiet, char* buffer,
+                 const CompareHooks* hooks) {
+  std::unique_ptr<char[]> own;
+  if (!buffer) {
+    own.reset(new (std::nothrow) char[2 * kCompareHalf]);
+    if (!own) return 2071;
+    buffer = own.get();
+  }
+  char* a = buffer;
+  char* b = buffer + kCompareHalf;
+  if (quiet) hooks = nullptr;
+
+  int src = fs_open_read(source);
+  if (src == -1) return fs_failure_text(2017);
+  int other = -1;
+  int result = 0;
+  bool longer = false, passed_over = false;
+  uint32_t offset = 0;
+  bool first = true, source_done = false;
+  while (!result && !source_done) {
+    long got = fs_read(src, a, kCompareHalf);
+    if (got < 0) {
+      result = 2018;
+      break;
+    }
+    if (got < kCompareHalf) source_done = true;
+    if (first) {
+      first = false;
+      other = fs_open_read(compared);
+      if (other == -1) {
+        result = fs_failure_text(2032);
+        break;
+      }
+    }
+    if (got == 0) break;
+    long have = fs_read(other, b, static_cast<unsigned>(got));
+    if (have < 0) {
+      result = 2033;
+      break;
+    }
+    for (long i = 0; i < have && !result; ++i, ++offset) {
+      if (a[i] == b[i]) continue;
+      if (!hooks || !hooks->difference) {
+        result = 2196;
+        break;
+      }
+      int answer = hooks->difference(offset, static_cast<uint8_t>(a[i]),
+                                     static_cast<uint8_t>(b[i]), hooks->ctx);
+      if (answer == 1) passed_over = true;
+      else result = answer == 2 ? 3670 : 2196;
+    }
+    if (!result && have < got) result = 2195;
+    if (!result && hooks && hooks->poll_cancel && hooks->poll_cancel(hooks->ctx)) result = 3670;
+  }
+  if (!result && other != -1) {
+    // The source has ended: the compared file must end there too.
+    char tail[10];
+    long more = fs_read(other, tail, sizeof tail);
+    if (more < 0) result = 2033;
+    else if (more > 0) longer = true;
+  }
+  if (other != -1) fs_close(other);
+  fs_close(src);
+  if (result) return result;
+  if (longer) return 2195;
+  return passed_over ? 2196 : 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,28 @@
+// The packer's commands: packing the selection (9087), unpacking (9089) and listing (9088)
+// archive series, as stepped commands of the operation driver.
+#pragma once
+#include <cstdint>
+
+namespace kv::packer {
+
+struct CommandContext {
+  const uint8_t* tables = nullptr;     // kstdata2.bin as loaded at start-up
+  bool (*single_entry)() = nullptr;    // the running command was started for the cursor entry
+};
+const CommandContext& command_context();
+
+using CommandRegistrar = void (*)(int id, void (*fn)(int id));
+void register_packer_commands(CommandRegistrar reg, const CommandContext& ctx);
+
+void pack_command(bool for_cursor);
+void unpack_command(bool for_cursor);
+void list_command(bool for_cursor);
+
+}  // namespace kv::packer
+
+namespace kv::packer {
+// Used by the registration: the steps of each command and the context.
+void register_pack_steps();
+void register_unpack_steps();
+void set_command_context(const CommandContext& ctx);
+}  // namespace kv::packer

@@ -1,0 +1,92 @@
+// Unpacking into targets that cannot take everything: a drive with too little room, and a
+// symbolic link standing where the archive has a directory.
+#include "packcmd_fixture.h"
+
+namespace {
+
+class Target : public pctest::Packer {
+ protected:
+  void extra_drives() override {
+    std::string why;
+    ASSERT_EQ(kv::dos::fat_format_image(dir / "d.img", 2, "", why), 0) << why;  // 720 KB
+    add_drive_line("D=image:" + (dir / "d.img"));
+  }
+  void TearDown() override {
+    Packer::TearDown();
+    ASSERT_TRUE(kvtest::require_tool("fsck.fat"));
+    std::string out;
+    EXPECT_EQ(kvtest::run("fsck.fat -n " + (dir / "d.img") + " 2>&1", &out), 0) << out;
+  }
+};
+
+TEST_F(Target, TooLittleRoomAsksAndAFailedFileIsDeletedAgain) {
+  put("WORK/HUGE.BIN", random_bytes(900000, 11), 1);
+  put("WORK/LATER.TXT", "later", 2);
+  panes("\\WORK", "\\OUT");
+  select("HUGE", "BIN");
+  select("LATER", "TXT");
+  command(9087, pack_answers(476, 511, "big", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  panes("\\OUT");
+  kv::pane_reload(kv::target_pane(), 'D', "\\", false);
+  // Declined: nothing is written.
+  select("BIG_0000", "KVC");
+  command(9089, "dialog UNPACK2\n  press 1\ndialog REQ01\n  press 2\n");
+  EXPECT_TRUE(has_line("0 2 HUGE.BIN.......impossible d'écrire")) << all_lines();
+  EXPECT_TRUE(has_line("La fonction a été annulée")) << all_lines();
+  close_report();
+  kv::FindRecord f{};
+  EXPECT_NE(kv::fs_find_first("D:\\HUGE.BIN", 0x37, &f), 0);
+  // Accepted: the write fails, the incomplete file goes, the later entries are not unpacked.
+  select("BIG_0000", "KVC");
+  command(9089, "dialog UNPACK2\n  press 1\ndialog REQ01\n  press 1\n");
+  EXPECT_TRUE(has_line("0 2 HUGE.BIN.......Le fichier a été supprimé à nouveau")) << all_lines();
+  EXPECT_FALSE(has_line("LATER")) << all_lines();
+  close_report();
+  EXPECT_NE(kv::fs_find_first("D:\\HUGE.BIN", 0x37, &f), 0);
+  EXPECT_NE(kv::fs_find_first("D:\\LATER.TXT", 0x37, &f), 0);
+  EXPECT_EQ(kv::pane_find_entry(kv::target_pane(), "HUGE", "BIN"), -1);
+}
+
+TEST_F(Target, ALinkWhereADirectoryIsExpectedIsNotFollowed) {
+  put("WORK/TREE/IN.TXT", "inside", 1);
+  panes("\\WORK", "\\OUT");
+  select("TREE");
+  command(9087, pack_answers(476, 511, "lnk", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  folder("BACK");
+  folder("ELSEWHERE");
+  fotest::fs::create_directory_symlink(c("ELSEWHERE"), c("BACK/TREE"));
+  panes("\\OUT", "\\BACK");
+  select("LNK_0000", "KVC");
+  command(9089, "dialog UNPACK2\n  check 646 1\n  press 1\n");
+  EXPECT_TRUE(has_line("0 2 TREE (Dir)...Erreur")) << all_lines();
+  EXPECT_TRUE(has_line("ERREUR : Mauvais type de données (Fichier/répertoire)")) << all_lines();
+  close_report();
+  EXPECT_TRUE(fotest::fs::is_empty(c("ELSEWHERE")));
+}
+
+TEST_F(Target, ExistingDirectoryIsEnteredAndItsAttributesCopied) {
+  put("WORK/TREE/IN.TXT", "inside", 1);
+  ASSERT_EQ(kv::fs_set_attributes("C:\\WORK\\TREE", 0x10 | 0x01), 0);  // read-only directory
+  panes("\\WORK", "\\OUT");
+  select("TREE");
+  command(9087, pack_answers(476, 511, "dir", "") + "dialog PACKFZ\n  press 1\n");
+  close_report();
+  folder("BACK/TREE");
+  panes("\\OUT", "\\BACK");
+  select("DIR_0000", "KVC");
+  command(9089, "dialog UNPACK2\n  check 646 1\n  press 1\n");
+  EXPECT_TRUE(has_line("0 2 TREE (Dir)...transmission des attributs")) << all_lines();
+  close_report();
+  EXPECT_EQ(kvtest::read_file(c("BACK/TREE/IN.TXT")), "inside");
+  kv::FindRecord f{};
+  ASSERT_EQ(kv::fs_find_first("C:\\BACK\\TREE", 0x37, &f), 0);
+  EXPECT_EQ(f.attr & 0x01, 0x01);
+  ASSERT_EQ(kv::fs_set_attributes("C:\\WORK\\TREE", 0x10), 0);
+  ASSERT_EQ(kv::fs_set_attributes("C:\\BACK\\TREE", 0x10), 0);
+}
+
+}  // namespace
