@@ -31,14 +31,6 @@ enum Kind { kSingleFile = 0, kSeriesDir = 1, kSeriesFloppy = 2 };
 
 CommandContext g_ctx;
 
-// The series written after a failure is of no use: the lines that say so.
-const char* const kWarning[5] = {
-    "Attention  : Si des fichiers KVC viennent d'\xeatre \xe9""crits sur le disque",
-    "cible, ces derniers n'ont plus aucune valeur. Vous devez les",
-    "supprimer aussit\xf4t pour \xe9viter des confusions. Quand une ancienne s\xe9rie",
-    "de fichiers KVC a \xe9t\xe9 partiellement r\xe9\xe9""crite, la totalit\xe9 de la s\xe9rie",
-    "devient inutilisable. Il faut donc la supprimer \xe9galement.",
-};
 
 // The parts of the run: the name box, the floppy prompts and the pane listings around the
 // directory writer.
@@ -250,7 +242,8 @@ void fail(PackRun& r, int rc) {
   report_text(rc);
   if (r.session && r.session->any_part_created()) {
     report_rule(6);
-    for (const char* l : kWarning) report_plain(l);
+    // The series written after a failure is of no use: the five lines that say so.
+    for (int n = 2440; n <= 2444; ++n) report_text(n);
   }
   if (r.session) r.session->abort();
   report_set_item(kBlankItem);

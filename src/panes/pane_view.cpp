@@ -42,6 +42,8 @@ void make_buttons(int k) {
     ui::ButtonFace b;
     b.id = kPaneDriveButton0 + drives[j];
     b.rect = {f.x + 4 + kDrivePitch * j, f.y + 2, kButtonW, kButtonH};
+    // Two faces: a drive that reports disk changes, and one that does not (fixed, network).
+    b.picture = (g_drives.drive_flags[drives[j]] & 2) ? "pane/drive_fixed" : "pane/drive_removable";
     b.text = std::string(1, char('A' + drives[j])) + ":";
     w.buttons.push_back(b);
   }

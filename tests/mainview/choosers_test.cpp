@@ -188,6 +188,21 @@ TEST_F(Choosers, TreeLinesKeepTheBarWhileALevelContinues) {
   EXPECT_EQ(lines, want);
 }
 
+// The list box shows the tree in plain characters: a tee, a corner and a bar each keep a
+// form of their own, so the last directory of a level stays recognisable.
+TEST_F(Choosers, TreeListShowsTheBoxCharactersInPlainForms) {
+  mkdir("T3/A/A1");
+  mkdir("T3/A/A2");
+  mkdir("T3/B");
+  std::vector<kv::DirEntry> walk;
+  ASSERT_EQ(kv::walk_dirs("D:\\T3", walk), 0);
+  std::vector<std::string> shown;
+  for (const auto& l : kv::tree_lines(kv::cp::ansi_to_oem("D:\\T3\\\xC9T\xC9"), walk))
+    shown.push_back(kv::tree_display_line(l));
+  const std::vector<std::string> want = {"D:\\T3\\\xC9T\xC9", "+--A", "|  +--A1", "|  \\--A2", "\\--B"};
+  EXPECT_EQ(shown, want);
+}
+
 TEST_F(Choosers, TreeChooserMovesThePane) {
   go(0, 'D', "\\TREE");
   script("dialog TREE\n select 289 3\n press 1\n");

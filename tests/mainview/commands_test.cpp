@@ -56,4 +56,19 @@ TEST_F(MainViewCommands, DisplayFilterFromTheMenuAndTheToolboxOpensItsDialog) {
   EXPECT_EQ(screen.dialogs_opened().back(), "DISPMUS");
 }
 
+// Each drive button shows the face of its kind of drive: the floppy A: reports disk changes,
+// the host directories C: and D: do not.
+TEST_F(MainViewCommands, DriveButtonsShowTheFaceOfTheirKindOfDrive) {
+  int seen = 0;
+  for (const auto& b : kv::g_pane_windows[0].buttons) {
+    if (b.id < kv::kPaneDriveButton0 || b.id >= kv::kPaneDriveButton0 + 26) continue;
+    ++seen;
+    const int d = b.id - kv::kPaneDriveButton0;
+    SCOPED_TRACE(d);
+    EXPECT_EQ(b.picture, d == 0 ? "pane/drive_removable" : "pane/drive_fixed");
+    EXPECT_EQ(b.text, std::string(1, char('A' + d)) + ":");
+  }
+  EXPECT_EQ(seen, 3);
+}
+
 }  // namespace

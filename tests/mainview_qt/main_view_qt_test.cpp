@@ -18,6 +18,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_main_window.h"
 #include "platform/script.h"
+#include "shell/app_state.h"
 #include "shell/main_view.h"
 #include "shell/startup.h"
 #include "support/oracle.h"
@@ -184,42 +185,48 @@ TEST_F(MainViewQt, NarrowingTheWindowDropsColumnsInOrder) {
   const char* grab_dir = std::getenv("KV_TEST_GRAB_DIR");
   QFont fixed("DejaVu Sans Mono", 9);
   QFontMetrics fm(fixed);
-  std::vector<std::string> seen;
-  for (int width = 1300; width >= 360; width -= 3) {
-    w->resize(width, 520);
-    QApplication::processEvents();
-    const kv::MainLayout& L = kv::main_view_layout_now();
-    const std::string c = combo_name(L);
-    SCOPED_TRACE(std::to_string(width) + " " + c);
-    const bool fits = L.toolbox_shown || kv::combination_fits(kv::main_view_layout_input(), 0, 0, false);
-    if (fits) {
-      const kv::ui::Rect& s = L.panes[0].frame;
-      const kv::ui::Rect& t = L.panes[1].frame;
-      EXPECT_GE(s.x, 0);
-      EXPECT_LE(t.x + t.w, width);
-      EXPECT_FALSE(overlap(s, t));
-      if (L.toolbox_shown) {
-        EXPECT_FALSE(overlap(L.toolbox, s));
-      }
-      for (int k = 0; k < 2; ++k) {
-        const kv::PaneLayout& p = L.panes[k];
-        EXPECT_LE(2 + fm.horizontalAdvance(QString(p.line_width, QChar('W'))), p.list.w);
-        EXPECT_LE(p.scroll.x + p.scroll.w, p.frame.x + p.frame.w);
-      }
-    }
-    if (seen.empty() || seen.back() != c) {
-      seen.push_back(c);
-      if (grab_dir) {
-        std::string name = c;
-        for (char& ch : name) {
-          if (ch == ',' || ch == '+') ch = '_';
+  for (bool design3d : {true, false}) {
+    SCOPED_TRACE(design3d ? "3D" : "flat");
+    kv::g_app.design3d = design3d;
+    std::vector<std::string> seen;
+    for (int width = 1300; width >= 360; width -= 3) {
+      w->resize(width, 520);
+      QApplication::processEvents();
+      const kv::MainLayout& L = kv::main_view_layout_now();
+      const std::string c = combo_name(L);
+      SCOPED_TRACE(std::to_string(width) + " " + c);
+      const bool fits = L.toolbox_shown || kv::combination_fits(kv::main_view_layout_input(), 0, 0, false);
+      if (fits) {
+        const kv::ui::Rect& s = L.panes[0].frame;
+        const kv::ui::Rect& t = L.panes[1].frame;
+        EXPECT_GE(s.x, 0);
+        EXPECT_LE(t.x + t.w, width);
+        EXPECT_FALSE(overlap(s, t));
+        if (L.toolbox_shown) {
+          EXPECT_FALSE(overlap(L.toolbox, s));
         }
-        w->grab().save(QString::fromStdString(std::string(grab_dir) + "/narrow_" + name + ".png"));
+        for (int k = 0; k < 2; ++k) {
+          const kv::PaneLayout& p = L.panes[k];
+          EXPECT_LE(2 + fm.horizontalAdvance(QString(p.line_width, QChar('W'))), p.list.w);
+          EXPECT_LE(p.scroll.x + p.scroll.w, p.frame.x + p.frame.w);
+        }
+      }
+      if (seen.empty() || seen.back() != c) {
+        seen.push_back(c);
+        if (grab_dir) {
+          std::string name = c;
+          for (char& ch : name) {
+            if (ch == ',' || ch == '+') ch = '_';
+          }
+          w->grab().save(QString::fromStdString(std::string(grab_dir) + "/narrow_" + (design3d ? "" : "flat_") +
+                                                name + ".png"));
+        }
       }
     }
+    const std::vector<std::string> want = {"3,3+tb", "3,1+tb", "3,0+tb", "1,1+tb", "1,0+tb", "0,0+tb", "0,0"};
+    EXPECT_EQ(seen, want);
   }
-  const std::vector<std::string> want = {"3,3+tb", "3,1+tb", "3,0+tb", "1,1+tb", "1,0+tb", "0,0+tb", "0,0"};
-  EXPECT_EQ(seen, want);
+  kv::g_app.design3d = true;
 }
 
 }  // namespace
@@ -277,6 +284,69 @@ TEST_F(MainViewQt, BoldSelectionMarksNameAndSizeOnly) {
   };
   EXPECT_NE(piece(0, 13, 9), piece(2, 13, 9));  // the size "1" in bold against plain
   EXPECT_EQ(piece(0, 23, 4), piece(2, 23, 4));  // "A..." alike
+}
+
+}  // namespace
+
+namespace {
+
+// A path longer than the window stops at the frame of the header lines, and the counts line
+// at its pane: nothing is drawn on the frames or beyond.
+TEST_F(MainViewQt, LongPathsStopAtTheHeaderFrame) {
+  std::string rel = "d";
+  std::string dos;
+  for (int i = 0; i < 11; ++i) {
+    rel += "/DIRECTRY";
+    dos += "\\DIRECTRY";
+  }
+  fs::create_directories(dir / rel);
+  w->resize(560, 400);
+  QApplication::processEvents();
+  kv::pane_reload(kv::source_pane(), 'D', dos.c_str(), false);
+  QApplication::processEvents();
+  ASSERT_GT(kv::pane_header_text(0).size(), 100u);
+  QImage img = w->grab().toImage();
+  const int top = w->client_top();
+  const int lh = QFontMetrics(w->font()).height();
+  const QColor face(0xC0, 0xC0, 0xC0);
+  int inked = 0;
+  for (int y = 2; y < 2 + lh; ++y) {
+    for (int x = w->width() - 7; x < w->width() - 3; ++x) {
+      if (img.pixelColor(x, y + top) != face) ++inked;
+    }
+  }
+  EXPECT_EQ(inked, 0);
+  // The text itself is drawn up to there.
+  int text = 0;
+  for (int y = 2; y < 2 + lh; ++y) {
+    for (int x = w->width() - 60; x < w->width() - 8; ++x) {
+      if (img.pixelColor(x, y + top) != face) ++text;
+    }
+  }
+  EXPECT_GT(text, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A drive button is followed by its letter in the gap before the next button.
+TEST_F(MainViewQt, DriveButtonsAreFollowedByTheirLetter) {
+  QImage img = w->grab().toImage();
+  const int top = w->client_top();
+  int drives = 0;
+  for (const auto& b : kv::g_pane_windows[0].buttons) {
+    if (b.id < kv::kPaneDriveButton0 || b.id >= kv::kPaneDriveButton0 + 26) continue;
+    ++drives;
+    int ink = 0;
+    for (int y = b.rect.y; y < b.rect.y + b.rect.h; ++y) {
+      for (int x = b.rect.x + b.rect.w + 1; x < b.rect.x + b.rect.w + 13; ++x) {
+        if (img.pixelColor(x, y + top) == QColor(Qt::black)) ++ink;
+      }
+    }
+    EXPECT_GT(ink, 8) << b.id;
+  }
+  EXPECT_EQ(drives, 2);
 }
 
 }  // namespace

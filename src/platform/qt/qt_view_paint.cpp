@@ -265,7 +265,17 @@ void MainWindow::paint_pane(QPainter& g, const ui::PaneDisplay& p) {
   }
   g.setFont(wf);
   paint_scroll(g, p.scroll, true, p.scroll_total, p.scroll_top, p.scroll_page);
-  for (const auto& b : p.buttons) paint_button(g, b);
+  for (const auto& b : p.buttons) {
+    paint_button(g, b);
+    // A drive button is followed by its letter, in the gap before the next button.
+    const int drive = b.id - 203;
+    if (drive < 0 || drive >= 26) continue;
+    if (const QImage* letters = picture_image("bmchar")) {
+      QRect q = qr(b.rect);
+      g.drawImage(QPoint(q.right() + 1 + (14 - 8) / 2, q.y() + (q.height() - 9) / 2), *letters,
+                  QRect(drive * 8, 0, 8, 9));
+    }
+  }
 }
 
 void MainWindow::mouse(ui::MouseKind k, QMouseEvent* e) {
