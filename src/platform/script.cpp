@@ -155,13 +155,17 @@ const std::string& Script::next_dialog_name() const {
 }
 
 bool Script::take_dialog(const std::string& name, DialogAnswer& out) {
-  if (!dialog_next() || queue_.front().arg != name) return false;
+  // A dialog that a step opens while the script waits takes the block right after the wait.
+  size_t at = 0;
+  if (!queue_.empty() && queue_.front().kind == ScriptAction::Wait) at = 1;
+  if (at >= queue_.size() || queue_[at].kind != ScriptAction::Dialog || queue_[at].arg != name)
+    return false;
   out.name = name;
   out.steps.clear();
-  queue_.pop_front();
-  while (!queue_.empty()) {
-    ScriptAction a = queue_.front();
-    queue_.pop_front();
+  queue_.erase(queue_.begin() + static_cast<long>(at));
+  while (at < queue_.size()) {
+    ScriptAction a = queue_[at];
+    queue_.erase(queue_.begin() + static_cast<long>(at));
     out.steps.push_back(a);
     if (a.kind == ScriptAction::Press) break;
   }

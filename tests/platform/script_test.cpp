@@ -73,3 +73,17 @@ TEST(Keys, NamesRoundTrip) {
   int code, mods;
   EXPECT_FALSE(kv::vk::parse_key("F13", code, mods));
 }
+
+TEST(Script, ADialogOpenedDuringAWaitTakesTheBlockAfterIt) {
+  Script s;
+  std::string why;
+  ASSERT_EQ(s.parse("wait\ndialog COPYREP\n press 1\nquit\n", why), 0) << why;
+  kv::ui::DialogAnswer a;
+  EXPECT_FALSE(s.take_dialog("EXISTS", a));
+  ASSERT_TRUE(s.take_dialog("COPYREP", a));
+  ASSERT_EQ(a.steps.size(), 1u);
+  ASSERT_NE(s.peek(), nullptr);
+  EXPECT_EQ(s.peek()->kind, ScriptAction::Wait);  // the wait itself stays
+  s.pop();
+  EXPECT_EQ(s.peek()->kind, ScriptAction::Quit);
+}
