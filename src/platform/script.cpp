@@ -149,6 +149,19 @@ bool Script::dialog_next() const {
   return !queue_.empty() && queue_.front().kind == ScriptAction::Dialog;
 }
 
+int Script::dialog_press(const std::string& name) const {
+  size_t at = !queue_.empty() && queue_[0].kind == ScriptAction::Wait ? 1 : 0;
+  if (at >= queue_.size() || queue_[at].kind != ScriptAction::Dialog || queue_[at].arg != name) return 0;
+  for (size_t i = at + 1; i < queue_.size(); ++i)
+    if (queue_[i].kind == ScriptAction::Press) return queue_[i].id;
+  return 0;
+}
+
+bool Script::dialog_after_wait(const std::string& name) const {
+  return queue_.size() > 1 && queue_[0].kind == ScriptAction::Wait &&
+         queue_[1].kind == ScriptAction::Dialog && queue_[1].arg == name;
+}
+
 const std::string& Script::next_dialog_name() const {
   static const std::string none;
   return dialog_next() ? queue_.front().arg : none;

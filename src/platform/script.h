@@ -54,6 +54,10 @@ class Script {
   // Takes the answers for a dialog that just opened: true when the next action is a dialog
   // block for this name.
   bool take_dialog(const std::string& name, DialogAnswer& out);
+  // The button the next block for this dialog presses (at the front or after a wait), or 0.
+  int dialog_press(const std::string& name) const;
+  // True when a wait stands first and the block of this dialog right after it.
+  bool dialog_after_wait(const std::string& name) const;
   // True when the next action is a dialog block (for any name).
   bool dialog_next() const;
   const std::string& next_dialog_name() const;

@@ -246,6 +246,7 @@ bool HeadlessBackend::turn() {
     more_work_ = true;
     return true;
   }
+  if (answer_modeless()) return true;
   if (sc.dialog_next()) {
     // A dialog answer with no dialog open to take it.
     transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
@@ -274,9 +275,29 @@ void HeadlessBackend::quit(int code) {
   exit_code_ = code;
 }
 
+bool HeadlessBackend::answer_modeless() {
+  for (auto& [id, m] : modeless_) {
+    if (m.host->ended()) continue;
+    // The answers stay queued until this dialog takes them.
+    auto& sc = ui::script();
+    const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
+    // A modeless dialog answers when the button the script presses can be pressed: its
+    // command may enable it only later (a question it asks).
+    int press = sc.dialog_press(m.tpl->name);
+    if ((next == m.tpl->name || sc.dialog_after_wait(m.tpl->name)) && press && m.host->enabled(press)) {
+      answer(*m.tpl, *m.host, *m.proc);
+      if (m.host->ended()) modeless_.erase(id);
+      return true;
+    }
+  }
+  return false;
+}
+
 void HeadlessBackend::pump() {
-  // Input that arrives while a step works: the next key or menu command of the script.
+  // Input that arrives while a step works: the next key or menu command of the script,
+  // or the answers for an open modeless dialog.
   ui::NestingGuard nest;
+  if (answer_modeless()) return;
   auto& sc = ui::script();
   const ScriptAction* a = sc.peek();
   if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {

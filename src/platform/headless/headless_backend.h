@@ -76,6 +76,8 @@ class HeadlessBackend : public ui::Backend {
   void run_action(const ui::ScriptAction& a);
   void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc);
   void fire_timers();
+  // Applies the script's answers to an open modeless dialog they name; true when it did.
+  bool answer_modeless();
 
   ui::MainHandler* main_ = nullptr;
   bool window_ = false;

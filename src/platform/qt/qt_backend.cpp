@@ -226,7 +226,7 @@ void QtBackend::apply_answers(QtDialog* d) {
       }
     }
   }
-  if (!d->ended() && sc.active() && !sc.done()) {
+  if (!d->ended() && d->isModal() && sc.active() && !sc.done()) {
     transcript("UNANSWERED " + d->tpl().name + " -> cancel");
     d->command(2, ui::kNotifyClicked);
     if (!d->ended()) d->finish(0);
@@ -286,9 +286,26 @@ ui::DialogHost* QtBackend::modeless_host(ui::ModelessId id) {
   return it == modeless_.end() ? nullptr : &it->second.dlg->host();
 }
 
+bool QtBackend::answer_modeless() {
+  auto& sc = ui::script();
+  for (auto& [id, m] : modeless_) {
+    QtDialog* d = m.dlg.get();
+    if (!d || d->ended()) continue;
+    const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
+    int press = sc.dialog_press(d->tpl().name);
+    if ((next == d->tpl().name || sc.dialog_after_wait(d->tpl().name)) && press && d->host().enabled(press)) {
+      apply_answers(d);
+      return true;
+    }
+  }
+  return false;
+}
+
 void QtBackend::script_turn() {
   auto& sc = ui::script();
-  if (ui::nesting_level() > 0 || !main_) return;
+  if (!main_) return;
+  if (ui::nesting_level() > 0) return;
+  if (answer_modeless()) return;
   const ScriptAction* a = sc.peek();
   if (!a) {
     if (sc.dialog_next()) {
@@ -368,6 +385,8 @@ void QtBackend::quit(int code) {
 void QtBackend::pump() {
   ui::NestingGuard nest;
   QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // A step that waits for a modeless dialog's button takes the script's answers here.
+  if (ui::script().active()) answer_modeless();
 }
 
 bool QtBackend::input_pending() { return false; }

@@ -63,6 +63,7 @@ class QtBackend : public QObject, public ui::Backend {
   void idle_turn();
   void script_turn();
   void apply_answers(QtDialog* d);
+  bool answer_modeless();
 
   MainWindow* main_ = nullptr;
   ui::MainHandler* handler_ = nullptr;
