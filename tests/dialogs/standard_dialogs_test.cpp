@@ -119,3 +119,35 @@ TEST_F(StandardDialogs, UnknownTemplateGives2002) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptedModeless, AnswersWaitUntilTheButtonCanBePressed) {
+  kv::headless::HeadlessBackend screen;
+  kv::ui::set_backend(&screen);
+  kv::ui::script().clear();
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("wait\ndialog DELETE4\n press 633\n", why), 0) << why;
+  struct Proc : kv::ui::DialogProc {
+    int pressed = 0;
+    void command(kv::ui::DialogHost& h, int id, int) override {
+      pressed = id;
+      if (id == 633) h.end(1);
+    }
+  };
+  auto proc = std::make_shared<Proc>();
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("DELETE4");
+  ASSERT_NE(tpl, nullptr);
+  kv::ui::ModelessId id = screen.open_modeless(*tpl, proc, nullptr);
+  screen.pump();  // 633 is still disabled: the answer waits
+  EXPECT_EQ(proc->pressed, 0);
+  EXPECT_EQ(screen.open_modeless_count(), 1);
+  screen.modeless_host(id)->enable(633, true);
+  screen.pump();
+  EXPECT_EQ(proc->pressed, 633);
+  EXPECT_EQ(screen.open_modeless_count(), 0);
+  kv::ui::script().clear();
+  kv::ui::set_backend(nullptr);
+}
+
+}  // namespace
