@@ -299,12 +299,12 @@ TEST_F(CopyCommand, SymbolicLinksAreCopiedAsLinksNeverFollowed) {
 
 TEST_F(CopyCommand, OneDirectoryUnderTwoDrivesIsRefused) {
   add_drive_line("E=dir:c/WORK");  // read at the next start: mount it now
-  DriveSpec spec;
-  spec.letter = 'E';
-  spec.kind = "dir";
-  spec.target = c("WORK");
+  DriveSpec desc;
+  desc.letter = 'E';
+  desc.kind = "dir";
+  desc.target = c("WORK");
   std::string why;
-  ASSERT_EQ(Machine::current()->mount(spec, why), 0) << why;
+  ASSERT_EQ(Machine::current()->mount(desc, why), 0) << why;
   file("WORK/A.TXT", "a");
   panes('C', "\\WORK", 'E', "\\");
   select("A", "TXT");
