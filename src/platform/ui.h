@@ -91,6 +91,12 @@ class Backend {
   // The measures of the real fonts and screen, and the client area's size.
   virtual Metrics metrics() { return Metrics{}; }
   virtual void client_size(int& w, int& h) { w = 800; h = 560; }
+  // Width in pixels of an ANSI text drawn in one of the fonts (hit tests, what fits).
+  virtual int text_width(FontKind font, const std::string& ansi) {
+    const Metrics m = metrics();
+    const FontMetrics& f = font == FontKind::Window ? m.window : font == FontKind::Fixed ? m.fixed : m.oem;
+    return static_cast<int>(ansi.size()) * (f.avg_width > 0 ? f.avg_width : 1);
+  }
   // Draws the main view as described (the backend keeps the description until the next).
   virtual void show_main_view(const MainViewDisplay& view) { (void)view; }
   // Resizes / moves the main window (window sizes 1 and 2, start-up size).

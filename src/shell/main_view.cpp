@@ -56,8 +56,7 @@ bool allowed(int command) { return !g_command_allowed || g_command_allowed(comma
 
 int window_text_width(const std::string& s) {
   ui::Backend* b = ui::backend();
-  int w = b ? b->metrics().window.avg_width : 8;
-  return int(s.size()) * std::max(1, w);
+  return b ? b->text_width(ui::FontKind::Window, s) : int(s.size()) * 8;
 }
 
 int slot_at(int x, int y) {

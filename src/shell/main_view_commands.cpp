@@ -165,8 +165,7 @@ void main_view_wire() {
   env.dispatch = pane_dispatch;
   env.text_width = [](const std::string& s) {
     ui::Backend* b = ui::backend();
-    int w = b ? b->metrics().window.avg_width : 8;
-    return int(s.size()) * (w > 0 ? w : 1);
+    return b ? b->text_width(ui::FontKind::Window, s) : int(s.size()) * 8;
   };
   set_pane_env(env);
   set_tree_walker(walk_for_tree);

@@ -234,10 +234,8 @@ TEST_F(MainViewQt, NarrowingTheWindowDropsColumnsInOrder) {
 namespace {
 
 // A click on a component of the header path, found where the window's font draws it, goes
-// to that directory level. Disabled until the backend measures texts in the window's font:
-// the panes measure the header with the mean letter width, which misses narrow and wide
-// letters by whole characters on a long path.
-TEST_F(MainViewQt, DISABLED_HeaderClickHitsTheComponentWhereItIsDrawn) {
+// to that directory level, measured in the window's own font (narrow and wide letters).
+TEST_F(MainViewQt, HeaderClickHitsTheComponentWhereItIsDrawn) {
   fs::create_directories(dir / "d/WWWWWWWW/IIIIIIII/MMMMMMMM/LLLLLLLL/XX");
   kv::pane_reload(kv::source_pane(), 'D', "\\WWWWWWWW\\IIIIIIII\\MMMMMMMM\\LLLLLLLL\\XX", false);
   QApplication::processEvents();

@@ -125,6 +125,12 @@ ui::Metrics QtBackend::metrics() {
   return m;
 }
 
+int QtBackend::text_width(ui::FontKind font, const std::string& a) {
+  QFont f = main_ ? main_->font_for(font) : QApplication::font();
+  if (main_ && font == ui::FontKind::Window) f = main_->font();
+  return QFontMetrics(f).horizontalAdvance(qs(a));
+}
+
 void QtBackend::client_size(int& w, int& h) {
   if (!main_) { w = h = 0; return; }
   w = main_->width();

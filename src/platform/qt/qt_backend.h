@@ -38,6 +38,7 @@ class QtBackend : public QObject, public ui::Backend {
   void enable_menu_item(int id, bool on) override;
   ui::Metrics metrics() override;
   void client_size(int& w, int& h) override;
+  int text_width(ui::FontKind font, const std::string& ansi) override;
   void show_main_view(const ui::MainViewDisplay& view) override;
   void place_main_window(int x, int y, int w, int h, bool maximised) override;
   bool start_timer(int id, int ms) override;
