@@ -363,34 +363,33 @@ int Machine::resolve(const std::string& path, int& drive, std::string& inside) c
   }                                              \
   Drive* d = impl_->at(d##_index);
 
-int Machine::open(const std::string& path, OpenMode mode, int& handle) {
+int Machine::new_handle(const std::string& path,
+                        const std::function<int(Drive&, const std::string&, int&)>& make,
+                        int& handle) {
   KV_RESOLVE(path, d, inside);
   if (impl_->open_handles() >= kMaxHandles) return kErrTooManyOpen;
   int fh = -1;
-  int r = d->open(inside, mode, fh);
+  int r = make(*d, inside, fh);
   if (r) return r;
   handle = impl_->add_handle(d_index, fh);
   return kOk;
+}
+
+int Machine::open(const std::string& path, OpenMode mode, int& handle) {
+  return new_handle(path, [mode](Drive& d, const std::string& in, int& fh) { return d.open(in, mode, fh); },
+                    handle);
 }
 
 int Machine::create(const std::string& path, uint8_t attr, int& handle) {
-  KV_RESOLVE(path, d, inside);
-  if (impl_->open_handles() >= kMaxHandles) return kErrTooManyOpen;
-  int fh = -1;
-  int r = d->create(inside, attr & ~kAttrDirectory, false, fh);
-  if (r) return r;
-  handle = impl_->add_handle(d_index, fh);
-  return kOk;
+  const uint8_t a = attr & ~kAttrDirectory;
+  return new_handle(path, [a](Drive& d, const std::string& in, int& fh) { return d.create(in, a, false, fh); },
+                    handle);
 }
 
 int Machine::create_new(const std::string& path, uint8_t attr, int& handle) {
-  KV_RESOLVE(path, d, inside);
-  if (impl_->open_handles() >= kMaxHandles) return kErrTooManyOpen;
-  int fh = -1;
-  int r = d->create(inside, attr & ~kAttrDirectory, true, fh);
-  if (r) return r;
-  handle = impl_->add_handle(d_index, fh);
-  return kOk;
+  const uint8_t a = attr & ~kAttrDirectory;
+  return new_handle(path, [a](Drive& d, const std::string& in, int& fh) { return d.create(in, a, true, fh); },
+                    handle);
 }
 
 int Machine::read(int handle, void* buf, size_t n, size_t& got) {

@@ -3,6 +3,7 @@
 // the "INT 21h" the file-system service layer calls; nothing above it reaches a Drive.
 #pragma once
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,6 +121,9 @@ class Machine {
   int make_temp_file(std::string& dos_path);
 
  private:
+  // Opens or creates through the drive of `path` and hands out a machine handle.
+  int new_handle(const std::string& path,
+                 const std::function<int(Drive&, const std::string&, int&)>& make, int& handle);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string folder_;

@@ -11,6 +11,19 @@ namespace kv::dos {
 
 namespace {
 
+// File offset where the run of consecutive clusters that starts at chain index ci ends,
+// stopping once it reaches `limit`: such a run moves in one transfer.
+uint64_t cluster_run_end(const std::vector<uint32_t>& clusters, size_t ci, uint32_t bpc,
+                         uint64_t limit) {
+  size_t cj = ci;
+  uint64_t end = (ci + 1) * static_cast<uint64_t>(bpc);
+  while (end < limit && cj + 1 < clusters.size() && clusters[cj + 1] == clusters[cj] + 1) {
+    ++cj;
+    end += bpc;
+  }
+  return end;
+}
+
 constexpr uint64_t kRootKey = 1;
 constexpr uint64_t kMaxFile = 0xFFFFFFFFull;
 
@@ -559,13 +572,7 @@ int FatDrive::read(int fh, void* buf, size_t n, size_t& got) {
     size_t ci = static_cast<size_t>(pos / bpc);
     if (ci >= nd.clusters.size()) return got ? 0 : kErrGeneralFailure;  // chain too short
     // A run of consecutive clusters is read in one transfer.
-    size_t cj = ci;
-    uint64_t run_end = (ci + 1) * static_cast<uint64_t>(bpc);
-    while (run_end < pos + (want - got) && cj + 1 < nd.clusters.size() &&
-           nd.clusters[cj + 1] == nd.clusters[cj] + 1) {
-      ++cj;
-      run_end += bpc;
-    }
+    uint64_t run_end = cluster_run_end(nd.clusters, ci, bpc, pos + (want - got));
     uint64_t chunk = std::min<uint64_t>(want - got, run_end - pos);
     uint32_t in_cluster = static_cast<uint32_t>(pos % bpc);
     uint32_t lba = vol_.cluster_lba(nd.clusters[ci]) + in_cluster / 512;
@@ -638,13 +645,7 @@ int FatDrive::write_at(Node& n, uint64_t pos, const uint8_t* data, size_t len, s
     uint64_t p = pos + put;
     size_t ci = static_cast<size_t>(p / bpc);
     if (ci >= n.clusters.size()) break;
-    size_t cj = ci;
-    uint64_t run_end = (ci + 1) * static_cast<uint64_t>(bpc);
-    while (run_end < pos + len && cj + 1 < n.clusters.size() &&
-           n.clusters[cj + 1] == n.clusters[cj] + 1) {
-      ++cj;
-      run_end += bpc;
-    }
+    uint64_t run_end = cluster_run_end(n.clusters, ci, bpc, pos + len);
     uint64_t chunk = std::min<uint64_t>(len - put, run_end - p);
     uint32_t in_cluster = static_cast<uint32_t>(p % bpc);
     uint32_t lba = vol_.cluster_lba(n.clusters[ci]) + in_cluster / 512;
