@@ -5,6 +5,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "packer/data_tables.h"
 
 namespace kv::packer {
@@ -27,9 +31,11 @@ constexpr int kMsgRead = 2018, kMsgWrite = 2023, kMsgCancel = 3670, kMsgNoMemory
 
 // The adaptive Huffman code over the 314 symbols, shared by both directions.
 struct HuffTree {
-  uint16_t freq[kNodes + 1];
+  static constexpr int kSpare = kNodes + kSymbols;
+  // freq[kNodes] and the 7 after it are sentinels, so eight can be read from any node.
+  uint16_t freq[kNodes + 8];
   uint16_t child[kNodes];
-  uint16_t parent[kNodes + kSymbols];
+  uint16_t parent[kNodes + kSymbols + 1];
   uint32_t rebuilds = 0;
 
   void init() {
@@ -43,7 +49,7 @@ struct HuffTree {
       child[j] = uint16_t(i);
       parent[i] = parent[i + 1] = uint16_t(j);
     }
-    freq[kNodes] = 0xFFFF;
+    for (int i = kNodes; i < kNodes + 8; ++i) freq[i] = 0xFFFF;
     parent[kRoot] = 0;
   }
 
@@ -77,9 +83,20 @@ struct HuffTree {
     }
   }
 
-  // The last index l > k with freq[l] < f. The frequencies after k are in ascending
-  // order (the sentinel ends them), so a galloping search finds what a linear scan would.
+  // The last index l > k with freq[l] < f, given freq[k + 1] < f. The frequencies after
+  // k are in ascending order (the sentinel ends them), so this is where the run of
+  // frequency f - 1 that starts after k ends; eight frequencies are compared at once.
   int last_below(int k, unsigned f) const {
+#if defined(__SSE2__)
+    const __m128i fv = _mm_set1_epi16(short(f));
+    for (int i = k + 1;; i += 8) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(freq + i));
+      // x >= f where f - x saturates to zero
+      __m128i ge = _mm_cmpeq_epi16(_mm_subs_epu16(fv, x), _mm_setzero_si128());
+      unsigned m = unsigned(_mm_movemask_epi8(ge));
+      if (m) return i + (std::countr_zero(m) >> 1) - 1;
+    }
+#else
     int lo = k + 1;  // freq[lo] < f is known
     int step = 1;
     int hi = lo + 1;
@@ -98,6 +115,7 @@ struct HuffTree {
       if (freq[mid] < f) lo = mid; else hi = mid;
     }
     return lo;
+#endif
   }
 
   void update(int s) {
@@ -110,13 +128,15 @@ struct HuffTree {
         freq[k] = freq[l];
         freq[l] = uint16_t(f);
         int c = child[k];
-        parent[c] = uint16_t(l);
-        if (c < kNodes) parent[c + 1] = uint16_t(l);
         int d = child[l];
         child[l] = uint16_t(c);
-        parent[d] = uint16_t(k);
-        if (d < kNodes) parent[d + 1] = uint16_t(k);
         child[k] = uint16_t(d);
+        // A leaf has one parent entry, an inner node two (its children are a pair);
+        // a leaf's second write goes to a spare slot.
+        parent[c] = uint16_t(l);
+        parent[c < kNodes ? c + 1 : kSpare] = uint16_t(l);
+        parent[d] = uint16_t(k);
+        parent[d < kNodes ? d + 1 : kSpare] = uint16_t(k);
         k = l;
       }
       k = parent[k];
@@ -235,51 +255,63 @@ struct Matcher {
 
   void insert(int r) {
     const uint8_t* key = ring + r;
-    // The walk has no branches on the direction or on the match (the processor could not
-    // predict them); the direction comes from a big-endian compare of eight key bytes.
+    // The direction at each node comes from a big-endian compare of eight key bytes; both
+    // links of the node are read at once beside them and the compare only picks one, so
+    // each level waits for one load, not two.
     const uint64_t k8 = load_be64(key + 1);
-    int p = kRing + 1 + key[0];
-    unsigned dir = 0;
-    // The best match as one number: length above, nearness below, so the longest and,
-    // among equally long ones, the nearest is the largest (matches of two bytes or less
-    // count as nothing).
-    int best = 0;
+    const int root = kRing + 1 + key[0];
     t.right(r) = t.left(r) = kNil;
+    unsigned q = t.right(root);
+    if (q == kNil) {
+      t.right(root) = uint16_t(r);
+      t.up[r] = uint16_t(root);
+      set_match(0);
+      return;
+    }
+    // The best match as one number: length above, nearness below, so the longest and,
+    // among equally long ones, the nearest is the largest.
+    int best = 0;
     for (;;) {
-      uint16_t* slot = &t.link[2 * p + int(dir)];
-      if (*slot == kNil) {
-        *slot = uint16_t(r);
-        t.up[r] = uint16_t(p);
-        break;
-      }
-      p = *slot;
-      uint64_t n8 = load_be64(ring + p + 1);
+      const int p = int(q);
+      uint32_t links;
+      std::memcpy(&links, &t.link[2 * p], sizeof links);
+      const unsigned right = std::endian::native == std::endian::little ? links & 0xFFFF : links >> 16;
+      const unsigned left = std::endian::native == std::endian::little ? links >> 16 : links & 0xFFFF;
+      const uint64_t n8 = load_be64(ring + p + 1);
       int i;
-      if (k8 != n8) {
-        dir = k8 < n8;
+      bool smaller;
+      if (k8 != n8) [[likely]] {
+        smaller = k8 < n8;
         i = 1 + (std::countl_zero(k8 ^ n8) >> 3);
       } else {
         int cmp;
         i = match_bytes(key, ring + p, 9, &cmp);
-        dir = cmp < 0;
+        smaller = cmp < 0;
       }
-      int nearness = kRing - ((r - p) & (kRing - 1));  // 4095 - distance code
-      int score = (i << 13 | nearness) & -int(i > kThreshold);
+      const int nearness = (p - r) & (kRing - 1);  // 4095 - distance code
+      const int score = i << 13 | nearness;
       best = score > best ? score : best;
-      if (i >= kLook) {
+      if (i >= kLook) [[unlikely]] {
         set_match(best);
         replace(r, p);
         return;
+      }
+      // A select without a branch: the direction is not predictable.
+      q = right ^ ((right ^ left) & (0u - unsigned(smaller)));
+      if (q == kNil) {
+        t.link[2 * p + int(smaller)] = uint16_t(r);
+        t.up[r] = uint16_t(p);
+        break;
       }
     }
     set_match(best);
   }
 
+  // Matches of two bytes or less count as none.
   void set_match(int best) {
-    match_length = best >> 13;
+    match_length = best >> 13 > kThreshold ? best >> 13 : 0;
     match_position = (kRing - 1) - (best & 8191);
   }
-
   // A full match: r takes the place of p in the tree.
   void replace(int r, int p) {
     t.up[r] = t.up[p];
