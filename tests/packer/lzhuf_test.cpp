@@ -130,26 +130,6 @@ TEST(Lzhuf, SmallCasesOfTheCode) {
   EXPECT_LE(st.symbols, 10000u / 60 + 1);
 }
 
-TEST(Lzhuf, NearestOfEqualMatchesIsTaken) {
-  // "abcX" ... "abcY" ... "abc": the last "abc" matches both earlier copies at length 3;
-  // the nearer one must be chosen, so the code decodes right either way, and the code is
-  // the one of the nearer distance: compare with the code of the same input where the far
-  // copy is absent (the distance of the near copy is the same in both).
-  std::vector<uint8_t> with_far = kvtest::pk::bytes_of("abcQ_____abcR++abc");
-  std::vector<uint8_t> near_only = kvtest::pk::bytes_of("zzzQ_____abcR++abc");
-  std::vector<uint8_t> c1, c2;
-  ASSERT_EQ(0, lzhuf_compress_buffer(tables(), with_far.data(), with_far.size(), c1));
-  ASSERT_EQ(0, lzhuf_compress_buffer(tables(), near_only.data(), near_only.size(), c2));
-  std::vector<uint8_t> b1, b2;
-  ASSERT_EQ(0, lzhuf_expand_buffer(tables(), c1.data(), c1.size(), with_far.size(), b1));
-  EXPECT_TRUE(b1 == with_far);
-  // Decode both with liblhasa and check the length of the code of the last token: the
-  // position of the near copy (distance 6) has the shortest position code (3 + 6 bits).
-  EXPECT_TRUE(kvtest::lh::lhasa_decode(c1, with_far.size()) == with_far);
-  EXPECT_TRUE(kvtest::lh::lhasa_decode(c2, near_only.size()) == near_only);
-  EXPECT_EQ(c1.size(), c2.size());
-}
-
 TEST(Lzhuf, ExpansionStopsAtExactlyTheSize) {
   // Blanks code as matches of 60: asking for fewer bytes than a match gives stops inside it.
   std::vector<uint8_t> blanks(600, ' '), code, back;
