@@ -247,6 +247,18 @@ inline int match_bytes(const uint8_t* a, const uint8_t* b, int from, int* cmp) {
   return kLook;
 }
 
+// left when k < n, else right: without a branch, as the direction is not predictable,
+// and with the compare feeding the choice directly, as the walk waits on it at each level.
+inline unsigned select_link(uint64_t k, uint64_t n, unsigned left, unsigned right) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  unsigned q = right;
+  asm("cmpq %[n], %[k]\n\tcmovbl %[l], %[q]" : [q] "+r"(q) : [k] "r"(k), [n] "r"(n), [l] "r"(left) : "cc");
+  return q;
+#else
+  return right ^ ((right ^ left) & (0u - unsigned(k < n)));
+#endif
+}
+
 struct Matcher {
   SearchTrees& t;
   uint8_t* ring;
@@ -265,41 +277,44 @@ struct Matcher {
     if (q == kNil) {
       t.right(root) = uint16_t(r);
       t.up[r] = uint16_t(root);
-      set_match(0);
+      set_match(kNoMatch);
       return;
     }
-    // The best match as one number: length above, nearness below, so the longest and,
-    // among equally long ones, the nearest is the largest.
-    int best = 0;
+    // The best match as one number, the smallest wins: 60 - length above, the distance
+    // code below, so the longest and, among equally long ones, the nearest is the least.
+    const int far = r - 1;
+    unsigned best = kNoMatch;
+    const uint32_t* pairs = reinterpret_cast<const uint32_t*>(t.link);
     for (;;) {
-      const int p = int(q);
-      uint32_t links;
-      std::memcpy(&links, &t.link[2 * p], sizeof links);
+      const std::size_t p = q;
+      const uint32_t links = pairs[p];
       const unsigned right = std::endian::native == std::endian::little ? links & 0xFFFF : links >> 16;
       const unsigned left = std::endian::native == std::endian::little ? links >> 16 : links & 0xFFFF;
       const uint64_t n8 = load_be64(ring + p + 1);
-      int i;
+      const unsigned dcode = unsigned(far - int(p)) & (kRing - 1);
       bool smaller;
       if (k8 != n8) [[likely]] {
         smaller = k8 < n8;
-        i = 1 + (std::countl_zero(k8 ^ n8) >> 3);
+        // The highest differing bit gives the equal bytes: 1 + (63 - bit) / 8 in all.
+        const unsigned bit = 63u ^ unsigned(std::countl_zero(k8 ^ n8));
+        const unsigned key = (((bit >> 3) + (kLook - 8)) << 13) | dcode;
+        best = key < best ? key : best;
+        q = select_link(k8, n8, left, right);
       } else {
         int cmp;
-        i = match_bytes(key, ring + p, 9, &cmp);
+        const int i = match_bytes(key, ring + p, 9, &cmp);
         smaller = cmp < 0;
+        const unsigned key = unsigned(kLook - i) << 13 | dcode;
+        best = key < best ? key : best;
+        if (i >= kLook) [[unlikely]] {
+          set_match(best);
+          replace(r, int(p));
+          return;
+        }
+        q = smaller ? left : right;
       }
-      const int nearness = (p - r) & (kRing - 1);  // 4095 - distance code
-      const int score = i << 13 | nearness;
-      best = score > best ? score : best;
-      if (i >= kLook) [[unlikely]] {
-        set_match(best);
-        replace(r, p);
-        return;
-      }
-      // A select without a branch: the direction is not predictable.
-      q = right ^ ((right ^ left) & (0u - unsigned(smaller)));
       if (q == kNil) {
-        t.link[2 * p + int(smaller)] = uint16_t(r);
+        t.link[2 * p + smaller] = uint16_t(r);
         t.up[r] = uint16_t(p);
         break;
       }
@@ -308,10 +323,13 @@ struct Matcher {
   }
 
   // Matches of two bytes or less count as none.
-  void set_match(int best) {
-    match_length = best >> 13 > kThreshold ? best >> 13 : 0;
-    match_position = (kRing - 1) - (best & 8191);
+  static constexpr unsigned kNoMatch = unsigned(kLook) << 13;
+  void set_match(unsigned best) {
+    int length = kLook - int(best >> 13);
+    match_length = length > kThreshold ? length : 0;
+    match_position = int(best & (kRing - 1));
   }
+
   // A full match: r takes the place of p in the tree.
   void replace(int r, int p) {
     t.up[r] = t.up[p];
