@@ -265,61 +265,93 @@ struct Matcher {
   int match_length = 0;
   int match_position = 0;
 
-  void insert(int r) {
-    const uint8_t* key = ring + r;
-    // The direction at each node comes from a big-endian compare of eight key bytes; both
-    // links of the node are read at once beside them and the compare only picks one, so
-    // each level waits for one load, not two.
-    const uint64_t k8 = load_be64(key + 1);
-    const int root = kRing + 1 + key[0];
-    t.right(r) = t.left(r) = kNil;
-    unsigned q = t.right(root);
-    if (q == kNil) {
-      t.right(root) = uint16_t(r);
-      t.up[r] = uint16_t(root);
-      set_match(kNoMatch);
-      return;
-    }
+  // One search of the tree of key[0] for the place of the string at r.
+  struct Walk {
+    const uint8_t* key;
+    uint64_t k8;  // key bytes 1-8, big-endian
+    unsigned q;   // the node to visit next
+    int r;
     // The best match as one number, the smallest wins: 60 - length above, the distance
     // code below, so the longest and, among equally long ones, the nearest is the least.
-    const int far = r - 1;
-    unsigned best = kNoMatch;
-    const uint32_t* pairs = reinterpret_cast<const uint32_t*>(t.link);
-    for (;;) {
-      const std::size_t p = q;
-      const uint32_t links = pairs[p];
-      const unsigned right = std::endian::native == std::endian::little ? links & 0xFFFF : links >> 16;
-      const unsigned left = std::endian::native == std::endian::little ? links >> 16 : links & 0xFFFF;
-      const uint64_t n8 = load_be64(ring + p + 1);
-      const unsigned dcode = unsigned(far - int(p)) & (kRing - 1);
-      bool smaller;
-      if (k8 != n8) [[likely]] {
-        smaller = k8 < n8;
-        // The highest differing bit gives the equal bytes: 1 + (63 - bit) / 8 in all.
-        const unsigned bit = 63u ^ unsigned(std::countl_zero(k8 ^ n8));
-        const unsigned key = (((bit >> 3) + (kLook - 8)) << 13) | dcode;
-        best = key < best ? key : best;
-        q = select_link(k8, n8, left, right);
-      } else {
-        int cmp;
-        const int i = match_bytes(key, ring + p, 9, &cmp);
-        smaller = cmp < 0;
-        const unsigned key = unsigned(kLook - i) << 13 | dcode;
-        best = key < best ? key : best;
-        if (i >= kLook) [[unlikely]] {
-          set_match(best);
-          replace(r, int(p));
-          return;
-        }
-        q = smaller ? left : right;
+    unsigned best;
+  };
+
+  // False when the tree was empty and r is its only node.
+  [[gnu::always_inline]] bool begin(Walk& w, int r) {
+    w.key = ring + r;
+    w.k8 = load_be64(w.key + 1);
+    w.r = r;
+    w.best = kNoMatch;
+    t.right(r) = t.left(r) = kNil;
+    const int root = kRing + 1 + w.key[0];
+    w.q = t.right(root);
+    if (w.q != kNil) return true;
+    t.right(root) = uint16_t(r);
+    t.up[r] = uint16_t(root);
+    return false;
+  }
+
+  // Visits one node; true when the walk has ended: r hangs under the node, or takes its
+  // place as their strings are equal. The direction comes from a big-endian compare of
+  // eight key bytes; both links of the node are read at once beside them and the compare
+  // only picks one, so each level waits for one load, not two.
+  [[gnu::always_inline]] bool step(Walk& w) {
+    const std::size_t p = w.q;
+    const uint32_t links = reinterpret_cast<const uint32_t*>(t.link)[p];
+    const unsigned right = std::endian::native == std::endian::little ? links & 0xFFFF : links >> 16;
+    const unsigned left = std::endian::native == std::endian::little ? links >> 16 : links & 0xFFFF;
+    const uint64_t n8 = load_be64(ring + p + 1);
+    const unsigned dcode = unsigned(w.r - 1 - int(p)) & (kRing - 1);
+    bool smaller;
+    unsigned q;
+    if (w.k8 != n8) [[likely]] {
+      smaller = w.k8 < n8;
+      // The highest differing bit gives the equal bytes: 1 + (63 - bit) / 8 in all.
+      const unsigned bit = 63u ^ unsigned(std::countl_zero(w.k8 ^ n8));
+      const unsigned key = (((bit >> 3) + (kLook - 8)) << 13) | dcode;
+      w.best = key < w.best ? key : w.best;
+      q = select_link(w.k8, n8, left, right);
+    } else {
+      int cmp;
+      const int i = match_bytes(w.key, ring + p, 9, &cmp);
+      smaller = cmp < 0;
+      const unsigned key = unsigned(kLook - i) << 13 | dcode;
+      w.best = key < w.best ? key : w.best;
+      if (i >= kLook) [[unlikely]] {
+        replace(w.r, int(p));
+        return true;
       }
-      if (q == kNil) {
-        t.link[2 * p + smaller] = uint16_t(r);
-        t.up[r] = uint16_t(p);
-        break;
+      q = smaller ? left : right;
+    }
+    w.q = q;
+    if (q != kNil) return false;
+    t.link[2 * p + smaller] = uint16_t(w.r);
+    t.up[w.r] = uint16_t(p);
+    return true;
+  }
+
+  void insert(int r) {
+    Walk w;
+    if (begin(w, r)) {
+      while (!step(w)) {
       }
     }
-    set_match(best);
+    set_match(w.best);
+  }
+
+  // insert(r1) then insert(r2), for strings in different trees: the two walks go side by
+  // side, so each waits for its loads while the other works. Gives both best matches.
+  void insert2(int r1, int r2, unsigned* best1, unsigned* best2) {
+    Walk a, b;
+    bool da = !begin(a, r1), db = !begin(b, r2);
+    while (!da && !db) {
+      da = step(a);
+      db = step(b);
+    }
+    while (!da) da = step(a);
+    while (!db) db = step(b);
+    *best1 = a.best;
+    *best2 = b.best;
   }
 
   // Matches of two bytes or less count as none.
@@ -496,6 +528,10 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
 
   uint64_t total = uint64_t(len), reported = 0;
   int s = 0;
+  // A pair of steps can end one token and begin the next: `ahead` is then 1, and
+  // ahead_best the match found for the string after the token's last.
+  int ahead = 0;
+  unsigned ahead_best = 0;
   do {
     if (e->out_fill > kIoBuffer - 64) e->flush_out();
     if (m.match_length > len) m.match_length = len;
@@ -506,17 +542,59 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
       e->send_symbol(255 - kThreshold + m.match_length);
       e->send_position(unsigned(m.match_position));
     }
-    int last = m.match_length;
+    const int last = m.match_length;
     int i = 0;
-    for (; i < last && next_byte(&c); ++i) {
+    if (ahead) {
+      // The first step of this token is done already.
+      ahead = 0;
+      i = 1;
+      r = (r + 1) & (kRing - 1);
+      if (last == 1) m.set_match(ahead_best);
+    }
+    while (i < last) {
+      // Two steps at once when the two new strings are in different trees and the string
+      // leaving second is not in the tree of the first: then no step changes what the
+      // other sees, and the two searches can go side by side.
+      if (iend - ip >= 2) {
+        const int r1 = (r + 1) & (kRing - 1), r2 = (r + 2) & (kRing - 1);
+        const int s2 = (s + 1) & (kRing - 1);
+        if (ring[r1] != ring[r2] && (t.up[s2] == kNil || ring[s2] != ring[r1])) {
+          m.remove(s);
+          ring[s] = ip[0];
+          if (s < kLook - 1) ring[s + kRing] = ip[0];
+          m.remove(s2);
+          ring[s2] = ip[1];
+          if (s2 < kLook - 1) ring[s2 + kRing] = ip[1];
+          ip += 2;
+          total += 2;
+          s = (s + 2) & (kRing - 1);
+          unsigned b1, b2;
+          m.insert2(r1, r2, &b1, &b2);
+          if (i + 2 <= last) {
+            r = r2;
+            i += 2;
+            if (i == last) m.set_match(b2);
+          } else {
+            // r2 begins the next token.
+            r = r1;
+            i += 1;
+            m.set_match(b1);
+            ahead = 1;
+            ahead_best = b2;
+          }
+          continue;
+        }
+      }
+      if (!next_byte(&c)) break;
+      ++total;
       m.remove(s);
       ring[s] = uint8_t(c);
       if (s < kLook - 1) ring[s + kRing] = uint8_t(c);
       s = (s + 1) & (kRing - 1);
       r = (r + 1) & (kRing - 1);
       m.insert(r);
+      ++i;
     }
-    total += uint64_t(i);
     if (total > reported + 1000) {
       reported = total;
       if (!progress.report(total)) return kMsgCancel;
