@@ -297,7 +297,8 @@ struct Matcher {
   // only picks one, so each level waits for one load, not two.
   [[gnu::always_inline]] bool step(Walk& w) {
     const std::size_t p = w.q;
-    const uint32_t links = reinterpret_cast<const uint32_t*>(t.link)[p];
+    uint32_t links;
+    std::memcpy(&links, &t.link[2 * p], sizeof links);
     const unsigned right = std::endian::native == std::endian::little ? links & 0xFFFF : links >> 16;
     const unsigned left = std::endian::native == std::endian::little ? links >> 16 : links & 0xFFFF;
     const uint64_t n8 = load_be64(ring + p + 1);
