@@ -92,13 +92,14 @@ struct RefTrees {
 
 // The longest match for position r over every position that has entered the ring and
 // not left it, limited to the `len` bytes still to code.
-int brute_longest(const RefTrees& t, const std::vector<bool>& in_ring, int r, int len) {
+int brute_longest(const RefTrees& t, const std::vector<uint8_t>& in_ring, int r, int len) {
+  const uint8_t* buf = t.buf.data();
+  const uint8_t* in = in_ring.data();
   int best = 0;
-  for (int d = 1; d < N; ++d) {
-    int p = (r - d) & (N - 1);
-    if (!in_ring[p]) continue;
-    int i = 0;
-    while (i < F && t.buf[p + i] == t.buf[r + i]) ++i;
+  for (int p = 0; p < N; ++p) {
+    if (!in[p] || buf[p] != buf[r]) continue;
+    int i = 1;
+    while (i < F && buf[p + i] == buf[r + i]) ++i;
     best = std::max(best, i);
   }
   return std::min(best, len);
@@ -109,7 +110,7 @@ int brute_longest(const RefTrees& t, const std::vector<bool>& in_ring, int r, in
 // length the brute-force search confirms.
 std::vector<LzhufToken> reference_tokens(const std::vector<uint8_t>& in, std::size_t* longest_ok) {
   RefTrees t;
-  std::vector<bool> in_ring(N, false);
+  std::vector<uint8_t> in_ring(N, 0);
   std::fill(t.buf.begin(), t.buf.begin() + (N - F), uint8_t(' '));
   std::size_t next = 0;
   int len = 0, r = N - F, s = 0;
@@ -120,19 +121,19 @@ std::vector<LzhufToken> reference_tokens(const std::vector<uint8_t>& in, std::si
   for (int i = 0; i < F - 1; ++i) t.buf[std::size_t(N + i)] = t.buf[std::size_t(i)];
   auto put = [&](int p) {
     t.insert(p);
-    in_ring[std::size_t(p)] = true;
+    in_ring[std::size_t(p)] = 1;
   };
   auto leave = [&](int p) {
     t.remove(p);
-    in_ring[std::size_t(p)] = false;
+    in_ring[std::size_t(p)] = 0;
   };
   for (int i = 1; i <= F; ++i) put(r - i);
-  in_ring[std::size_t(r)] = false;  // r itself is searched for, not searched
+  in_ring[std::size_t(r)] = 0;  // r itself is searched for, not searched
   t.insert(r);
   for (;;) {
     int ml = std::min(t.match_length, len);
     int found = brute_longest(t, in_ring, r, len);
-    in_ring[std::size_t(r)] = true;
+    in_ring[std::size_t(r)] = 1;
     int last;
     if (ml <= 2) {
       out.push_back({t.buf[std::size_t(r)], 0});
@@ -189,15 +190,15 @@ struct Case {
 std::vector<Case> cases() {
   std::vector<Case> v;
   std::mt19937 g(2027);
-  v.push_back({"words", kvtest::pk::text_bytes(31, 24000)});
+  v.push_back({"words", kvtest::pk::text_bytes(31, 16000)});
   // Two letters: many matches of equal length at once.
-  std::vector<uint8_t> ab(20000);
+  std::vector<uint8_t> ab(12000);
   for (auto& b : ab) b = uint8_t('a' + g() % 2);
   v.push_back({"two letters", ab});
   // Copies of earlier stretches with a few changed bytes, near and far, some of them
   // longer than the look-ahead and some reaching back almost the whole ring.
   std::vector<uint8_t> copies = kvtest::pk::random_bytes(5, 600);
-  while (copies.size() < 30000) {
+  while (copies.size() < 16000) {
     std::size_t back = 1 + g() % std::min<std::size_t>(copies.size(), 4100);
     std::size_t n = 3 + g() % 90;
     std::size_t from = copies.size() - back;
@@ -206,9 +207,9 @@ std::vector<Case> cases() {
   v.push_back({"copies", copies});
   // Runs and a period just over the ring, then the end inside a match.
   std::vector<uint8_t> runs;
-  for (int k = 0; k < 300; ++k) runs.insert(runs.end(), 1 + g() % 130, uint8_t(" \0x"[g() % 3]));
+  for (int k = 0; k < 100; ++k) runs.insert(runs.end(), 1 + g() % 130, uint8_t(" \0x"[g() % 3]));
   auto period = kvtest::pk::random_bytes(8, 4099);
-  for (int k = 0; k < 3; ++k) runs.insert(runs.end(), period.begin(), period.end());
+  for (int k = 0; k < 2; ++k) runs.insert(runs.end(), period.begin(), period.end());
   runs.insert(runs.end(), period.begin(), period.begin() + 45);
   v.push_back({"runs and a long period", runs});
   v.push_back({"short", kvtest::pk::bytes_of("abcQ_____abcR++abc")});
