@@ -363,6 +363,12 @@ struct Matcher {
     match_position = int(best & (kRing - 1));
   }
 
+  // The link of p's parent that leads to p, found without a branch.
+  uint16_t& link_to(int p) {
+    const int u = t.up[p];
+    return t.link[2 * u + int(t.right(u) != p)];
+  }
+
   // A full match: r takes the place of p in the tree.
   void replace(int r, int p) {
     t.up[r] = t.up[p];
@@ -370,33 +376,30 @@ struct Matcher {
     t.right(r) = t.right(p);
     t.up[t.left(p)] = uint16_t(r);
     t.up[t.right(p)] = uint16_t(r);
-    if (t.right(t.up[p]) == p) t.right(t.up[p]) = uint16_t(r);
-    else t.left(t.up[p]) = uint16_t(r);
+    link_to(p) = uint16_t(r);
     t.up[p] = kNil;
   }
 
   void remove(int p) {
     if (t.up[p] == kNil) return;
+    const int rp = t.right(p), lp = t.left(p);
     int q;
-    if (t.right(p) == kNil) {
-      q = t.left(p);
-    } else if (t.left(p) == kNil) {
-      q = t.right(p);
+    if (rp == kNil || lp == kNil) {
+      q = rp == kNil ? lp : rp;
     } else {
-      q = t.left(p);
+      q = lp;
       if (t.right(q) != kNil) {
         do q = t.right(q); while (t.right(q) != kNil);
         t.right(t.up[q]) = t.left(q);
         t.up[t.left(q)] = t.up[q];
-        t.left(q) = t.left(p);
-        t.up[t.left(p)] = uint16_t(q);
+        t.left(q) = uint16_t(lp);
+        t.up[lp] = uint16_t(q);
       }
-      t.right(q) = t.right(p);
-      t.up[t.right(p)] = uint16_t(q);
+      t.right(q) = uint16_t(rp);
+      t.up[rp] = uint16_t(q);
     }
+    link_to(p) = uint16_t(q);
     t.up[q] = t.up[p];
-    if (t.right(t.up[p]) == p) t.right(t.up[p]) = uint16_t(q);
-    else t.left(t.up[p]) = uint16_t(q);
     t.up[p] = kNil;
   }
 };
