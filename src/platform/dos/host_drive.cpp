@@ -68,11 +68,13 @@ bool read_xattr(const std::string& path, uint8_t& bits) {
   return true;
 }
 
-void write_xattr(const std::string& path, uint8_t bits, bool had) {
+// True when the value was written; a failed write leaves no value behind.
+bool write_xattr(const std::string& path, uint8_t bits, bool had) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%x", bits);
-  if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) != 0 && had)
-    lremovexattr(path.c_str(), kDosAttribXattr);
+  if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) == 0) return true;
+  if (had) lremovexattr(path.c_str(), kDosAttribXattr);
+  return false;
 }
 
 struct DirCache {
@@ -90,6 +92,13 @@ struct OpenFile {
   bool wrote = false;
   bool time_set = false;
   uint16_t time = 0, date = 0;
+  time_t stamp = 0;              // the host time of `time`/`date`
+  uint64_t writes_at_stamp = 0;  // the drive's write count when the time was set
+  uint64_t size = 0;             // at the open
+  // For a file this drive just made: whether it carries the attribute value, and which.
+  bool xattr_known = false;
+  bool xattr_had = false;
+  uint8_t xattr_bits = 0;
 };
 
 // Where a DOS path lands on the host.
@@ -175,7 +184,7 @@ class HostDrive final : public Drive {
       if (opt_.read_only) return kErrWriteProtect;
       // Writing through a link would reach a file outside the drive's tree.
       if (S_ISLNK(p.st.st_mode)) return kErrAccessDenied;
-      if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+      if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
       flags = mode == OpenMode::Write ? O_WRONLY : O_RDWR;
     }
     return open_fd(p.path, flags, fh);
@@ -197,12 +206,14 @@ class HostDrive final : public Drive {
         p.exists = false;
       } else if (!S_ISREG(p.st.st_mode)) {
         return kErrAccessDenied;
-      } else if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) {
+      } else if (read_only(p.path, p.leaf_host, p.st)) {
         return kErrAccessDenied;
       }
     }
     int fd;
-    if (p.exists) {
+    const bool fresh = !p.exists;
+    if (!fresh) {
+      forget_attr_state(p.path);
       fd = ::open(p.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } else {
       fd = ::open(p.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
@@ -213,11 +224,20 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrAccessDenied;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is the only status flag set here; F_SETFL leaves the access mode alone.
+    if (!fresh) fcntl(fd, F_SETFL, 0);
     note_new_name(p);
-    apply_attr(p.path, p.leaf_host, st, attr, fd);
+    // A file made here (exclusively) starts without the attribute value.
+    AttrState state;
+    apply_attr(p.path, p.leaf_host, st, attr, fd, fresh, &state);
     fh = add_file(fd, p.path);
     files_[fh].wrote = true;
+    ++writes_;
+    if (state.known) {
+      files_[fh].xattr_known = true;
+      files_[fh].xattr_had = state.had;
+      files_[fh].xattr_bits = state.bits;
+    }
     return kOk;
   }
 
@@ -249,6 +269,7 @@ class HostDrive final : public Drive {
       // DOS: a write of 0 bytes sets the size to the current position.
       if (ftruncate(f->fd, pos) != 0) return map_errno(errno, kErrWriteFault);
       f->wrote = true;
+      ++writes_;
       return kOk;
     }
     // A DOS file cannot grow past what its 32-bit size field holds.
@@ -266,6 +287,7 @@ class HostDrive final : public Drive {
       if (k == 0) break;
       put += static_cast<size_t>(k);
       f->wrote = true;
+      ++writes_;
     }
     return kOk;
   }
@@ -284,18 +306,18 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     int rc = kOk;
-    if (f->time_set) {
-      time_t t = from_dos_time(f->time, f->date);
-      if (t != -1) {
-        struct timespec ts[2] = {{0, UTIME_OMIT}, {t, 0}};
-        futimens(f->fd, ts);
-      }
+    // The time set on the handle wins over the writes made after it (a write through any
+    // handle of this drive counts: it may be the same file).
+    if (f->time_set && f->writes_at_stamp != writes_) {
+      struct timespec ts[2] = {{0, UTIME_OMIT}, {f->stamp, 0}};
+      futimens(f->fd, ts);
     }
     if (f->wrote) {
       // DOS marks a written file for the next backup.
       uint8_t bits = 0;
-      if (read_xattr(f->host, bits) && !(bits & kAttrArchive))
-        write_xattr(f->host, bits | kAttrArchive, true);
+      bool had = f->xattr_known ? f->xattr_had : read_xattr(f->host, bits);
+      if (f->xattr_known) bits = f->xattr_bits;
+      if (had && !(bits & kAttrArchive)) write_xattr(f->host, bits | kAttrArchive, true);
     }
     if (::close(f->fd) != 0 && errno != EINTR) rc = kErrWriteFault;
     f->fd = -1;
@@ -330,6 +352,8 @@ class HostDrive final : public Drive {
     f->time_set = true;
     f->time = time;
     f->date = date;
+    f->stamp = t;
+    f->writes_at_stamp = writes_;
     return kOk;
   }
 
@@ -347,6 +371,7 @@ class HostDrive final : public Drive {
     int r = locate(path, p);
     if (r) return r;
     if (p.root) return kErrAccessDenied;
+    forget_attr_state(p.path);
     return apply_attr(p.path, p.leaf_host, p.st, attr, -1);
   }
 
@@ -356,8 +381,9 @@ class HostDrive final : public Drive {
     int r = locate(path, p);
     if (r) return r;
     if (p.root || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
-    if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+    if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
     if (unlink(p.path.c_str()) != 0) return map_errno(errno);
+    forget_attr_state(p.path);
     note_gone(p);
     return kOk;
   }
@@ -383,6 +409,7 @@ class HostDrive final : public Drive {
     if (rmdir(p.path.c_str()) != 0) return map_errno(errno);
     note_gone(p);
     dirs_.erase(p.path);
+    places_.clear();
     return kOk;
   }
 
@@ -465,7 +492,7 @@ class HostDrive final : public Drive {
       return kOk;
     }
     if (!replace || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
-    if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+    if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
     // The new link is made under a fresh name beside the old entry and put in its place in
     // one rename, so the old entry stays until the new one exists.
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -505,7 +532,8 @@ class HostDrive final : public Drive {
     if (!a || !b) return kErrInvalidFunction;
     off_t pos = lseek(b->fd, 0, SEEK_CUR);
     if (pos < 0) return kErrInvalidFunction;
-    posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead only pays for files of some size.
+    if (a->size >= (1u << 20)) posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (copied < max) {
       uint64_t room = kMaxDosSize - std::min<uint64_t>(kMaxDosSize, static_cast<uint64_t>(pos) + copied);
       if (room == 0) return kErrDiskFull;
@@ -521,6 +549,7 @@ class HostDrive final : public Drive {
       if (k == 0) return kOk;
       copied += static_cast<uint64_t>(k);
       b->wrote = true;
+      ++other->writes_;
     }
     return kOk;
   }
@@ -530,6 +559,13 @@ class HostDrive final : public Drive {
   std::unordered_map<std::string, DirCache> dirs_;
   std::vector<OpenFile> files_;
   int open_count_ = 0;
+  uint64_t writes_ = 0;  // writes through any handle of this drive
+
+  // The attribute value of `host` may change by a path: open handles read it again.
+  void forget_attr_state(const std::string& host) {
+    for (OpenFile& f : files_)
+      if (f.fd >= 0 && f.xattr_known && f.host == host) f.xattr_known = false;
+  }
 
   OpenFile* file(int fh) {
     if (fh < 0 || static_cast<size_t>(fh) >= files_.size() || files_[fh].fd < 0) return nullptr;
@@ -559,8 +595,10 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrTooLarge;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is the only status flag set here; F_SETFL leaves the access mode alone.
+    fcntl(fd, F_SETFL, 0);
     fh = add_file(fd, path);
+    files_[fh].size = static_cast<uint64_t>(st.st_size);
     return kOk;
   }
 
@@ -645,14 +683,27 @@ class HostDrive final : public Drive {
     // without a link: lstat and stat agree), so it is not read twice.
     struct stat dir_st {};
     bool have_dir_st = false;
-    for (size_t i = 0; i + 1 < comps.size(); ++i) {
-      std::string h;
-      if (find_leaf(dir, comps[i], h, have_dir_st ? &dir_st : nullptr)) return kErrPathNotFound;
-      std::string next = dir + "/" + h;
-      // Symbolic links are plain files here: a path never goes through one.
-      if (lstat(next.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return kErrPathNotFound;
-      have_dir_st = true;
-      dir = next;
+    const size_t dirs = comps.size() - 1;
+    if (dirs > 0) {
+      std::string key = comps[0];
+      for (size_t i = 1; i < dirs; ++i) (key += '\\') += comps[i];
+      if (reach_known_dir(key, dir, dir_st)) {
+        have_dir_st = true;
+      } else {
+        std::string prefix;
+        for (size_t i = 0; i < dirs; ++i) {
+          std::string h;
+          if (find_leaf(dir, comps[i], h, have_dir_st ? &dir_st : nullptr)) return kErrPathNotFound;
+          std::string next = dir + "/" + h;
+          // Symbolic links are plain files here: a path never goes through one.
+          if (lstat(next.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return kErrPathNotFound;
+          have_dir_st = true;
+          dir = next;
+          if (i) prefix += '\\';
+          prefix += comps[i];
+          remember_dir(prefix, dir, dir_st);
+        }
+      }
     }
     p.dir = dir;
     p.leaf_dos = comps.back();
@@ -676,6 +727,34 @@ class HostDrive final : public Drive {
     if (!for_new) return kErrFileNotFound;
     p.exists = false;
     return kOk;
+  }
+
+  // Directories reached before, by their DOS path below the root: a path is resolved from
+  // the deepest one instead of from the root. An entry holds while its host directory is
+  // still the same one (device and inode, and still a directory, not a link); renaming or
+  // removing a directory here drops them all.
+  struct KnownDir {
+    std::string host;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  std::unordered_map<std::string, KnownDir> places_;
+
+  bool reach_known_dir(const std::string& key, std::string& host, struct stat& st) {
+    auto it = places_.find(key);
+    if (it == places_.end()) return false;
+    if (lstat(it->second.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == it->second.dev && st.st_ino == it->second.ino) {
+      host = it->second.host;
+      return true;
+    }
+    places_.erase(it);
+    return false;
+  }
+
+  void remember_dir(const std::string& key, const std::string& host, const struct stat& st) {
+    if (places_.size() >= 4096) places_.clear();
+    places_[key] = KnownDir{host, st.st_dev, st.st_ino};
   }
 
   // A directory renamed through DOS keeps the names handed out inside it (and below it).
@@ -729,6 +808,13 @@ class HostDrive final : public Drive {
     return !host_leaf.empty() && host_leaf[0] == '.';
   }
 
+  // Read-only of an entry: a file's lives in its permissions alone, so only a directory
+  // needs its extended attribute read.
+  bool read_only(const std::string& path, const std::string& leaf, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return (attr_of(path, leaf, st) & kAttrReadOnly) != 0;
+    return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+  }
+
   // DOS attributes of a host entry (lstat data).
   uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st) {
     uint8_t bits = 0;
@@ -745,8 +831,15 @@ class HostDrive final : public Drive {
     return a;
   }
 
+  struct AttrState {
+    bool known = false, had = false;
+    uint8_t bits = 0;
+  };
+
+  // `fresh`: the entry was just made here and carries no attribute value yet. `state`, when
+  // given, learns what the entry carries afterwards.
   int apply_attr(const std::string& path, const std::string& leaf, const struct stat& st,
-                 uint8_t attr, int fd) {
+                 uint8_t attr, int fd, bool fresh = false, AttrState* state = nullptr) {
     attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
     bool dir = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode)) {
@@ -768,14 +861,21 @@ class HostDrive final : public Drive {
     if (dot_name(leaf)) keep &= ~kAttrHidden;
     uint8_t dflt = dir ? 0 : kAttrArchive;
     uint8_t old = 0;
-    bool had = read_xattr(path, old);
+    bool had = !fresh && read_xattr(path, old);
+    AttrState after;
+    after.known = true;
     if (keep == dflt) {
-      if (had) lremovexattr(path.c_str(), kDosAttribXattr);
+      if (had) after.known = lremovexattr(path.c_str(), kDosAttribXattr) == 0;
     } else if (!had || old != keep) {
       // Where the file system keeps no extended attributes the bits cannot be kept; DOS
       // programs do not depend on them, so this is not a failure.
-      write_xattr(path, keep, had);
+      after.had = write_xattr(path, keep, had);
+      after.bits = keep;
+    } else {
+      after.had = true;
+      after.bits = old;
     }
+    if (state) *state = after;
     return kOk;
   }
 
@@ -835,8 +935,13 @@ class HostDrive final : public Drive {
         if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
       }
     }
+    forget_attr_state(a.path);
+    forget_attr_state(b.path);
     note_gone(a);
-    if (is_dir) rekey(a.path, b.path);
+    if (is_dir) {
+      rekey(a.path, b.path);
+      places_.clear();
+    }
     note_new_name(b);
     return kOk;
   }
