@@ -28,7 +28,7 @@ void note(const char* what, int indent, int style, const std::string& text) {
 }
 
 void redraw() {
-  if (work_state().painted) work_window_paint();
+  if (work_state().painted) work_window_paint_soon();
 }
 
 std::string pane_path_text(const Pane& p) {
