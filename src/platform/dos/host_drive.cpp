@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 #include "platform/codepage.h"
@@ -175,6 +176,13 @@ class HostDrive final : public Drive {
   }
 
   int open(const std::string& path, OpenMode mode, int& fh) override {
+    // The file just asked about (is it a link?) is read next: its host file is opened at
+    // once, and taken when it is still the same file.
+    if (mode == OpenMode::Read && !last_plain_.dos.empty() && last_plain_.dos == path) {
+      LastPlain lp = std::move(last_plain_);
+      last_plain_ = LastPlain{};
+      if (open_fd(lp.host, O_RDONLY, fh, &lp) == kOk) return kOk;
+    }
     Place p;
     int r = locate(path, p);
     if (r) return r;
@@ -194,7 +202,7 @@ class HostDrive final : public Drive {
     if (opt_.read_only) return kErrWriteProtect;
     if (attr & kAttrVolume) return kErrAccessDenied;  // a host directory keeps no label
     Place p;
-    int r = locate(path, p, true);
+    int r = locate(path, p, true, exclusive);
     if (r) return r;
     if (p.root) return kErrAccessDenied;
     if (p.exists) {
@@ -217,6 +225,8 @@ class HostDrive final : public Drive {
       fd = ::open(p.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } else {
       fd = ::open(p.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
+      // A host entry of that name made since the last look.
+      if (fd < 0 && errno == EEXIST && exclusive) return kErrFileExists;
     }
     if (fd < 0) return map_errno(errno);
     struct stat st {};
@@ -344,7 +354,7 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     if (opt_.read_only) return kErrWriteProtect;
-    time_t t = from_dos_time(time, date);
+    time_t t = host_time(time, date);
     if (t == -1) return kErrInvalidFunction;
     struct timespec ts[2] = {{0, UTIME_OMIT}, {t, 0}};
     if (futimens(f->fd, ts) != 0) return map_errno(errno);
@@ -459,6 +469,7 @@ class HostDrive final : public Drive {
     Place p;
     int r = locate(path, p);
     if (r) return r;
+    if (!p.root && S_ISREG(p.st.st_mode)) last_plain_ = LastPlain{path, p.path, p.st.st_dev, p.st.st_ino};
     if (p.root || !S_ISLNK(p.st.st_mode)) return kErrInvalidFunction;
     std::vector<char> buf(static_cast<size_t>(p.st.st_size > 0 ? p.st.st_size : 255) + 1);
     for (;;) {
@@ -561,6 +572,27 @@ class HostDrive final : public Drive {
   int open_count_ = 0;
   uint64_t writes_ = 0;  // writes through any handle of this drive
 
+  // A copy of many files sets the same few times over and over; the local-time conversion
+  // looks at the zone file each time, so the last one is kept for a second.
+  struct LastTime {
+    uint16_t time = 0, date = 0;
+    time_t t = -1;
+    struct timespec when {};
+  };
+  LastTime last_time_;
+
+  time_t host_time(uint16_t time, uint16_t date) {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    LastTime& l = last_time_;
+    if (l.t != -1 && l.time == time && l.date == date && now.tv_sec - l.when.tv_sec < 1 &&
+        now.tv_sec >= l.when.tv_sec)
+      return l.t;
+    time_t t = from_dos_time(time, date);
+    l = LastTime{time, date, t, now};
+    return t;
+  }
+
   // The attribute value of `host` may change by a path: open handles read it again.
   void forget_attr_state(const std::string& host) {
     for (OpenFile& f : files_)
@@ -583,13 +615,23 @@ class HostDrive final : public Drive {
     return static_cast<int>(i);
   }
 
-  int open_fd(const std::string& path, int flags, int& fh) {
+  // A regular file found by locate and not a link: its DOS path and host identity.
+  struct LastPlain {
+    std::string dos, host;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  LastPlain last_plain_;
+
+  // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
+  int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return map_errno(errno);
+    if (fd < 0) return expect ? kErrInvalidFunction : map_errno(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (expect && (st.st_dev != expect->dev || st.st_ino != expect->ino))) {
       ::close(fd);
-      return kErrAccessDenied;
+      return expect ? kErrInvalidFunction : kErrAccessDenied;
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxDosSize) {
       ::close(fd);
@@ -634,8 +676,10 @@ class HostDrive final : public Drive {
   }
 
   // Host name of a DOS name in a host directory; kErrFileNotFound when it has none.
+  // `probe_exact` false: the caller makes the entry exclusively under the host name the
+  // DOS name gives, so a host file of that very name needs no look here.
   int find_leaf(const std::string& host_dir, const std::string& dos, std::string& host,
-                const struct stat* dir_st = nullptr) {
+                const struct stat* dir_st = nullptr, bool probe_exact = true) {
     DirCache* c = nullptr;
     int r = cache(host_dir, false, c, dir_st);
     if (r) return r;
@@ -648,8 +692,9 @@ class HostDrive final : public Drive {
     std::string up = kv::cp::ansi_to_utf8(dos);
     std::string low = kv::cp::ansi_to_utf8(lower(dos));
     struct stat st {};
-    bool unseen = (lstat((host_dir + "/" + up).c_str(), &st) == 0 && !c->names.dos_of(up)) ||
-                  (lstat((host_dir + "/" + low).c_str(), &st) == 0 && !c->names.dos_of(low));
+    bool unseen =
+        (probe_exact && lstat((host_dir + "/" + up).c_str(), &st) == 0 && !c->names.dos_of(up)) ||
+        (low != up && lstat((host_dir + "/" + low).c_str(), &st) == 0 && !c->names.dos_of(low));
     if (unseen) {
       r = cache(host_dir, true, c);
       if (r) return r;
@@ -669,7 +714,8 @@ class HostDrive final : public Drive {
 
   // Resolves a DOS path. With `for_new`, a missing last entry is not an error: the place
   // then holds the host name a new entry gets.
-  int locate(const std::string& dos_path, Place& p, bool for_new = false) {
+  // `exclusive`: for a new entry made with O_EXCL (see find_leaf).
+  int locate(const std::string& dos_path, Place& p, bool for_new = false, bool exclusive = false) {
     std::vector<std::string> comps = split_dos(dos_path);
     if (comps.empty()) {
       p.root = true;
@@ -708,7 +754,7 @@ class HostDrive final : public Drive {
     p.dir = dir;
     p.leaf_dos = comps.back();
     std::string h;
-    int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr);
+    int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr, !exclusive);
     if (r && r != kErrFileNotFound) return r;
     if (r == kErrFileNotFound) {
       if (!for_new) return kErrFileNotFound;
