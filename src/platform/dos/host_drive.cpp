@@ -111,6 +111,10 @@ struct Place {
   bool root = false;
   bool exists = false;
   struct stat st {};
+  std::string dir_key;     // DOS path of `dir` below the root ("" for the root)
+  bool dir_known = false;  // the identity of `dir` below, when it is not the drive's root
+  dev_t dir_dev = 0;
+  ino_t dir_ino = 0;
 };
 
 class HostDrive final : public Drive {
@@ -181,7 +185,7 @@ class HostDrive final : public Drive {
     if (mode == OpenMode::Read && !last_plain_.dos.empty() && last_plain_.dos == path) {
       LastPlain lp = std::move(last_plain_);
       last_plain_ = LastPlain{};
-      if (open_fd(lp.host, O_RDONLY, fh, &lp) == kOk) return kOk;
+      if (plain_dir_holds(lp) && open_fd(lp.host, O_RDONLY, fh, &lp) == kOk) return kOk;
     }
     Place p;
     int r = locate(path, p);
@@ -469,7 +473,7 @@ class HostDrive final : public Drive {
     Place p;
     int r = locate(path, p);
     if (r) return r;
-    if (!p.root && S_ISREG(p.st.st_mode)) last_plain_ = LastPlain{path, p.path, p.st.st_dev, p.st.st_ino};
+    if (!p.root && S_ISREG(p.st.st_mode)) remember_plain(path, p);
     if (p.root || !S_ISLNK(p.st.st_mode)) return kErrInvalidFunction;
     std::vector<char> buf(static_cast<size_t>(p.st.st_size > 0 ? p.st.st_size : 255) + 1);
     for (;;) {
@@ -615,13 +619,29 @@ class HostDrive final : public Drive {
     return static_cast<int>(i);
   }
 
-  // A regular file found by locate and not a link: its DOS path and host identity.
+  // A regular file found by locate and not a link: its DOS path, host path and identity,
+  // and the identity of its directory.
   struct LastPlain {
-    std::string dos, host;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    std::string dos, host, dir, dir_key;
+    dev_t dev = 0, dir_dev = 0;
+    ino_t ino = 0, dir_ino = 0;
   };
   LastPlain last_plain_;
+
+  void remember_plain(const std::string& dos, const Place& p) {
+    if (p.dir != root_ && !p.dir_known) return;
+    last_plain_ =
+        LastPlain{dos, p.path, p.dir, p.dir_key, p.st.st_dev, p.dir_dev, p.st.st_ino, p.dir_ino};
+  }
+
+  // The file's directory is still the one it was found in (not a link put in its place).
+  bool plain_dir_holds(const LastPlain& lp) {
+    if (lp.dir == root_) return true;
+    std::string host;
+    struct stat ds {};
+    return reach_known_dir(lp.dir_key, host, ds) && host == lp.dir && ds.st_dev == lp.dir_dev &&
+           ds.st_ino == lp.dir_ino;
+  }
 
   // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
   int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr) {
@@ -733,10 +753,12 @@ class HostDrive final : public Drive {
     if (dirs > 0) {
       std::string key = comps[0];
       for (size_t i = 1; i < dirs; ++i) (key += '\\') += comps[i];
+      p.dir_key = key;
       if (reach_known_dir(key, dir, dir_st)) {
         have_dir_st = true;
       } else {
         std::string prefix;
+        std::vector<KnownStep> chain;
         for (size_t i = 0; i < dirs; ++i) {
           std::string h;
           if (find_leaf(dir, comps[i], h, have_dir_st ? &dir_st : nullptr)) return kErrPathNotFound;
@@ -747,11 +769,17 @@ class HostDrive final : public Drive {
           dir = next;
           if (i) prefix += '\\';
           prefix += comps[i];
-          remember_dir(prefix, dir, dir_st);
+          chain.push_back(KnownStep{dir, dir_st.st_dev, dir_st.st_ino});
+          remember_dir(prefix, chain);
         }
       }
     }
     p.dir = dir;
+    if (have_dir_st) {
+      p.dir_known = true;
+      p.dir_dev = dir_st.st_dev;
+      p.dir_ino = dir_st.st_ino;
+    }
     p.leaf_dos = comps.back();
     std::string h;
     int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr, !exclusive);
@@ -776,31 +804,35 @@ class HostDrive final : public Drive {
   }
 
   // Directories reached before, by their DOS path below the root: a path is resolved from
-  // the deepest one instead of from the root. An entry holds while its host directory is
-  // still the same one (device and inode, and still a directory, not a link); renaming or
-  // removing a directory here drops them all.
-  struct KnownDir {
+  // the host directories found last time instead of name by name from the root. An entry
+  // holds while every directory on its way is still the same one (device and inode, and a
+  // directory, not a link put in its place); renaming or removing a directory here drops
+  // them all. The names the DOS components stand for never change while their host
+  // entries stay, so only the entries themselves need looking at.
+  struct KnownStep {
     std::string host;
     dev_t dev = 0;
     ino_t ino = 0;
   };
-  std::unordered_map<std::string, KnownDir> places_;
+  std::unordered_map<std::string, std::vector<KnownStep>> places_;
 
   bool reach_known_dir(const std::string& key, std::string& host, struct stat& st) {
     auto it = places_.find(key);
     if (it == places_.end()) return false;
-    if (lstat(it->second.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_dev == it->second.dev && st.st_ino == it->second.ino) {
-      host = it->second.host;
-      return true;
+    for (const KnownStep& k : it->second) {
+      if (lstat(k.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != k.dev ||
+          st.st_ino != k.ino) {
+        places_.erase(it);
+        return false;
+      }
     }
-    places_.erase(it);
-    return false;
+    host = it->second.back().host;
+    return true;
   }
 
-  void remember_dir(const std::string& key, const std::string& host, const struct stat& st) {
+  void remember_dir(const std::string& key, const std::vector<KnownStep>& chain) {
     if (places_.size() >= 4096) places_.clear();
-    places_[key] = KnownDir{host, st.st_dev, st.st_ino};
+    places_[key] = chain;
   }
 
   // A directory renamed through DOS keeps the names handed out inside it (and below it).
