@@ -96,6 +96,7 @@ struct OpenFile {
   time_t stamp = 0;              // the host time of `time`/`date`
   uint64_t writes_at_stamp = 0;  // the drive's write count when the time was set
   uint64_t size = 0;             // at the open
+  bool at_start = true;          // no read, write, seek or copy yet: the position is 0
   // For a file this drive just made: whether it carries the attribute value, and which.
   bool xattr_known = false;
   bool xattr_had = false;
@@ -259,6 +260,7 @@ class HostDrive final : public Drive {
     got = 0;
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    f->at_start = false;
     char* b = static_cast<char*>(buf);
     while (got < n) {
       ssize_t k = ::read(f->fd, b + got, n - got);
@@ -277,6 +279,7 @@ class HostDrive final : public Drive {
     put = 0;
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    f->at_start = false;
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0) return kErrSeek;
     if (n == 0) {
@@ -309,6 +312,7 @@ class HostDrive final : public Drive {
   int seek(int fh, int64_t off, Whence whence, uint64_t& pos) override {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    f->at_start = false;
     int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
     off_t r = lseek(f->fd, static_cast<off_t>(off), w);
     if (r < 0) return kErrSeek;
@@ -545,8 +549,9 @@ class HostDrive final : public Drive {
     OpenFile* a = file(fh);
     OpenFile* b = other ? other->file(dst_fh) : nullptr;
     if (!a || !b) return kErrInvalidFunction;
-    off_t pos = lseek(b->fd, 0, SEEK_CUR);
+    off_t pos = b->at_start ? 0 : lseek(b->fd, 0, SEEK_CUR);
     if (pos < 0) return kErrInvalidFunction;
+    a->at_start = b->at_start = false;
     // Read-ahead only pays for files of some size.
     if (a->size >= (1u << 20)) posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (copied < max) {
@@ -632,6 +637,7 @@ class HostDrive final : public Drive {
     if (p.dir != root_ && !p.dir_known) return;
     last_plain_ =
         LastPlain{dos, p.path, p.dir, p.dir_key, p.st.st_dev, p.dir_dev, p.st.st_ino, p.dir_ino};
+
   }
 
   // The file's directory is still the one it was found in (not a link put in its place).
