@@ -637,7 +637,6 @@ class HostDrive final : public Drive {
     if (p.dir != root_ && !p.dir_known) return;
     last_plain_ =
         LastPlain{dos, p.path, p.dir, p.dir_key, p.st.st_dev, p.dir_dev, p.st.st_ino, p.dir_ino};
-
   }
 
   // The file's directory is still the one it was found in (not a link put in its place).
