@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "services/fs.h"
+
 namespace kv {
 
 StepState g_step;
@@ -38,7 +40,10 @@ bool run_pending_step() {
   StepFn fn = table()[g_step.code];
   bool was = g_running;
   g_running = true;
+  // What the drives checked during the step holds until its end only.
+  if (!was) fs_step_scope(true);
   if (fn) fn();
+  if (!was) fs_step_scope(false);
   g_running = was;
   if (!g_step.keep_stepping) g_step.pending = false;
   bool more = g_step.pending && !g_step.idle_wait;

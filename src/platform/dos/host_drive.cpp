@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_names.h"
+#include "platform/dos/lookup_scope.h"
 
 namespace kv::dos {
 namespace {
@@ -644,8 +645,14 @@ class HostDrive final : public Drive {
     if (lp.dir == root_) return true;
     std::string host;
     struct stat ds {};
-    return reach_known_dir(lp.dir_key, host, ds) && host == lp.dir && ds.st_dev == lp.dir_dev &&
-           ds.st_ino == lp.dir_ino;
+    bool trusted = false;
+    if (!reach_known_dir(lp.dir_key, host, ds, &trusted) || host != lp.dir) return false;
+    if (trusted) {
+      const KnownStep& last = places_[lp.dir_key].chain.back();
+      ds.st_dev = last.dev;
+      ds.st_ino = last.ino;
+    }
+    return ds.st_dev == lp.dir_dev && ds.st_ino == lp.dir_ino;
   }
 
   // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
@@ -673,7 +680,14 @@ class HostDrive final : public Drive {
   // always with `force`).
   // `known`: the directory's stat data when the caller has just read them.
   int cache(const std::string& host_dir, bool force, DirCache*& out,
-            const struct stat* known = nullptr) {
+            const struct stat* known = nullptr, bool trusted = false) {
+    if (trusted && !force) {
+      auto it = dirs_.find(host_dir);
+      if (it != dirs_.end() && it->second.scanned) {
+        out = &it->second;
+        return kOk;
+      }
+    }
     struct stat st {};
     if (known) st = *known;
     else if (::stat(host_dir.c_str(), &st) != 0) return map_errno(errno, kErrPathNotFound);
@@ -703,10 +717,12 @@ class HostDrive final : public Drive {
   // Host name of a DOS name in a host directory; kErrFileNotFound when it has none.
   // `probe_exact` false: the caller makes the entry exclusively under the host name the
   // DOS name gives, so a host file of that very name needs no look here.
+  // `trusted`: the listing read (or kept up to date) earlier in this lookup scope holds.
   int find_leaf(const std::string& host_dir, const std::string& dos, std::string& host,
-                const struct stat* dir_st = nullptr, bool probe_exact = true) {
+                const struct stat* dir_st = nullptr, bool probe_exact = true,
+                bool trusted = false) {
     DirCache* c = nullptr;
-    int r = cache(host_dir, false, c, dir_st);
+    int r = cache(host_dir, false, c, dir_st, trusted);
     if (r) return r;
     if (const std::string* h = c->names.host_of(dos)) {
       host = *h;
@@ -754,13 +770,23 @@ class HostDrive final : public Drive {
     // without a link: lstat and stat agree), so it is not read twice.
     struct stat dir_st {};
     bool have_dir_st = false;
+    bool trusted_listing = false;  // the directory and its listing were checked in this scope
     const size_t dirs = comps.size() - 1;
     if (dirs > 0) {
       std::string key = comps[0];
       for (size_t i = 1; i < dirs; ++i) (key += '\\') += comps[i];
       p.dir_key = key;
-      if (reach_known_dir(key, dir, dir_st)) {
-        have_dir_st = true;
+      bool trusted = false;
+      if (reach_known_dir(key, dir, dir_st, &trusted)) {
+        if (trusted) {
+          const KnownStep& last = places_[key].chain.back();
+          trusted_listing = true;
+          p.dir_known = true;
+          p.dir_dev = last.dev;
+          p.dir_ino = last.ino;
+        } else {
+          have_dir_st = true;
+        }
       } else {
         std::string prefix;
         std::vector<KnownStep> chain;
@@ -787,7 +813,8 @@ class HostDrive final : public Drive {
     }
     p.leaf_dos = comps.back();
     std::string h;
-    int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr, !exclusive);
+    int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr, !exclusive,
+                      trusted_listing);
     if (r && r != kErrFileNotFound) return r;
     if (r == kErrFileNotFound) {
       if (!for_new) return kErrFileNotFound;
@@ -819,25 +846,42 @@ class HostDrive final : public Drive {
     dev_t dev = 0;
     ino_t ino = 0;
   };
-  std::unordered_map<std::string, std::vector<KnownStep>> places_;
+  // Inside a lookup scope, a way checked earlier in the same scope is taken as it is.
+  struct KnownDir {
+    std::vector<KnownStep> chain;
+    uint64_t checked_in = 0;  // the lookup scope of the last check
+  };
+  std::unordered_map<std::string, KnownDir> places_;
 
-  bool reach_known_dir(const std::string& key, std::string& host, struct stat& st) {
+  // `st` is filled unless `trusted` comes back true (then the way was not looked at again).
+  bool reach_known_dir(const std::string& key, std::string& host, struct stat& st,
+                       bool* trusted = nullptr) {
     auto it = places_.find(key);
     if (it == places_.end()) return false;
-    for (const KnownStep& k : it->second) {
-      if (lstat(k.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != k.dev ||
-          st.st_ino != k.ino) {
+    KnownDir& k = it->second;
+    const uint64_t scope = lookup_scope();
+    if (scope != 0 && k.checked_in == scope) {
+      host = k.chain.back().host;
+      if (trusted) {
+        *trusted = true;
+        return true;
+      }
+    }
+    for (const KnownStep& step : k.chain) {
+      if (lstat(step.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != step.dev ||
+          st.st_ino != step.ino) {
         places_.erase(it);
         return false;
       }
     }
-    host = it->second.back().host;
+    k.checked_in = scope;
+    host = k.chain.back().host;
     return true;
   }
 
   void remember_dir(const std::string& key, const std::vector<KnownStep>& chain) {
     if (places_.size() >= 4096) places_.clear();
-    places_[key] = chain;
+    places_[key] = KnownDir{chain, lookup_scope()};
   }
 
   // A directory renamed through DOS keeps the names handed out inside it (and below it).
