@@ -15,6 +15,7 @@
 
 #include "dos/machine_fixture.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/lookup_scope.h"
 
 using namespace kv::dos;
 namespace fs = std::filesystem;
@@ -173,6 +174,53 @@ TEST_F(HostCache, ChangesThroughTheDriveAreSeenAtOnce) {
   EXPECT_EQ(machine->remove("C:\\Y\\B\\H.TXT"), kErrAccessDenied);
   ASSERT_EQ(machine->set_attr("C:\\Y\\B\\H.TXT", 0), kOk);
   EXPECT_EQ(machine->remove("C:\\Y\\B\\H.TXT"), kOk);
+}
+
+// Inside a lookup scope (one step of a command) the drive takes the directories it checked
+// earlier in the scope as they were; its own changes are still seen at once, and the next
+// scope looks at the host again.
+TEST_F(HostCache, ALookupScopeSeesItsOwnChangesAndTheNextScopeSeesTheHosts) {
+  open_lookup_scope();
+  ASSERT_EQ(contents("C:\\A\\B\\F.TXT"), "one");
+  int h = -1;
+  size_t n = 0;
+  ASSERT_EQ(machine->create_new("C:\\A\\B\\G.TXT", 0, h), kOk);
+  ASSERT_EQ(machine->write(h, "gee", 3, n), kOk);
+  ASSERT_EQ(machine->close(h), kOk);
+  EXPECT_EQ(contents("C:\\A\\B\\G.TXT"), "gee");
+  ASSERT_EQ(machine->rename("C:\\A\\B\\G.TXT", "C:\\A\\B\\H.TXT"), kOk);
+  EXPECT_EQ(stat_of("C:\\A\\B\\G.TXT"), kErrFileNotFound);
+  EXPECT_EQ(contents("C:\\A\\B\\H.TXT"), "gee");
+  ASSERT_EQ(machine->remove("C:\\A\\B\\H.TXT"), kOk);
+  ASSERT_EQ(machine->remove("C:\\A\\B\\F.TXT"), kOk);
+  ASSERT_EQ(machine->remove_dir("C:\\A\\B"), kOk);
+  EXPECT_EQ(stat_of("C:\\A\\B\\F.TXT"), kErrPathNotFound);
+  ASSERT_EQ(machine->make_dir("C:\\A\\B"), kOk);
+  ASSERT_EQ(machine->create_new("C:\\A\\B\\F.TXT", 0, h), kOk);
+  ASSERT_EQ(machine->write(h, "new", 3, n), kOk);
+  ASSERT_EQ(machine->close(h), kOk);
+  ask_link("C:\\A\\B\\F.TXT");
+  EXPECT_EQ(contents("C:\\A\\B\\F.TXT"), "new");
+  close_lookup_scope();
+  // Changed on the host between two scopes: the next one sees it.
+  fs::rename(host("A/B"), host("A/MOVED"));
+  ASSERT_EQ(symlink("MOVED", host("A/B").c_str()), 0);
+  open_lookup_scope();
+  EXPECT_EQ(stat_of("C:\\A\\B\\F.TXT"), kErrPathNotFound);
+  close_lookup_scope();
+  unlink(host("A/B").c_str());
+  fs::rename(host("A/MOVED"), host("A/B"));
+  open_lookup_scope();
+  EXPECT_EQ(contents("C:\\A\\B\\F.TXT"), "new");
+  close_lookup_scope();
+  put("A/B/F.TXT", "host");
+  fs::rename(host("A"), host("Z"));
+  fs::create_directories(host("A/B"));
+  put("A/B/F.TXT", "other");
+  open_lookup_scope();
+  EXPECT_EQ(contents("C:\\A\\B\\F.TXT"), "other");
+  EXPECT_EQ(contents("C:\\Z\\B\\F.TXT"), "host");
+  close_lookup_scope();
 }
 
 // An exclusive create never takes a name a host file has, even one the drive has not seen
