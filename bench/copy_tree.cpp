@@ -3,6 +3,7 @@
 //   1. one large file (default 1 GiB) against cp            (ratio: cp time / our time)
 //   2. 10,000 files of 1 KiB in 100 directories against cp -r (files per second, ratio)
 //   3. deleting that tree against rm -r                       (files per second, ratio)
+// Each figure is the best of two rounds that alternate which side runs first.
 //   copy_tree [size_in_MiB] [files]
 #include <fcntl.h>
 #include <stdlib.h>
@@ -169,25 +170,37 @@ int main(int argc, char** argv) {
   std::printf("one %zu MiB file:   ours %.3f s (%.0f MiB/s)   cp %.3f s (%.0f MiB/s)   ratio %.2f (goal >= 1.0)\n",
               mib, ours1, mb / ours1, cp1, mb / cp1, cp1 / ours1);
 
-  // 2. The tree of small files.
-  double t0 = now();
-  sh("cp -r " + c + "/TREE " + c + "/CPTREE/");
-  double cp2 = now() - t0;
-  sh("sync");
-  double ours2 = our_copy("\\TREE", "\\OUTTREE");
-  if (sh("diff -r " + c + "/TREE " + c + "/OUTTREE > /dev/null") != 0)
-    std::fprintf(stderr, "the copied tree differs!\n");
+  // 2 and 3. The tree of small files, copied and then deleted, in two rounds that alternate
+  // which side goes first; the best time of each side counts (the machine is shared).
+  double cp2 = 1e9, ours2 = 1e9, rm3 = 1e9, ours3 = 1e9;
+  for (int round = 0; round < 2; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) {
+        double t0 = now();
+        sh("cp -r " + c + "/TREE " + c + "/CPTREE/");
+        cp2 = std::min(cp2, now() - t0);
+      } else {
+        ours2 = std::min(ours2, our_copy("\\TREE", "\\OUTTREE"));
+        if (sh("diff -r " + c + "/TREE " + c + "/OUTTREE > /dev/null") != 0)
+          std::fprintf(stderr, "the copied tree differs!\n");
+      }
+      sh("sync");
+    }
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) {
+        double t0 = now();
+        sh("rm -r " + c + "/CPTREE/TREE");
+        rm3 = std::min(rm3, now() - t0);
+      } else {
+        ours3 = std::min(ours3, our_delete("\\OUTTREE"));
+        struct stat st {};
+        if (stat((c + "/OUTTREE/D000").c_str(), &st) == 0) std::fprintf(stderr, "the tree was not deleted!\n");
+      }
+      sh("sync");
+    }
+  }
   std::printf("%d files of 1 KiB:  ours %.3f s (%.0f files/s)   cp -r %.3f s (%.0f files/s)   ratio %.2f (goal >= 0.5)\n",
               files, ours2, files / ours2, cp2, files / cp2, cp2 / ours2);
-  sh("sync");
-
-  // 3. Deleting the tree.
-  t0 = now();
-  sh("rm -r " + c + "/CPTREE/TREE");
-  double rm3 = now() - t0;
-  double ours3 = our_delete("\\OUTTREE");
-  struct stat st {};
-  if (stat((c + "/OUTTREE/D000").c_str(), &st) == 0) std::fprintf(stderr, "the tree was not deleted!\n");
   std::printf("deleting %d files: ours %.3f s (%.0f files/s)   rm -r %.3f s (%.0f files/s)   ratio %.2f\n",
               files, ours3, files / ours3, rm3, files / rm3, rm3 / ours3);
 

@@ -28,7 +28,7 @@ void note(const char* what, int indent, int style, const std::string& text) {
 }
 
 void redraw() {
-  if (work_state().painted) work_window_paint();
+  if (work_state().painted) work_window_paint_soon();
 }
 
 std::string pane_path_text(const Pane& p) {
@@ -60,7 +60,8 @@ void report_set_source(const std::string& ansi) {
   WorkState& s = work_state();
   if (!work_window_open()) return;
   s.header[0] = ansi;
-  ui::transcript("HEADER 1 " + cp::ansi_to_utf8(ansi));
+  if (ui::transcript_on())
+    ui::transcript("HEADER 1 " + cp::ansi_to_utf8(ansi));
   redraw();
 }
 
@@ -68,7 +69,8 @@ void report_set_target(const std::string& ansi) {
   WorkState& s = work_state();
   if (!work_window_open()) return;
   s.header[1] = ansi;
-  ui::transcript("HEADER 2 " + cp::ansi_to_utf8(ansi));
+  if (ui::transcript_on())
+    ui::transcript("HEADER 2 " + cp::ansi_to_utf8(ansi));
   redraw();
 }
 
@@ -76,7 +78,8 @@ void report_set_item(const std::string& ansi) {
   WorkState& s = work_state();
   if (!work_window_open()) return;
   s.name_box = ansi;
-  ui::transcript("NAMEBOX " + cp::ansi_to_utf8(ansi));
+  if (ui::transcript_on())
+    ui::transcript("NAMEBOX " + cp::ansi_to_utf8(ansi));
   redraw();
 }
 

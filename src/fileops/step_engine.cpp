@@ -2,11 +2,16 @@
 
 #include <array>
 
+#include "services/fs.h"
+
 namespace kv {
 
 StepState g_step;
 
 namespace {
+bool g_running = false;
+StepEndFn g_end_hook = nullptr;
+
 // Step codes are 16-bit; a flat table keeps dispatch to one load.
 std::array<StepFn, 65536>& table() {
   static std::array<StepFn, 65536> t{};
@@ -21,15 +26,29 @@ bool register_step(uint16_t code, StepFn fn) {
   return true;
 }
 
+bool step_running() { return g_running; }
+void set_step_end_hook(StepEndFn fn) { g_end_hook = fn; }
+
 bool run_pending_step() {
-  if (!g_step.pending) return false;
+  if (!g_step.pending) {
+    if (g_end_hook) g_end_hook(false);
+    return false;
+  }
   g_step.keep_stepping = false;
   g_step.error = false;
   g_step.idle_wait = false;
   StepFn fn = table()[g_step.code];
+  bool was = g_running;
+  g_running = true;
+  // What the drives checked during the step holds until its end only.
+  if (!was) fs_step_scope(true);
   if (fn) fn();
+  if (!was) fs_step_scope(false);
+  g_running = was;
   if (!g_step.keep_stepping) g_step.pending = false;
-  return g_step.pending && !g_step.idle_wait;
+  bool more = g_step.pending && !g_step.idle_wait;
+  if (g_end_hook) g_end_hook(more);
+  return more;
 }
 
 void schedule_step(uint16_t code, uint16_t arg1, uint32_t arg2) {

@@ -32,4 +32,10 @@ void schedule_step(uint16_t code, uint16_t arg1 = 0, uint32_t arg2 = 0);
 // Nothing pending any more (used when a command ends or a work window closes).
 void clear_steps();
 
+// True while a step function runs.
+bool step_running();
+// Called after every run of run_pending_step with its result (`more`: steps go on at once).
+using StepEndFn = void (*)(bool more);
+void set_step_end_hook(StepEndFn fn);
+
 }  // namespace kv

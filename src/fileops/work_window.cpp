@@ -1,6 +1,7 @@
 #include "fileops/work_window.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "fileops/driver.h"
 #include "fileops/view_store.h"
@@ -17,6 +18,19 @@ namespace {
 WorkWindowHooks g_hooks;
 WorkState g_state;
 WorkDescribeFn g_describers[5] = {};
+
+// Deferred paints of a step run: the time of the last paint and whether a change waits.
+using Clock = std::chrono::steady_clock;
+constexpr auto kPaintGap = std::chrono::milliseconds(40);
+Clock::time_point g_last_paint{};
+bool g_paint_waits = false;
+
+void paint_after_step(bool more) {
+  if (!g_paint_waits) return;
+  if (!more || Clock::now() - g_last_paint >= kPaintGap) work_window_paint();
+}
+
+void paint_before_nesting() { work_window_paint_waiting(); }
 
 ui::Metrics metrics() {
   ui::Backend* b = ui::backend();
@@ -113,6 +127,8 @@ void view_window_measure() { measure(g_state); }
 
 int open_report_window(int title) {
   driver_init();
+  set_step_end_hook(paint_after_step);
+  ui::set_nesting_hook(paint_before_nesting);
   if (g_state.title != 0) {
     show_error(2012);
     return 2012;
@@ -218,9 +234,24 @@ ui::WorkWindowDisplay work_window_display() {
   return d;
 }
 
+void work_window_paint_soon() {
+  if (!step_running() || ui::nesting_level() > 0) {
+    work_window_paint();
+    return;
+  }
+  g_paint_waits = true;
+  if (Clock::now() - g_last_paint >= kPaintGap) work_window_paint();
+}
+
+void work_window_paint_waiting() {
+  if (g_paint_waits) work_window_paint();
+}
+
 void work_window_paint() {
   WorkState& s = g_state;
+  g_paint_waits = false;
   if (s.title == 0) return;
+  g_last_paint = Clock::now();
   if (!s.painted) {
     measure(s);
     if (s.family == kFamilyReport || s.family == kFamilyEditor) {

@@ -77,6 +77,12 @@ void set_work_describer(int family, WorkDescribeFn fn);
 
 // Describes the window and shows it.
 void work_window_paint();
+// A change of the report's lines, headers or name box: painted at once outside a step; while
+// steps run, at most every few hundredths of a second, and whatever waits is painted when
+// the steps stop and before a dialog or a message pump can show the window.
+void work_window_paint_soon();
+// Paints a change that waits, if any.
+void work_window_paint_waiting();
 // The description as it stands (tests look at it through the backend as well).
 ui::WorkWindowDisplay work_window_display();
 

@@ -10,6 +10,7 @@ namespace {
 Backend* g_backend = nullptr;
 
 int g_nesting = 0;
+void (*g_nesting_hook)() = nullptr;
 
 struct Transcript {
   FILE* f = nullptr;
@@ -34,7 +35,11 @@ void transcript_open(const std::string& path) {
   g_transcript.f = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
 }
 
-NestingGuard::NestingGuard() { ++g_nesting; }
+NestingGuard::NestingGuard() {
+  if (g_nesting == 0 && g_nesting_hook) g_nesting_hook();
+  ++g_nesting;
+}
+void set_nesting_hook(void (*fn)()) { g_nesting_hook = fn; }
 NestingGuard::~NestingGuard() { --g_nesting; }
 int nesting_level() { return g_nesting; }
 

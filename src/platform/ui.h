@@ -140,6 +140,9 @@ class NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
 };
 int nesting_level();
+// Called as the nesting level rises from 0 (a modal loop or a pump starts and may show the
+// window): what waits to be drawn is drawn first.
+void set_nesting_hook(void (*fn)());
 
 // Runs idle work back to back for up to `budget_ms` or until input waits, at nesting level 0
 // only. Returns true while more work waits. Both backends call it from their idle turn.

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/dos/lookup_scope.h"
 #include "services/dialogs.h"
 #include "services/fs_bfname.h"
 #include "services/fs_state.h"
@@ -34,6 +35,11 @@ int note(int dos_error) {
 }  // namespace
 
 int fs_note_error(int dos_error) { return note(dos_error); }
+
+void fs_step_scope(bool open) {
+  if (open) kv::dos::open_lookup_scope();
+  else kv::dos::close_lookup_scope();
+}
 
 int fs_last_error() { return g_last_error; }
 

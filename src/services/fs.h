@@ -84,6 +84,9 @@ int fs_make_dir(const char* path);                         // 0 or -1
 int fs_change_dir(const char* path);                       // 0 or -1
 void fs_change_drive(int n);                               // 1 = A:
 int fs_exists(const char* path);                           // 0 exists, -1 not
+// Around one step of a command: inside, host drives trust the directories they have
+// already checked during that step.
+void fs_step_scope(bool open);
 int fs_find_first(const char* pattern, uint8_t mask, FindRecord* rec);  // 0, 2, -1
 int fs_find_next(FindRecord* rec);
 int fs_volume_label(char letter, char* out);               // 0, or 1 on error

@@ -8,7 +8,7 @@
 #include "platform/dos/fat_drives.h"
 #include "platform/dos/floppy.h"
 #include "platform/dos/machine.h"
-#include "services/fake_backend.h"
+#include "support/fake_backend.h"
 #include "services/fs.h"
 #include "services/messages.h"
 #include "support/oracle.h"

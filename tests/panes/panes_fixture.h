@@ -10,6 +10,7 @@
 #include "panes/pane_model.h"
 #include "platform/codepage.h"
 #include "platform/ui.h"
+#include "support/fake_backend.h"
 
 namespace kvtest {
 
@@ -49,34 +50,9 @@ inline std::vector<std::string> names_of(const kv::DirEntry* e, int n) {
   return out;
 }
 
-// A screen that keeps every message line and counts beeps.
-class RecordingBackend : public kv::ui::Backend {
+// The recording screen, with the last message line read back as UTF-8.
+class RecordingBackend : public FakeBackend {
  public:
-  int beeps = 0;
-  std::vector<std::string> lines;
-  const char* name() const override { return "recording"; }
-  void beep() override { ++beeps; }
-  void message_line(const std::string& a) override { lines.push_back(a); }
-  int message_box(const std::string&, const std::string&, int) override { return 1; }
-  void set_wait_cursor(bool) override {}
-  bool main_window_ready() override { return true; }
-  bool create_main_window(const std::string&, kv::ui::MainHandler*) override { return true; }
-  void destroy_main_window() override {}
-  void set_title(const std::string&) override {}
-  void set_header(int, const std::string&) override {}
-  bool start_timer(int, int) override { return true; }
-  void stop_timer(int) override {}
-  int run_modal(const kv::ui::DialogTemplate&, kv::ui::DialogProc&, void*) override { return -1; }
-  kv::ui::ModelessId open_modeless(const kv::ui::DialogTemplate&,
-                                   std::shared_ptr<kv::ui::DialogProc>, void*) override {
-    return -1;
-  }
-  void close_modeless(kv::ui::ModelessId) override {}
-  kv::ui::DialogHost* modeless_host(kv::ui::ModelessId) override { return nullptr; }
-  int run_loop() override { return 0; }
-  void quit(int) override {}
-  void pump() override {}
-  bool input_pending() override { return false; }
   std::string last() const { return lines.empty() ? std::string() : kv::cp::ansi_to_utf8(lines.back()); }
 };
 

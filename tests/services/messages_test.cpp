@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fake_backend.h"
+#include "support/fake_backend.h"
 #include "platform/resources.h"
 #include "services/messages.h"
 #include "support/oracle.h"

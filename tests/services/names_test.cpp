@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "fake_backend.h"
+#include "support/fake_backend.h"
 #include "services/messages.h"
 #include "services/names.h"
 

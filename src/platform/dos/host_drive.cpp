@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 #include "platform/codepage.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_names.h"
+#include "platform/dos/lookup_scope.h"
 
 namespace kv::dos {
 namespace {
@@ -68,11 +70,13 @@ bool read_xattr(const std::string& path, uint8_t& bits) {
   return true;
 }
 
-void write_xattr(const std::string& path, uint8_t bits, bool had) {
+// True when the value was written; a failed write leaves no value behind.
+bool write_xattr(const std::string& path, uint8_t bits, bool had) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%x", bits);
-  if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) != 0 && had)
-    lremovexattr(path.c_str(), kDosAttribXattr);
+  if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) == 0) return true;
+  if (had) lremovexattr(path.c_str(), kDosAttribXattr);
+  return false;
 }
 
 struct DirCache {
@@ -90,6 +94,14 @@ struct OpenFile {
   bool wrote = false;
   bool time_set = false;
   uint16_t time = 0, date = 0;
+  time_t stamp = 0;              // the host time of `time`/`date`
+  uint64_t writes_at_stamp = 0;  // the drive's write count when the time was set
+  uint64_t size = 0;             // at the open
+  bool at_start = true;          // no read, write, seek or copy yet: the position is 0
+  // For a file this drive just made: whether it carries the attribute value, and which.
+  bool xattr_known = false;
+  bool xattr_had = false;
+  uint8_t xattr_bits = 0;
 };
 
 // Where a DOS path lands on the host.
@@ -101,6 +113,10 @@ struct Place {
   bool root = false;
   bool exists = false;
   struct stat st {};
+  std::string dir_key;     // DOS path of `dir` below the root ("" for the root)
+  bool dir_known = false;  // the identity of `dir` below, when it is not the drive's root
+  dev_t dir_dev = 0;
+  ino_t dir_ino = 0;
 };
 
 class HostDrive final : public Drive {
@@ -166,6 +182,13 @@ class HostDrive final : public Drive {
   }
 
   int open(const std::string& path, OpenMode mode, int& fh) override {
+    // The file just asked about (is it a link?) is read next: its host file is opened at
+    // once, and taken when it is still the same file.
+    if (mode == OpenMode::Read && !last_plain_.dos.empty() && last_plain_.dos == path) {
+      LastPlain lp = std::move(last_plain_);
+      last_plain_ = LastPlain{};
+      if (plain_dir_holds(lp) && open_fd(lp.host, O_RDONLY, fh, &lp) == kOk) return kOk;
+    }
     Place p;
     int r = locate(path, p);
     if (r) return r;
@@ -175,7 +198,7 @@ class HostDrive final : public Drive {
       if (opt_.read_only) return kErrWriteProtect;
       // Writing through a link would reach a file outside the drive's tree.
       if (S_ISLNK(p.st.st_mode)) return kErrAccessDenied;
-      if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+      if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
       flags = mode == OpenMode::Write ? O_WRONLY : O_RDWR;
     }
     return open_fd(p.path, flags, fh);
@@ -185,7 +208,7 @@ class HostDrive final : public Drive {
     if (opt_.read_only) return kErrWriteProtect;
     if (attr & kAttrVolume) return kErrAccessDenied;  // a host directory keeps no label
     Place p;
-    int r = locate(path, p, true);
+    int r = locate(path, p, true, exclusive);
     if (r) return r;
     if (p.root) return kErrAccessDenied;
     if (p.exists) {
@@ -197,15 +220,19 @@ class HostDrive final : public Drive {
         p.exists = false;
       } else if (!S_ISREG(p.st.st_mode)) {
         return kErrAccessDenied;
-      } else if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) {
+      } else if (read_only(p.path, p.leaf_host, p.st)) {
         return kErrAccessDenied;
       }
     }
     int fd;
-    if (p.exists) {
+    const bool fresh = !p.exists;
+    if (!fresh) {
+      forget_attr_state(p.path);
       fd = ::open(p.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } else {
       fd = ::open(p.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
+      // A host entry of that name made since the last look.
+      if (fd < 0 && errno == EEXIST && exclusive) return kErrFileExists;
     }
     if (fd < 0) return map_errno(errno);
     struct stat st {};
@@ -213,11 +240,20 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrAccessDenied;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is the only status flag set here; F_SETFL leaves the access mode alone.
+    if (!fresh) fcntl(fd, F_SETFL, 0);
     note_new_name(p);
-    apply_attr(p.path, p.leaf_host, st, attr, fd);
+    // A file made here (exclusively) starts without the attribute value.
+    AttrState state;
+    apply_attr(p.path, p.leaf_host, st, attr, fd, fresh, &state);
     fh = add_file(fd, p.path);
     files_[fh].wrote = true;
+    ++writes_;
+    if (state.known) {
+      files_[fh].xattr_known = true;
+      files_[fh].xattr_had = state.had;
+      files_[fh].xattr_bits = state.bits;
+    }
     return kOk;
   }
 
@@ -225,6 +261,7 @@ class HostDrive final : public Drive {
     got = 0;
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    f->at_start = false;
     char* b = static_cast<char*>(buf);
     while (got < n) {
       ssize_t k = ::read(f->fd, b + got, n - got);
@@ -243,12 +280,14 @@ class HostDrive final : public Drive {
     put = 0;
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    f->at_start = false;
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0) return kErrSeek;
     if (n == 0) {
       // DOS: a write of 0 bytes sets the size to the current position.
       if (ftruncate(f->fd, pos) != 0) return map_errno(errno, kErrWriteFault);
       f->wrote = true;
+      ++writes_;
       return kOk;
     }
     // A DOS file cannot grow past what its 32-bit size field holds.
@@ -266,6 +305,7 @@ class HostDrive final : public Drive {
       if (k == 0) break;
       put += static_cast<size_t>(k);
       f->wrote = true;
+      ++writes_;
     }
     return kOk;
   }
@@ -273,6 +313,7 @@ class HostDrive final : public Drive {
   int seek(int fh, int64_t off, Whence whence, uint64_t& pos) override {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    f->at_start = false;
     int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
     off_t r = lseek(f->fd, static_cast<off_t>(off), w);
     if (r < 0) return kErrSeek;
@@ -284,18 +325,18 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     int rc = kOk;
-    if (f->time_set) {
-      time_t t = from_dos_time(f->time, f->date);
-      if (t != -1) {
-        struct timespec ts[2] = {{0, UTIME_OMIT}, {t, 0}};
-        futimens(f->fd, ts);
-      }
+    // The time set on the handle wins over the writes made after it (a write through any
+    // handle of this drive counts: it may be the same file).
+    if (f->time_set && f->writes_at_stamp != writes_) {
+      struct timespec ts[2] = {{0, UTIME_OMIT}, {f->stamp, 0}};
+      futimens(f->fd, ts);
     }
     if (f->wrote) {
       // DOS marks a written file for the next backup.
       uint8_t bits = 0;
-      if (read_xattr(f->host, bits) && !(bits & kAttrArchive))
-        write_xattr(f->host, bits | kAttrArchive, true);
+      bool had = f->xattr_known ? f->xattr_had : read_xattr(f->host, bits);
+      if (f->xattr_known) bits = f->xattr_bits;
+      if (had && !(bits & kAttrArchive)) write_xattr(f->host, bits | kAttrArchive, true);
     }
     if (::close(f->fd) != 0 && errno != EINTR) rc = kErrWriteFault;
     f->fd = -1;
@@ -322,7 +363,7 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     if (opt_.read_only) return kErrWriteProtect;
-    time_t t = from_dos_time(time, date);
+    time_t t = host_time(time, date);
     if (t == -1) return kErrInvalidFunction;
     struct timespec ts[2] = {{0, UTIME_OMIT}, {t, 0}};
     if (futimens(f->fd, ts) != 0) return map_errno(errno);
@@ -330,6 +371,8 @@ class HostDrive final : public Drive {
     f->time_set = true;
     f->time = time;
     f->date = date;
+    f->stamp = t;
+    f->writes_at_stamp = writes_;
     return kOk;
   }
 
@@ -347,6 +390,7 @@ class HostDrive final : public Drive {
     int r = locate(path, p);
     if (r) return r;
     if (p.root) return kErrAccessDenied;
+    forget_attr_state(p.path);
     return apply_attr(p.path, p.leaf_host, p.st, attr, -1);
   }
 
@@ -356,8 +400,9 @@ class HostDrive final : public Drive {
     int r = locate(path, p);
     if (r) return r;
     if (p.root || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
-    if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+    if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
     if (unlink(p.path.c_str()) != 0) return map_errno(errno);
+    forget_attr_state(p.path);
     note_gone(p);
     return kOk;
   }
@@ -383,6 +428,7 @@ class HostDrive final : public Drive {
     if (rmdir(p.path.c_str()) != 0) return map_errno(errno);
     note_gone(p);
     dirs_.erase(p.path);
+    places_.clear();
     return kOk;
   }
 
@@ -432,6 +478,7 @@ class HostDrive final : public Drive {
     Place p;
     int r = locate(path, p);
     if (r) return r;
+    if (!p.root && S_ISREG(p.st.st_mode)) remember_plain(path, p);
     if (p.root || !S_ISLNK(p.st.st_mode)) return kErrInvalidFunction;
     std::vector<char> buf(static_cast<size_t>(p.st.st_size > 0 ? p.st.st_size : 255) + 1);
     for (;;) {
@@ -465,7 +512,7 @@ class HostDrive final : public Drive {
       return kOk;
     }
     if (!replace || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
-    if (attr_of(p.path, p.leaf_host, p.st) & kAttrReadOnly) return kErrAccessDenied;
+    if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
     // The new link is made under a fresh name beside the old entry and put in its place in
     // one rename, so the old entry stays until the new one exists.
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -503,9 +550,11 @@ class HostDrive final : public Drive {
     OpenFile* a = file(fh);
     OpenFile* b = other ? other->file(dst_fh) : nullptr;
     if (!a || !b) return kErrInvalidFunction;
-    off_t pos = lseek(b->fd, 0, SEEK_CUR);
+    off_t pos = b->at_start ? 0 : lseek(b->fd, 0, SEEK_CUR);
     if (pos < 0) return kErrInvalidFunction;
-    posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    a->at_start = b->at_start = false;
+    // Read-ahead only pays for files of some size.
+    if (a->size >= (1u << 20)) posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (copied < max) {
       uint64_t room = kMaxDosSize - std::min<uint64_t>(kMaxDosSize, static_cast<uint64_t>(pos) + copied);
       if (room == 0) return kErrDiskFull;
@@ -521,6 +570,7 @@ class HostDrive final : public Drive {
       if (k == 0) return kOk;
       copied += static_cast<uint64_t>(k);
       b->wrote = true;
+      ++other->writes_;
     }
     return kOk;
   }
@@ -530,6 +580,34 @@ class HostDrive final : public Drive {
   std::unordered_map<std::string, DirCache> dirs_;
   std::vector<OpenFile> files_;
   int open_count_ = 0;
+  uint64_t writes_ = 0;  // writes through any handle of this drive
+
+  // A copy of many files sets the same few times over and over; the local-time conversion
+  // looks at the zone file each time, so the last one is kept for a second.
+  struct LastTime {
+    uint16_t time = 0, date = 0;
+    time_t t = -1;
+    struct timespec when {};
+  };
+  LastTime last_time_;
+
+  time_t host_time(uint16_t time, uint16_t date) {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    LastTime& l = last_time_;
+    if (l.t != -1 && l.time == time && l.date == date && now.tv_sec - l.when.tv_sec < 1 &&
+        now.tv_sec >= l.when.tv_sec)
+      return l.t;
+    time_t t = from_dos_time(time, date);
+    l = LastTime{time, date, t, now};
+    return t;
+  }
+
+  // The attribute value of `host` may change by a path: open handles read it again.
+  void forget_attr_state(const std::string& host) {
+    for (OpenFile& f : files_)
+      if (f.fd >= 0 && f.xattr_known && f.host == host) f.xattr_known = false;
+  }
 
   OpenFile* file(int fh) {
     if (fh < 0 || static_cast<size_t>(fh) >= files_.size() || files_[fh].fd < 0) return nullptr;
@@ -547,20 +625,54 @@ class HostDrive final : public Drive {
     return static_cast<int>(i);
   }
 
-  int open_fd(const std::string& path, int flags, int& fh) {
+  // A regular file found by locate and not a link: its DOS path, host path and identity,
+  // and the identity of its directory.
+  struct LastPlain {
+    std::string dos, host, dir, dir_key;
+    dev_t dev = 0, dir_dev = 0;
+    ino_t ino = 0, dir_ino = 0;
+  };
+  LastPlain last_plain_;
+
+  void remember_plain(const std::string& dos, const Place& p) {
+    if (p.dir != root_ && !p.dir_known) return;
+    last_plain_ =
+        LastPlain{dos, p.path, p.dir, p.dir_key, p.st.st_dev, p.dir_dev, p.st.st_ino, p.dir_ino};
+  }
+
+  // The file's directory is still the one it was found in (not a link put in its place).
+  bool plain_dir_holds(const LastPlain& lp) {
+    if (lp.dir == root_) return true;
+    std::string host;
+    struct stat ds {};
+    bool trusted = false;
+    if (!reach_known_dir(lp.dir_key, host, ds, &trusted) || host != lp.dir) return false;
+    if (trusted) {
+      const KnownStep& last = places_[lp.dir_key].chain.back();
+      ds.st_dev = last.dev;
+      ds.st_ino = last.ino;
+    }
+    return ds.st_dev == lp.dir_dev && ds.st_ino == lp.dir_ino;
+  }
+
+  // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
+  int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return map_errno(errno);
+    if (fd < 0) return expect ? kErrInvalidFunction : map_errno(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (expect && (st.st_dev != expect->dev || st.st_ino != expect->ino))) {
       ::close(fd);
-      return kErrAccessDenied;
+      return expect ? kErrInvalidFunction : kErrAccessDenied;
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxDosSize) {
       ::close(fd);
       return kErrTooLarge;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is the only status flag set here; F_SETFL leaves the access mode alone.
+    fcntl(fd, F_SETFL, 0);
     fh = add_file(fd, path);
+    files_[fh].size = static_cast<uint64_t>(st.st_size);
     return kOk;
   }
 
@@ -568,7 +680,14 @@ class HostDrive final : public Drive {
   // always with `force`).
   // `known`: the directory's stat data when the caller has just read them.
   int cache(const std::string& host_dir, bool force, DirCache*& out,
-            const struct stat* known = nullptr) {
+            const struct stat* known = nullptr, bool trusted = false) {
+    if (trusted && !force) {
+      auto it = dirs_.find(host_dir);
+      if (it != dirs_.end() && it->second.scanned) {
+        out = &it->second;
+        return kOk;
+      }
+    }
     struct stat st {};
     if (known) st = *known;
     else if (::stat(host_dir.c_str(), &st) != 0) return map_errno(errno, kErrPathNotFound);
@@ -596,10 +715,14 @@ class HostDrive final : public Drive {
   }
 
   // Host name of a DOS name in a host directory; kErrFileNotFound when it has none.
+  // `probe_exact` false: the caller makes the entry exclusively under the host name the
+  // DOS name gives, so a host file of that very name needs no look here.
+  // `trusted`: the listing read (or kept up to date) earlier in this lookup scope holds.
   int find_leaf(const std::string& host_dir, const std::string& dos, std::string& host,
-                const struct stat* dir_st = nullptr) {
+                const struct stat* dir_st = nullptr, bool probe_exact = true,
+                bool trusted = false) {
     DirCache* c = nullptr;
-    int r = cache(host_dir, false, c, dir_st);
+    int r = cache(host_dir, false, c, dir_st, trusted);
     if (r) return r;
     if (const std::string* h = c->names.host_of(dos)) {
       host = *h;
@@ -610,8 +733,9 @@ class HostDrive final : public Drive {
     std::string up = kv::cp::ansi_to_utf8(dos);
     std::string low = kv::cp::ansi_to_utf8(lower(dos));
     struct stat st {};
-    bool unseen = (lstat((host_dir + "/" + up).c_str(), &st) == 0 && !c->names.dos_of(up)) ||
-                  (lstat((host_dir + "/" + low).c_str(), &st) == 0 && !c->names.dos_of(low));
+    bool unseen =
+        (probe_exact && lstat((host_dir + "/" + up).c_str(), &st) == 0 && !c->names.dos_of(up)) ||
+        (low != up && lstat((host_dir + "/" + low).c_str(), &st) == 0 && !c->names.dos_of(low));
     if (unseen) {
       r = cache(host_dir, true, c);
       if (r) return r;
@@ -631,7 +755,8 @@ class HostDrive final : public Drive {
 
   // Resolves a DOS path. With `for_new`, a missing last entry is not an error: the place
   // then holds the host name a new entry gets.
-  int locate(const std::string& dos_path, Place& p, bool for_new = false) {
+  // `exclusive`: for a new entry made with O_EXCL (see find_leaf).
+  int locate(const std::string& dos_path, Place& p, bool for_new = false, bool exclusive = false) {
     std::vector<std::string> comps = split_dos(dos_path);
     if (comps.empty()) {
       p.root = true;
@@ -645,19 +770,51 @@ class HostDrive final : public Drive {
     // without a link: lstat and stat agree), so it is not read twice.
     struct stat dir_st {};
     bool have_dir_st = false;
-    for (size_t i = 0; i + 1 < comps.size(); ++i) {
-      std::string h;
-      if (find_leaf(dir, comps[i], h, have_dir_st ? &dir_st : nullptr)) return kErrPathNotFound;
-      std::string next = dir + "/" + h;
-      // Symbolic links are plain files here: a path never goes through one.
-      if (lstat(next.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return kErrPathNotFound;
-      have_dir_st = true;
-      dir = next;
+    bool trusted_listing = false;  // the directory and its listing were checked in this scope
+    const size_t dirs = comps.size() - 1;
+    if (dirs > 0) {
+      std::string key = comps[0];
+      for (size_t i = 1; i < dirs; ++i) (key += '\\') += comps[i];
+      p.dir_key = key;
+      bool trusted = false;
+      if (reach_known_dir(key, dir, dir_st, &trusted)) {
+        if (trusted) {
+          const KnownStep& last = places_[key].chain.back();
+          trusted_listing = true;
+          p.dir_known = true;
+          p.dir_dev = last.dev;
+          p.dir_ino = last.ino;
+        } else {
+          have_dir_st = true;
+        }
+      } else {
+        std::string prefix;
+        std::vector<KnownStep> chain;
+        for (size_t i = 0; i < dirs; ++i) {
+          std::string h;
+          if (find_leaf(dir, comps[i], h, have_dir_st ? &dir_st : nullptr)) return kErrPathNotFound;
+          std::string next = dir + "/" + h;
+          // Symbolic links are plain files here: a path never goes through one.
+          if (lstat(next.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) return kErrPathNotFound;
+          have_dir_st = true;
+          dir = next;
+          if (i) prefix += '\\';
+          prefix += comps[i];
+          chain.push_back(KnownStep{dir, dir_st.st_dev, dir_st.st_ino});
+          remember_dir(prefix, chain);
+        }
+      }
     }
     p.dir = dir;
+    if (have_dir_st) {
+      p.dir_known = true;
+      p.dir_dev = dir_st.st_dev;
+      p.dir_ino = dir_st.st_ino;
+    }
     p.leaf_dos = comps.back();
     std::string h;
-    int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr);
+    int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr, !exclusive,
+                      trusted_listing);
     if (r && r != kErrFileNotFound) return r;
     if (r == kErrFileNotFound) {
       if (!for_new) return kErrFileNotFound;
@@ -676,6 +833,55 @@ class HostDrive final : public Drive {
     if (!for_new) return kErrFileNotFound;
     p.exists = false;
     return kOk;
+  }
+
+  // Directories reached before, by their DOS path below the root: a path is resolved from
+  // the host directories found last time instead of name by name from the root. An entry
+  // holds while every directory on its way is still the same one (device and inode, and a
+  // directory, not a link put in its place); renaming or removing a directory here drops
+  // them all. The names the DOS components stand for never change while their host
+  // entries stay, so only the entries themselves need looking at.
+  struct KnownStep {
+    std::string host;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  // Inside a lookup scope, a way checked earlier in the same scope is taken as it is.
+  struct KnownDir {
+    std::vector<KnownStep> chain;
+    uint64_t checked_in = 0;  // the lookup scope of the last check
+  };
+  std::unordered_map<std::string, KnownDir> places_;
+
+  // `st` is filled unless `trusted` comes back true (then the way was not looked at again).
+  bool reach_known_dir(const std::string& key, std::string& host, struct stat& st,
+                       bool* trusted = nullptr) {
+    auto it = places_.find(key);
+    if (it == places_.end()) return false;
+    KnownDir& k = it->second;
+    const uint64_t scope = lookup_scope();
+    if (scope != 0 && k.checked_in == scope) {
+      host = k.chain.back().host;
+      if (trusted) {
+        *trusted = true;
+        return true;
+      }
+    }
+    for (const KnownStep& step : k.chain) {
+      if (lstat(step.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != step.dev ||
+          st.st_ino != step.ino) {
+        places_.erase(it);
+        return false;
+      }
+    }
+    k.checked_in = scope;
+    host = k.chain.back().host;
+    return true;
+  }
+
+  void remember_dir(const std::string& key, const std::vector<KnownStep>& chain) {
+    if (places_.size() >= 4096) places_.clear();
+    places_[key] = KnownDir{chain, lookup_scope()};
   }
 
   // A directory renamed through DOS keeps the names handed out inside it (and below it).
@@ -729,6 +935,13 @@ class HostDrive final : public Drive {
     return !host_leaf.empty() && host_leaf[0] == '.';
   }
 
+  // Read-only of an entry: a file's lives in its permissions alone, so only a directory
+  // needs its extended attribute read.
+  bool read_only(const std::string& path, const std::string& leaf, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return (attr_of(path, leaf, st) & kAttrReadOnly) != 0;
+    return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+  }
+
   // DOS attributes of a host entry (lstat data).
   uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st) {
     uint8_t bits = 0;
@@ -745,8 +958,15 @@ class HostDrive final : public Drive {
     return a;
   }
 
+  struct AttrState {
+    bool known = false, had = false;
+    uint8_t bits = 0;
+  };
+
+  // `fresh`: the entry was just made here and carries no attribute value yet. `state`, when
+  // given, learns what the entry carries afterwards.
   int apply_attr(const std::string& path, const std::string& leaf, const struct stat& st,
-                 uint8_t attr, int fd) {
+                 uint8_t attr, int fd, bool fresh = false, AttrState* state = nullptr) {
     attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
     bool dir = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode)) {
@@ -768,14 +988,21 @@ class HostDrive final : public Drive {
     if (dot_name(leaf)) keep &= ~kAttrHidden;
     uint8_t dflt = dir ? 0 : kAttrArchive;
     uint8_t old = 0;
-    bool had = read_xattr(path, old);
+    bool had = !fresh && read_xattr(path, old);
+    AttrState after;
+    after.known = true;
     if (keep == dflt) {
-      if (had) lremovexattr(path.c_str(), kDosAttribXattr);
+      if (had) after.known = lremovexattr(path.c_str(), kDosAttribXattr) == 0;
     } else if (!had || old != keep) {
       // Where the file system keeps no extended attributes the bits cannot be kept; DOS
       // programs do not depend on them, so this is not a failure.
-      write_xattr(path, keep, had);
+      after.had = write_xattr(path, keep, had);
+      after.bits = keep;
+    } else {
+      after.had = true;
+      after.bits = old;
     }
+    if (state) *state = after;
     return kOk;
   }
 
@@ -835,8 +1062,13 @@ class HostDrive final : public Drive {
         if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
       }
     }
+    forget_attr_state(a.path);
+    forget_attr_state(b.path);
     note_gone(a);
-    if (is_dir) rekey(a.path, b.path);
+    if (is_dir) {
+      rekey(a.path, b.path);
+      places_.clear();
+    }
     note_new_name(b);
     return kOk;
   }

@@ -1,4 +1,5 @@
-// A screen that records what the message services draw.
+// A screen that records what the message services draw: every message line, every box
+// and the beeps; it answers every box with its first button.
 #pragma once
 #include <string>
 #include <vector>
