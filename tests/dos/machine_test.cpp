@@ -33,13 +33,7 @@ class MachineHost : public kvtest::MachineFixture {
     }
     return out;
   }
-  bool xattrs_supported() {
-    std::string p = host("xattr.probe");
-    kvtest::write_file(p, "");
-    bool ok = setxattr(p.c_str(), "user.kvprobe", "1", 1, 0) == 0;
-    unlink(p.c_str());
-    return ok;
-  }
+  bool xattrs_supported() { return kvtest::xattrs_supported(host("")); }
 };
 
 TEST_F(MachineHost, PathResolutionAsDos) {

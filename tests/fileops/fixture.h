@@ -98,6 +98,22 @@ class Machine : public ::testing::Test {
     ASSERT_EQ(kv::ui::script().parse(text, why), 0) << why;
   }
 
+  // A screen of 800 x 560 whose fixed font cells are 8 x 16, as the window tests count rows
+  // and columns; `tweak` changes the metrics before they are set.
+  template <class F>
+  void use_grid_screen(F tweak) {
+    kv::ui::Metrics m;
+    m.fixed.max_width = 8;
+    m.fixed.height = 16;
+    m.window.height = 16;
+    tweak(m);
+    screen.set_metrics(m);
+    screen.set_client_size(800, 560);
+  }
+  void use_grid_screen() {
+    use_grid_screen([](kv::ui::Metrics&) {});
+  }
+
   kvtest::TempDir dir;
   kv::headless::HeadlessBackend screen;
 };

@@ -13,12 +13,7 @@ class ReportPaint : public fotest::Machine {
  protected:
   void SetUp() override {
     Machine::SetUp();
-    kv::ui::Metrics m;
-    m.fixed.max_width = 8;
-    m.fixed.height = 16;
-    m.window.height = 16;
-    screen.set_metrics(m);
-    screen.set_client_size(800, 560);
+    use_grid_screen();
   }
   // The texts of the rows last given to the screen, and of the rows the state holds now.
   static std::vector<std::string> rows(const kv::ui::WorkWindowDisplay& d) {

@@ -10,13 +10,7 @@ class Report : public fotest::Machine {
  protected:
   void SetUp() override {
     Machine::SetUp();
-    kv::ui::Metrics m;
-    m.fixed.max_width = 8;
-    m.fixed.height = 16;
-    m.fixed.internal_leading = 2;
-    m.window.height = 16;
-    screen.set_metrics(m);
-    screen.set_client_size(800, 560);
+    use_grid_screen([](kv::ui::Metrics& m) { m.fixed.internal_leading = 2; });
   }
   const kv::ui::WorkWindowDisplay& shown() { return screen.view().work; }
   std::vector<std::string> texts() {

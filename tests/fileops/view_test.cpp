@@ -13,15 +13,11 @@ class View : public fotest::Machine {
  protected:
   void SetUp() override {
     Machine::SetUp();
-    kv::ui::Metrics m;
-    m.fixed.max_width = 8;
-    m.fixed.height = 16;
-    m.window.height = 16;
-    m.window.max_width = 12;
-    m.oem.max_width = 8;
-    m.oem.height = 12;
-    screen.set_metrics(m);
-    screen.set_client_size(800, 560);
+    use_grid_screen([](kv::ui::Metrics& m) {
+      m.window.max_width = 12;
+      m.oem.max_width = 8;
+      m.oem.height = 12;
+    });
   }
   // A located-files view over C:\WORK: a header line, then one file line per name.
   void file_view(const std::vector<std::string>& names) {

@@ -54,13 +54,7 @@ class HostCache : public kvtest::MachineFixture {
     std::string target;
     EXPECT_EQ(machine->read_link(path, target), kErrInvalidFunction) << path;
   }
-  bool xattrs_supported() {
-    std::string p = host("xattr.probe");
-    kvtest::write_file(p, "");
-    bool ok = setxattr(p.c_str(), "user.kvprobe", "1", 1, 0) == 0;
-    unlink(p.c_str());
-    return ok;
-  }
+  bool xattrs_supported() { return kvtest::xattrs_supported(host("")); }
   time_t host_mtime(const std::string& rel) {
     struct stat st {};
     EXPECT_EQ(lstat(host(rel).c_str(), &st), 0) << rel;

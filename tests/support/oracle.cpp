@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -74,6 +75,14 @@ std::string read_file(const std::string& path) {
   std::stringstream ss;
   ss << i.rdbuf();
   return ss.str();
+}
+
+bool xattrs_supported(const std::string& dir) {
+  std::string p = dir + "/xattr.probe";
+  write_file(p, "");
+  bool ok = setxattr(p.c_str(), "user.kvprobe", "1", 1, 0) == 0;
+  unlink(p.c_str());
+  return ok;
 }
 
 }  // namespace kvtest

@@ -30,4 +30,7 @@ class TempDir {
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
+// Whether the host file system under `dir` keeps user extended attributes.
+bool xattrs_supported(const std::string& dir);
+
 }  // namespace kvtest
