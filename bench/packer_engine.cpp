@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "packer/data_tables.h"
@@ -107,8 +108,8 @@ int main() {
 
   fs::path tmp = fs::temp_directory_path() / ("kv_bench_packer_" + std::to_string(std::random_device{}()));
   fs::create_directories(tmp);
-  std::printf("%-9s %9s | %8s %8s %7s | %8s %7s | %8s %7s | %7s %7s\n", "data", "MB", "comp", "gz-6",
-              "ratio", "expand", "lhasa", "ratio", "gzip", "ours%", "gz%");
+  std::printf("%-9s %9s | %8s %8s %8s %7s | %8s %7s | %8s %7s | %7s %7s\n", "data", "MB", "comp",
+              "1 thread", "gz-6", "ratio", "expand", "lhasa", "ratio", "gzip", "ours%", "gz%");
   bool ok = true;
   for (auto& r : rows) {
     double mb = double(r.data.size()) / 1e6;
@@ -117,6 +118,16 @@ int main() {
     double t0 = now();
     int rc = lzhuf_compress_buffer(tables, r.data.data(), r.data.size(), code, &st);
     double t1 = now();
+    // The same input searched by the coder's own thread: the code must not change.
+    std::vector<uint8_t> code1;
+    double s0 = now();
+    int rc1 = lzhuf_compress_buffer(tables, r.data.data(), r.data.size(), code1, nullptr, 0);
+    double s1 = now();
+    if (rc1 || code1 != code) {
+      std::printf("%s: one-thread code DIFFERS\n", r.name);
+      ok = false;
+    }
+    double e0 = now();
     int rc2 = lzhuf_expand_buffer(tables, code.data(), code.size(), r.data.size(), back);
     double t2 = now();
     std::vector<uint8_t> theirs(r.data.size());
@@ -141,14 +152,17 @@ int main() {
     double g2 = now();
     if (std::system(cmd.c_str()) != 0) ok = false;
     double g3 = now();
-    double comp = mb / (t1 - t0), exp = mb / (t2 - t1), lh = mb / (t3 - t2);
-    std::printf("%-9s %9.2f | %8.1f %8.1f %7.2f | %8.1f %7.1f | %8.2f %7.1f | %7.1f %7.1f\n", r.name, mb,
-                comp, mb / (g1 - g0), comp / (mb / (g1 - g0)), exp, lh, exp / lh, mb / (g3 - g2),
+    double comp = mb / (t1 - t0), exp = mb / (t2 - e0), lh = mb / (t3 - t2);
+    std::printf("%-9s %9.2f | %8.1f %8.1f %8.1f %7.2f | %8.1f %7.1f | %8.2f %7.1f | %7.1f %7.1f\n",
+                r.name, mb, comp, mb / (s1 - s0), mb / (g1 - g0), comp / (mb / (g1 - g0)), exp, lh,
+                exp / lh, mb / (g3 - g2),
                 100.0 * double(code.size()) / double(r.data.size()), 100.0 * gz_size / double(r.data.size()));
   }
-  std::printf("comp/expand in MB/s; comp ratio = ours / gzip -6; expand ratio = ours / liblhasa "
+  std::printf("comp/expand in MB/s (comp: the search on worker threads, %u cores here; 1 thread:\n"
+              "the coder's thread only, same code); comp ratio = ours / gzip -6; expand ratio = ours / liblhasa "
               "(same stream); ours%% and gz%% = output size in %% of input.\n"
-              "goals: compress > 23 MB/s, expand faster than liblhasa.\n");
+              "goals: compress > 23 MB/s, expand faster than liblhasa.\n",
+              std::thread::hardware_concurrency());
   fs::remove_all(tmp);
   return ok ? 0 : 1;
 }

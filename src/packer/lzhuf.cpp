@@ -1,29 +1,30 @@
 #include "packer/lzhuf.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "packer/data_tables.h"
+#include "packer/lzhuf_parallel.h"
+#include "packer/lzhuf_search.h"
 
 namespace kv::packer {
 
 namespace {
 
-constexpr int kRing = 4096;       // ring size; positions are 12 bits
-constexpr int kLook = 60;         // look-ahead, longest match
-constexpr int kThreshold = 2;     // matches this short go out as literals
+using namespace lzh;
+
 constexpr int kSymbols = 256 - kThreshold + kLook;  // 314
 constexpr int kNodes = 2 * kSymbols - 1;            // 627
 constexpr int kRoot = kNodes - 1;                   // 626
 constexpr unsigned kFreqLimit = 0x8000;
-constexpr int kNil = kRing;       // empty link in the search trees
-constexpr int kStart = kRing - kLook;  // 4036
 constexpr std::size_t kIoBuffer = 65536;
 
 constexpr int kMsgRead = 2018, kMsgWrite = 2023, kMsgCancel = 3670, kMsgNoMemory = 2044,
@@ -215,195 +216,6 @@ struct Encoder {
   }
 };
 
-struct SearchTrees {
-  // The two links of node p side by side: link[2p] right (key not smaller), link[2p + 1]
-  // left; nodes 4097 + b are the roots of the 256 trees (only their right link is used).
-  uint16_t link[2 * (kRing + 257)];
-  uint16_t up[kRing + 1];
-  uint16_t& right(int p) { return link[2 * p]; }
-  uint16_t& left(int p) { return link[2 * p + 1]; }
-};
-
-inline uint64_t load_be64(const uint8_t* p) {
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
-  return x;
-}
-
-// Number of equal leading bytes of a and b (up to 60) given that the first `from` are
-// equal, and the sign of the first difference (0 when all 60 are equal).
-inline int match_bytes(const uint8_t* a, const uint8_t* b, int from, int* cmp) {
-  for (int i = from; i < kLook; i += 8) {
-    uint64_t x = load_be64(a + i), y = load_be64(b + i);
-    if (x != y) {
-      int j = i + (std::countl_zero(x ^ y) >> 3);
-      if (j >= kLook) break;
-      *cmp = x < y ? -1 : 1;
-      return j;
-    }
-  }
-  *cmp = 0;
-  return kLook;
-}
-
-// left when k < n, else right: without a branch, as the direction is not predictable,
-// and with the compare feeding the choice directly, as the walk waits on it at each level.
-inline unsigned select_link(uint64_t k, uint64_t n, unsigned left, unsigned right) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  unsigned q = right;
-  asm("cmpq %[n], %[k]\n\tcmovbl %[l], %[q]" : [q] "+r"(q) : [k] "r"(k), [n] "r"(n), [l] "r"(left) : "cc");
-  return q;
-#else
-  return right ^ ((right ^ left) & (0u - unsigned(k < n)));
-#endif
-}
-
-struct Matcher {
-  SearchTrees& t;
-  uint8_t* ring;
-  int match_length = 0;
-  int match_position = 0;
-
-  // One search of the tree of key[0] for the place of the string at r.
-  struct Walk {
-    const uint8_t* key;
-    uint64_t k8;  // key bytes 1-8, big-endian
-    unsigned q;   // the node to visit next
-    int r;
-    // The best match as one number, the smallest wins: 60 - length above, the distance
-    // code below, so the longest and, among equally long ones, the nearest is the least.
-    unsigned best;
-  };
-
-  // False when the tree was empty and r is its only node.
-  [[gnu::always_inline]] bool begin(Walk& w, int r) {
-    w.key = ring + r;
-    w.k8 = load_be64(w.key + 1);
-    w.r = r;
-    w.best = kNoMatch;
-    t.right(r) = t.left(r) = kNil;
-    const int root = kRing + 1 + w.key[0];
-    w.q = t.right(root);
-    if (w.q != kNil) return true;
-    t.right(root) = uint16_t(r);
-    t.up[r] = uint16_t(root);
-    return false;
-  }
-
-  // Visits one node; true when the walk has ended: r hangs under the node, or takes its
-  // place as their strings are equal. The direction comes from a big-endian compare of
-  // eight key bytes; both links of the node are read at once beside them and the compare
-  // only picks one, so each level waits for one load, not two.
-  [[gnu::always_inline]] bool step(Walk& w) {
-    const std::size_t p = w.q;
-    uint32_t links;
-    std::memcpy(&links, &t.link[2 * p], sizeof links);
-    const unsigned right = std::endian::native == std::endian::little ? links & 0xFFFF : links >> 16;
-    const unsigned left = std::endian::native == std::endian::little ? links >> 16 : links & 0xFFFF;
-    const uint64_t n8 = load_be64(ring + p + 1);
-    const unsigned dcode = unsigned(w.r - 1 - int(p)) & (kRing - 1);
-    bool smaller;
-    unsigned q;
-    if (w.k8 != n8) [[likely]] {
-      smaller = w.k8 < n8;
-      // The highest differing bit gives the equal bytes: 1 + (63 - bit) / 8 in all.
-      const unsigned bit = 63u ^ unsigned(std::countl_zero(w.k8 ^ n8));
-      const unsigned key = (((bit >> 3) + (kLook - 8)) << 13) | dcode;
-      w.best = key < w.best ? key : w.best;
-      q = select_link(w.k8, n8, left, right);
-    } else {
-      int cmp;
-      const int i = match_bytes(w.key, ring + p, 9, &cmp);
-      smaller = cmp < 0;
-      const unsigned key = unsigned(kLook - i) << 13 | dcode;
-      w.best = key < w.best ? key : w.best;
-      if (i >= kLook) [[unlikely]] {
-        replace(w.r, int(p));
-        return true;
-      }
-      q = smaller ? left : right;
-    }
-    w.q = q;
-    if (q != kNil) return false;
-    t.link[2 * p + smaller] = uint16_t(w.r);
-    t.up[w.r] = uint16_t(p);
-    return true;
-  }
-
-  void insert(int r) {
-    Walk w;
-    if (begin(w, r)) {
-      while (!step(w)) {
-      }
-    }
-    set_match(w.best);
-  }
-
-  // insert(r1) then insert(r2), for strings in different trees: the two walks go side by
-  // side, so each waits for its loads while the other works. Gives both best matches.
-  void insert2(int r1, int r2, unsigned* best1, unsigned* best2) {
-    Walk a, b;
-    bool da = !begin(a, r1), db = !begin(b, r2);
-    while (!da && !db) {
-      da = step(a);
-      db = step(b);
-    }
-    while (!da) da = step(a);
-    while (!db) db = step(b);
-    *best1 = a.best;
-    *best2 = b.best;
-  }
-
-  // Matches of two bytes or less count as none.
-  static constexpr unsigned kNoMatch = unsigned(kLook) << 13;
-  void set_match(unsigned best) {
-    int length = kLook - int(best >> 13);
-    match_length = length > kThreshold ? length : 0;
-    match_position = int(best & (kRing - 1));
-  }
-
-  // The link of p's parent that leads to p, found without a branch.
-  uint16_t& link_to(int p) {
-    const int u = t.up[p];
-    return t.link[2 * u + int(t.right(u) != p)];
-  }
-
-  // A full match: r takes the place of p in the tree.
-  void replace(int r, int p) {
-    t.up[r] = t.up[p];
-    t.left(r) = t.left(p);
-    t.right(r) = t.right(p);
-    t.up[t.left(p)] = uint16_t(r);
-    t.up[t.right(p)] = uint16_t(r);
-    link_to(p) = uint16_t(r);
-    t.up[p] = kNil;
-  }
-
-  void remove(int p) {
-    if (t.up[p] == kNil) return;
-    const int rp = t.right(p), lp = t.left(p);
-    int q;
-    if (rp == kNil || lp == kNil) {
-      q = rp == kNil ? lp : rp;
-    } else {
-      q = lp;
-      if (t.right(q) != kNil) {
-        do q = t.right(q); while (t.right(q) != kNil);
-        t.right(t.up[q]) = t.left(q);
-        t.up[t.left(q)] = t.up[q];
-        t.left(q) = uint16_t(lp);
-        t.up[lp] = uint16_t(q);
-      }
-      t.right(q) = uint16_t(rp);
-      t.up[rp] = uint16_t(q);
-    }
-    link_to(p) = uint16_t(q);
-    t.up[q] = t.up[p];
-    t.up[p] = kNil;
-  }
-};
-
 // ---------------------------------------------------------------------------------------
 // Expansion
 
@@ -477,40 +289,29 @@ struct Decoder {
 
 bool tables_ok(const uint8_t* tables) { return tables && validate_lzhuf_tables(tables) == 0; }
 
-}  // namespace
-
-int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const Progress& progress,
-                   uint64_t* code_length, LzhufStats* stats) {
-  if (code_length) *code_length = 0;
-  if (!tables_ok(tables)) return kMsgBadTables;
-  // Value-initialised, so every run starts from the same zeroed state.
-  std::unique_ptr<Encoder> e(new (std::nothrow) Encoder());
-  if (!e) return kMsgNoMemory;
-  std::unique_ptr<SearchTrees> trees(new (std::nothrow) SearchTrees());
-  if (!trees) return kMsgNoLinkMemory;
-  e->pos.load(tables);
-  e->sink = &out;
-
-  const uint8_t* ip = e->inbuf;
-  const uint8_t* iend = e->inbuf;
-  bool in_end = false, read_failed = false;
+// The plain search: one thread, steps paired where they cannot see each other.
+int code_sequential(Encoder& e, SearchTrees& t, ByteSource& in, const Progress& progress,
+                    bool& read_failed) {
+  const uint8_t* ip = e.inbuf;
+  const uint8_t* iend = e.inbuf;
+  bool in_end = false;
   auto next_byte = [&](int* c) -> bool {
     if (ip == iend) {
       if (in_end) return false;
-      long n = in.read(e->inbuf, kIoBuffer);
+      long n = in.read(e.inbuf, kIoBuffer);
       if (n <= 0) {
         if (n < 0) read_failed = true;
         in_end = true;
         return false;
       }
-      ip = e->inbuf;
-      iend = e->inbuf + n;
+      ip = e.inbuf;
+      iend = e.inbuf + n;
     }
     *c = *ip++;
     return true;
   };
 
-  uint8_t* ring = e->ring;
+  uint8_t* ring = e.ring;
   int c = 0;
   int len = 0;
   int r = kStart;
@@ -518,8 +319,6 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
   if (read_failed) return kMsgRead;
   if (len == 0) return 0;  // nothing to code: an empty code
 
-  e->tree.init();
-  SearchTrees& t = *trees;
   for (int i = kRing + 1; i <= kRing + 256; ++i) t.right(i) = kNil;
   for (int i = 0; i < kRing; ++i) t.up[i] = kNil;
   std::memset(ring, ' ', kStart);
@@ -537,14 +336,14 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
   int ahead = 0;
   unsigned ahead_best = 0;
   do {
-    if (e->out_fill > kIoBuffer - 64) e->flush_out();
+    if (e.out_fill > kIoBuffer - 64) e.flush_out();
     if (m.match_length > len) m.match_length = len;
     if (m.match_length <= kThreshold) {
       m.match_length = 1;
-      e->send_symbol(ring[r]);
+      e.send_symbol(ring[r]);
     } else {
-      e->send_symbol(255 - kThreshold + m.match_length);
-      e->send_position(unsigned(m.match_position));
+      e.send_symbol(255 - kThreshold + m.match_length);
+      e.send_position(unsigned(m.match_position));
     }
     const int last = m.match_length;
     int i = 0;
@@ -612,6 +411,149 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
   } while (len > 0);
 
   if (!progress.report(total)) return kMsgCancel;
+  return 0;
+}
+
+// Reads until n bytes or the end; a failure ends the reading and is noted.
+std::size_t read_full(ByteSource& in, uint8_t* buf, std::size_t n, bool& failed) {
+  std::size_t got = 0;
+  while (got < n) {
+    long k = in.read(buf + got, n - got);
+    if (k <= 0) {
+      if (k < 0) failed = true;
+      break;
+    }
+    got += std::size_t(k);
+  }
+  return got;
+}
+
+// The bytes read first, then the rest of the source (or its failure, met while reading them).
+class PrefixSource : public ByteSource {
+ public:
+  PrefixSource(const uint8_t* head, std::size_t n, bool failed, ByteSource& rest)
+      : head_(head), n_(n), failed_(failed), rest_(rest) {}
+  long read(uint8_t* buf, std::size_t n) override {
+    if (pos_ < n_) {
+      std::size_t k = std::min(n, n_ - pos_);
+      std::memcpy(buf, head_ + pos_, k);
+      pos_ += k;
+      return long(k);
+    }
+    return failed_ ? -1 : rest_.read(buf, n);
+  }
+
+ private:
+  const uint8_t* head_;
+  std::size_t n_, pos_ = 0;
+  bool failed_;
+  ByteSource& rest_;
+};
+
+// Workers for the search of a long input: the cores but one, which the coder keeps.
+int default_workers() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n <= 1 ? 0 : int(std::min(n - 1, 4u));
+}
+
+// The coder over matches searched ahead by the workers; block 0 holds the first
+// kBlock + 60 input bytes.
+int code_parallel(Encoder& e, ParallelSearch& ps, ByteSource& in, const Progress& progress,
+                  bool& read_failed) {
+  constexpr uint64_t kBlock = ParallelSearch::kBlock;
+  constexpr uint64_t kUnknown = UINT64_MAX;
+  uint64_t size = kUnknown;  // known once the input ends
+  ps.post(0, kBlock + kLook, kUnknown);
+  uint64_t posted = 1;
+  // Block k starts with the last 60 bytes of block k - 1, or with what is left of them
+  // when the input ended in them (their steps still insert strings).
+  auto post_next = [&] {
+    uint8_t* b = ps.input(posted);
+    const uint64_t first = posted * kBlock;
+    const std::size_t carried = size == kUnknown ? std::size_t(kLook) : std::size_t(size - first);
+    std::memcpy(b, ps.input(posted - 1) + kBlock, carried);
+    std::size_t got = 0;
+    if (size == kUnknown) {
+      got = read_full(in, b + kLook, kBlock, read_failed);
+      if (got < kBlock) size = first + kLook + got;
+    }
+    ps.post(posted, carried + got, size);
+    ++posted;
+  };
+  uint64_t j = 0, reported = 0, block = kUnknown;
+  const uint32_t* best = nullptr;
+  const uint8_t* bytes = nullptr;
+  while (j < size) {
+    const uint64_t k = j / kBlock;
+    if (k != block) {
+      // The search stays a block ahead of the coder.
+      while (posted <= k + 1 && posted * kBlock < size) post_next();
+      best = ps.matches(k);
+      bytes = ps.input(k);
+      block = k;
+    }
+    const std::size_t i = std::size_t(j - k * kBlock);
+    if (e.out_fill > kIoBuffer - 64) e.flush_out();
+    int length = kLook - int(best[i] >> 13);
+    if (length <= kThreshold) length = 0;
+    if (uint64_t(length) > size - j) length = int(size - j);
+    if (length <= kThreshold) {
+      length = 1;
+      e.send_symbol(bytes[i]);
+    } else {
+      e.send_symbol(255 - kThreshold + length);
+      e.send_position(best[i] & (kRing - 1));
+    }
+    j += uint64_t(length);
+    const uint64_t total = std::min(j + kLook, size);
+    if (total > reported + 1000) {
+      reported = total;
+      if (!progress.report(total)) return kMsgCancel;
+    }
+  }
+  if (!progress.report(size)) return kMsgCancel;
+  return 0;
+}
+
+}  // namespace
+
+int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const Progress& progress,
+                   uint64_t* code_length, LzhufStats* stats, int workers) {
+  if (code_length) *code_length = 0;
+  if (!tables_ok(tables)) return kMsgBadTables;
+  // Value-initialised, so every run starts from the same zeroed state.
+  std::unique_ptr<Encoder> e(new (std::nothrow) Encoder());
+  if (!e) return kMsgNoMemory;
+  e->pos.load(tables);
+  e->sink = &out;
+  e->tree.init();
+
+  bool read_failed = false;
+  if (workers < 0) workers = default_workers();
+  std::unique_ptr<ParallelSearch> ps;
+  const uint8_t* head = nullptr;
+  std::size_t got = 0;
+  if (workers > 0) {
+    ps.reset(new (std::nothrow) ParallelSearch());
+    if (ps) {
+      got = read_full(in, ps->input(0), ParallelSearch::kBlock + kLook, read_failed);
+      head = ps->input(0);
+    }
+  }
+  int rc;
+  if (ps && got == std::size_t(ParallelSearch::kBlock + kLook) && !read_failed &&
+      ps->start(workers, head, got) > 0) {
+    rc = code_parallel(*e, *ps, in, progress, read_failed);
+  } else {
+    // A short input, or no worker: the plain search, over the bytes read so far first.
+    std::unique_ptr<SearchTrees> trees(new (std::nothrow) SearchTrees());
+    if (!trees) return kMsgNoLinkMemory;
+    PrefixSource src(head, got, read_failed, in);
+    read_failed = false;
+    rc = code_sequential(*e, *trees, src, progress, read_failed);
+  }
+  ps.reset();
+  if (rc) return rc;
   if (e->nbits > 0) e->outbuf[e->out_fill++] = uint8_t(e->acc >> 56);
   e->flush_out();
   if (code_length) *code_length = e->out_total;
@@ -727,12 +669,12 @@ int lzhuf_encode_tokens(const uint8_t* tables, const LzhufToken* tokens, std::si
 }
 
 int lzhuf_compress_buffer(const uint8_t* tables, const uint8_t* data, std::size_t n,
-                          std::vector<uint8_t>& code, LzhufStats* stats) {
+                          std::vector<uint8_t>& code, LzhufStats* stats, int workers) {
   code.clear();
   MemorySource src(data, n);
   MemorySink sink(code);
   uint64_t len = 0;
-  return lzhuf_compress(tables, src, sink, Progress{}, &len, stats);
+  return lzhuf_compress(tables, src, sink, Progress{}, &len, stats, workers);
 }
 
 int lzhuf_expand_buffer(const uint8_t* tables, const uint8_t* code, std::size_t n, uint64_t size,

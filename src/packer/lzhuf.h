@@ -19,8 +19,10 @@ struct LzhufStats {
 // Compresses the whole source into the sink. tables: the 1368-byte kstdata2.bin block.
 // Results: 0; 2018 read failure; 2023 write failure; 3670 cancelled; 2044 / 2071 no memory;
 // 2091 the position tables are not valid. *code_length gets the bytes written.
+// workers: threads that search ahead of the coder on a long input (-1: the cores but one,
+// at most 4; 0: none). The code is the same whatever their number.
 int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const Progress& progress,
-                   uint64_t* code_length, LzhufStats* stats = nullptr);
+                   uint64_t* code_length, LzhufStats* stats = nullptr, int workers = -1);
 
 // Expands code from the source until exactly `size` bytes were written. A code stream that
 // ends before that is an error (2018), as is a read failure; 2023 write failure; 3670
@@ -43,7 +45,8 @@ int lzhuf_encode_tokens(const uint8_t* tables, const LzhufToken* tokens, std::si
 
 // Memory conveniences.
 int lzhuf_compress_buffer(const uint8_t* tables, const uint8_t* data, std::size_t n,
-                          std::vector<uint8_t>& code, LzhufStats* stats = nullptr);
+                          std::vector<uint8_t>& code, LzhufStats* stats = nullptr,
+                          int workers = -1);
 int lzhuf_expand_buffer(const uint8_t* tables, const uint8_t* code, std::size_t n,
                         uint64_t size, std::vector<uint8_t>& out, LzhufStats* stats = nullptr);
 
