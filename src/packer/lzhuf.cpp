@@ -535,9 +535,9 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
   std::size_t got = 0;
   if (workers > 0) {
     ps.reset(new (std::nothrow) ParallelSearch());
-    if (ps) {
-      got = read_full(in, ps->input(0), ParallelSearch::kBlock + kLook, read_failed);
+    if (ps && ps->input(0)) {
       head = ps->input(0);
+      got = read_full(in, ps->input(0), ParallelSearch::kBlock + kLook, read_failed);
     }
   }
   int rc;

@@ -27,8 +27,19 @@ ParallelSearch::~ParallelSearch() {
   for (std::thread& t : threads_) t.join();
 }
 
+uint8_t* ParallelSearch::input(uint64_t k) {
+  Slot& s = slots_[k % kSlots];
+  if (!s.bytes) s.bytes.reset(new (std::nothrow) uint8_t[kBlock + 64]);
+  return s.bytes.get();
+}
+
 int ParallelSearch::start(int workers, const uint8_t* sample, std::size_t n) {
   workers = std::clamp(workers, 1, 16);
+  for (uint64_t k = 0; k < kSlots; ++k) {
+    Slot& s = slots_[k];
+    if (!s.best) s.best.reset(new (std::nothrow) uint32_t[kBlock]);
+    if (!input(k) || !s.best) return 0;
+  }
   // Value-initialised: links and rings start zeroed, as in the single search.
   for (int i = 0; i < workers; ++i) {
     std::unique_ptr<Worker> w(new (std::nothrow) Worker());
@@ -89,7 +100,7 @@ const uint32_t* ParallelSearch::matches(uint64_t k) {
       if (w->done <= k) return false;
     return true;
   });
-  return slots_[k % kSlots].best.data();
+  return slots_[k % kSlots].best.get();
 }
 
 void ParallelSearch::run(Worker& w) {
@@ -107,8 +118,8 @@ void ParallelSearch::run(Worker& w) {
       size = slots_[k % kSlots].size;
     }
     Slot& sl = slots_[k % kSlots];
-    const uint8_t* in = sl.bytes.data();
-    uint32_t* best = sl.best.data();
+    const uint8_t* in = sl.bytes.get();
+    uint32_t* best = sl.best.get();
     const uint64_t first = k * uint64_t(kBlock);
     std::size_t i = 0;
     if (k == 0) {

@@ -36,7 +36,8 @@ class ParallelSearch {
   // bytes, then posts it with how many it holds and, when the input ends in them, the
   // input size (otherwise UINT64_MAX). Blocks are posted in order; a block's slot is
   // filled again only once the block kSlots before it is no longer read.
-  uint8_t* input(uint64_t k) { return slots_[k % kSlots].bytes.data(); }
+  // Null when the memory cannot be had (then start gives 0).
+  uint8_t* input(uint64_t k);
   void post(uint64_t k, std::size_t bytes, uint64_t size);
 
   // Waits until block k is searched; then the match code of the insertion at step j of
@@ -44,9 +45,10 @@ class ParallelSearch {
   const uint32_t* matches(uint64_t k);
 
  private:
+  // Made when first wanted: a short input only ever fills block 0's bytes.
   struct Slot {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kBlock + 64);
-    std::vector<uint32_t> best = std::vector<uint32_t>(kBlock);
+    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint32_t[]> best;
     std::size_t count = 0;
     uint64_t size = 0;
   };
