@@ -29,6 +29,7 @@
 #include "services/messages.h"
 #include "shell/startup.h"
 #include "support/oracle.h"
+#include "support/started_machine.h"
 
 namespace cmtest {
 
@@ -53,37 +54,8 @@ class PressingScreen : public kv::headless::HeadlessBackend {
   }
 };
 
-class Commands : public ::testing::Test {
+class Commands : public kvtest::StartedMachine<PressingScreen> {
  protected:
-  void SetUp() override {
-    setenv("KV_MACHINE", dir.path().c_str(), 1);
-    kv::ui::script().clear();
-    kv::ui::set_backend(&screen);
-    std::string why;
-    ASSERT_EQ(kv::setup::create_default_machine(dir.path(), nullptr, why), 0) << why;
-    fs::create_directories(c("WORK"));
-    fs::create_directories(c("OUT"));
-    extra_drives();
-    kv::ui::transcript_open(dir / "transcript.txt");
-    ASSERT_EQ(kv::startup(), 0);
-    kv::take_cancel();
-  }
-  void TearDown() override {
-    kv::clear_steps();
-    if (kv::work_window_open()) kv::close_report_window();
-    kv::free_walk();
-    kv::view_store_free();
-    kv::take_cancel();
-    kv::shutdown();
-    kv::ui::transcript_open("");
-    kv::ui::script().clear();
-    kv::ui::set_backend(nullptr);
-    unsetenv("KV_MACHINE");
-  }
-  virtual void extra_drives() {}
-  void add_drive_line(const std::string& line) {
-    std::ofstream(dir / "machine.ini", std::ios::app) << line << "\n";
-  }
   // A new image of `kb` KB in the machine folder, mounted as `letter`; `faults` goes into
   // its fault file.
   void image_drive(char letter, const std::string& name, int kb, const std::string& faults = "") {
@@ -92,7 +64,6 @@ class Commands : public ::testing::Test {
     add_drive_line(std::string(1, letter) + "=image:" + name);
   }
 
-  std::string c(const std::string& rel) const { return dir.path() + "/c/" + rel; }
   void file(const std::string& rel, const std::string& bytes) {
     fs::create_directories(fs::path(c(rel)).parent_path());
     kvtest::write_file(c(rel), bytes);
@@ -130,15 +101,10 @@ class Commands : public ::testing::Test {
     for (int i = 0; i < p.count; ++i)
       if (!kv::entry_is_blank(p.entries[size_t(i)])) kv::pane_set_selected(p, i, true);
   }
+  // Replaces the answers of the script.
   void script(const std::string& text) {
     kv::ui::script().clear();
-    std::string why;
-    ASSERT_EQ(kv::ui::script().parse(text, why), 0) << why;
-  }
-  // Runs the steps until the command waits for Esc (or nothing is left).
-  void run_steps(int limit = 10000000) {
-    while (kv::run_pending_step() && --limit > 0) {
-    }
+    StartedMachine::script(text);
   }
   // Esc on the finished report: the window closes.
   void close_report() {
@@ -185,12 +151,8 @@ class Commands : public ::testing::Test {
     for (const std::string& l : report()) s += l + "\n";
     return s;
   }
-  std::string message() { return kv::cp::ansi_to_utf8(screen.message()); }
   // The exit status of a shell command.
   int sh(const std::string& cmd, std::string* out = nullptr) { return kvtest::run(cmd + " 2>&1", out); }
-
-  kvtest::TempDir dir;
-  PressingScreen screen;
 };
 
 }  // namespace cmtest

@@ -24,43 +24,14 @@
 #include "shell/app_state.h"
 #include "shell/startup.h"
 #include "support/oracle.h"
+#include "support/started_machine.h"
 
 namespace fotest {
 
 namespace fs = std::filesystem;
 
-class Machine : public ::testing::Test {
+class Machine : public kvtest::StartedMachine<kv::headless::HeadlessBackend> {
  protected:
-  void SetUp() override {
-    setenv("KV_MACHINE", dir.path().c_str(), 1);
-    kv::ui::script().clear();
-    kv::ui::set_backend(&screen);
-    std::string why;
-    ASSERT_EQ(kv::setup::create_default_machine(dir.path(), nullptr, why), 0) << why;
-    fs::create_directories(c("WORK"));
-    fs::create_directories(c("OUT"));
-    extra_drives();
-    kv::ui::transcript_open(dir / "transcript.txt");
-    ASSERT_EQ(kv::startup(), 0);
-  }
-  void TearDown() override {
-    kv::clear_steps();
-    if (kv::work_window_open()) kv::close_report_window();
-    kv::free_walk();
-    kv::view_store_free();
-    kv::take_cancel();
-    kv::shutdown();
-    kv::ui::transcript_open("");
-    kv::ui::set_backend(nullptr);
-    unsetenv("KV_MACHINE");
-  }
-  // More drives in the machine file (before start-up reads it).
-  virtual void extra_drives() {}
-  void add_drive_line(const std::string& line) {
-    std::ofstream(dir / "machine.ini", std::ios::app) << line << "\n";
-  }
-
-  std::string c(const std::string& rel) const { return dir.path() + "/c/" + rel; }
   void file(const std::string& rel, size_t size) {
     fs::create_directories(fs::path(c(rel)).parent_path());
     kvtest::write_file(c(rel), std::string(size, 'x'));
@@ -79,23 +50,12 @@ class Machine : public ::testing::Test {
     ASSERT_GE(i, 0) << name;
     kv::pane_set_selected(p, i, true);
   }
-  // Runs the steps until nothing is left to do (a command waiting for Esc stops there).
-  void run_steps(int limit = 1000000) {
-    while (kv::run_pending_step() && --limit > 0) {
-    }
-  }
   // The report lines as "indent style text" (UTF-8).
   std::vector<std::string> lines() {
     std::vector<std::string> v;
     for (const auto& l : kv::report_lines())
       v.push_back(std::to_string(l.indent) + " " + std::to_string(l.style) + " " + kv::cp::ansi_to_utf8(l.text));
     return v;
-  }
-  std::string transcript() { return kvtest::read_file(dir / "transcript.txt"); }
-  std::string message() { return kv::cp::ansi_to_utf8(screen.message()); }
-  void script(const std::string& text) {
-    std::string why;
-    ASSERT_EQ(kv::ui::script().parse(text, why), 0) << why;
   }
 
   // A screen of 800 x 560 whose fixed font cells are 8 x 16, as the window tests count rows
@@ -113,9 +73,6 @@ class Machine : public ::testing::Test {
   void use_grid_screen() {
     use_grid_screen([](kv::ui::Metrics&) {});
   }
-
-  kvtest::TempDir dir;
-  kv::headless::HeadlessBackend screen;
 };
 
 }  // namespace fotest
