@@ -96,6 +96,19 @@ class Commands : public kvtest::StartedMachine<PressingScreen> {
     ASSERT_GE(i, 0) << name;
     kv::pane_set_selected(p, i, true);
   }
+  // Single-entry commands: they act on the entry under the cursor.
+  static void commands_act_on_the_cursor() {
+    kv::FileCommandSettings s;
+    s.from_cursor = [] { return true; };
+    kv::set_file_command_settings(s);
+  }
+  void cursor_on(const char* name, const char* ext) {
+    kv::Pane& p = kv::source_pane();
+    int i = kv::pane_find_entry(p, name, ext);
+    ASSERT_GE(i, 0) << name;
+    p.top = 0;
+    p.cursor_row = i;
+  }
   void select_all() {
     kv::Pane& p = kv::source_pane();
     for (int i = 0; i < p.count; ++i)

@@ -316,20 +316,10 @@ TEST_F(CopyCommand, OneDirectoryUnderTwoDrivesIsRefused) {
 }
 
 TEST_F(CopyCommand, SingleEntryCopyAndMove) {
-  static bool cursor = true;
-  FileCommandSettings s;
-  s.from_cursor = [] { return cursor; };
-  set_file_command_settings(s);
+  commands_act_on_the_cursor();
   file("WORK/A.TXT", "single");
   old_date("WORK/A.TXT", 1990, 7, 1);
   panes('C', "\\WORK", 'C', "\\OUT");
-  auto cursor_on = [&](const char* name, const char* ext) {
-    Pane& p = source_pane();
-    int i = pane_find_entry(p, name, ext);
-    ASSERT_GE(i, 0);
-    p.top = 0;
-    p.cursor_row = i;
-  };
   // Into the source directory under a new name.
   cursor_on("A", "TXT");
   script("dialog GET2NAME\n set 321 copie\n press 1\n");
@@ -375,7 +365,7 @@ TEST_F(CopyCommand, SingleEntryCopyAndMove) {
   unmount('D');
   EXPECT_EQ(cmtest::mtype(dir / "d.img", "/A.TXT"), "single");
   cmtest::fsck_clean(dir / "d.img");
-  cursor = false;
+  set_file_command_settings(FileCommandSettings{});
   set_file_command_settings(FileCommandSettings{});
 }
 

@@ -169,21 +169,11 @@ TEST_F(DeleteCommand, LinksAreDeletedAsLinks) {
 }
 
 TEST_F(DeleteCommand, SingleEntry) {
-  static bool cursor = true;
-  FileCommandSettings s;
-  s.from_cursor = [] { return cursor; };
-  set_file_command_settings(s);
+  commands_act_on_the_cursor();
   file("WORK/A.TXT", "a");
   file("WORK/RO.TXT", "r");
   attrs("C:\\WORK\\RO.TXT", kAttrReadOnly);
   panes('C', "\\WORK", 'C', "\\OUT");
-  auto cursor_on = [&](const char* name, const char* ext) {
-    Pane& p = source_pane();
-    int i = pane_find_entry(p, name, ext);
-    ASSERT_GE(i, 0);
-    p.top = 0;
-    p.cursor_row = i;
-  };
   cursor_on("A", "TXT");
   script("dialog DELETE2\n press 2\n");
   delete_command(9084);
@@ -201,7 +191,7 @@ TEST_F(DeleteCommand, SingleEntry) {
   script("dialog DELETE2\n check 343 1\n press 1\n");
   delete_command(9084);
   EXPECT_FALSE(fs::exists(c("WORK/RO.TXT")));
-  cursor = false;
+  set_file_command_settings(FileCommandSettings{});
   set_file_command_settings(FileCommandSettings{});
 }
 
