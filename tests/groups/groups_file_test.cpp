@@ -10,22 +10,9 @@
 
 namespace {
 
-class GroupFile : public ::testing::Test {
+class GroupFile : public kvtest::InstallDirTest<kvtest::RecordingBackend> {
  protected:
-  void SetUp() override {
-    prev_ = kv::ui::backend();
-    kv::ui::set_backend(&screen);
-    m.mkdir("KV2");
-    kv::set_install_dir("C:\\KV2");
-  }
-  void TearDown() override { kv::ui::set_backend(prev_); }
   std::string path() const { return m.host("KV2/GROUP.KV2"); }
-
-  kvtest::HostMachine m;
-  kvtest::RecordingBackend screen;
-
- private:
-  kv::ui::Backend* prev_ = nullptr;
 };
 
 kv::GroupTable table() {

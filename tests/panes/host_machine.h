@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/dos/machine.h"
+#include "platform/ui.h"
+#include "services/fs.h"
 #include "support/oracle.h"
 
 namespace kvtest {
@@ -52,6 +54,26 @@ class HostMachine {
 
  private:
   kv::dos::Machine* prev_ = nullptr;
+};
+
+// A host machine whose C:\KV2 is the installation directory, seen on a screen of type
+// `Screen` that is installed for the test and replaced by the previous one after it.
+template <class Screen>
+class InstallDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prev_ = kv::ui::backend();
+    kv::ui::set_backend(&screen);
+    m.mkdir("KV2");
+    kv::set_install_dir("C:\\KV2");
+  }
+  void TearDown() override { kv::ui::set_backend(prev_); }
+
+  HostMachine m;
+  Screen screen;
+
+ private:
+  kv::ui::Backend* prev_ = nullptr;
 };
 
 }  // namespace kvtest

@@ -16,22 +16,9 @@ using kvtest::read_file;
 
 std::string image_of(const kv::Options& o) { return std::string(reinterpret_cast<const char*>(&o), sizeof o); }
 
-class ConfigFile : public ::testing::Test {
+class ConfigFile : public kvtest::InstallDirTest<kvtest::RecordingBackend> {
  protected:
-  void SetUp() override {
-    prev_ = kv::ui::backend();
-    kv::ui::set_backend(&screen);
-    m.mkdir("KV2");
-    kv::set_install_dir("C:\\KV2");
-  }
-  void TearDown() override { kv::ui::set_backend(prev_); }
   std::string config() const { return m.host("KV2/CONFIG.KV2"); }
-
-  kvtest::HostMachine m;
-  kvtest::RecordingBackend screen;
-
- private:
-  kv::ui::Backend* prev_ = nullptr;
 };
 
 TEST_F(ConfigFile, RoundTripByteForByte) {
