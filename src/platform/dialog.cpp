@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/resources.h"
+#include "platform/text_fields.h"
 
 namespace kv::ui {
 
@@ -72,14 +73,6 @@ bool tokenize(const std::string& line, std::vector<std::string>& words, std::vec
   return true;
 }
 
-bool to_int(const std::string& s, int& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  long x = std::strtol(s.c_str(), &end, 10);
-  if (*end) return false;
-  v = static_cast<int>(x);
-  return true;
-}
 
 }  // namespace
 
@@ -98,7 +91,7 @@ int parse_dialogs(const std::string& text, std::vector<DialogTemplate>& out) {
       if (cur || w.size() < 5 || !q[4]) return lineno;
       DialogTemplate t;
       t.name = w[1];
-      if (!to_int(w[2], t.w) || !to_int(w[3], t.h)) return lineno;
+      if (!parse_int(w[2], t.w) || !parse_int(w[3], t.h)) return lineno;
       t.caption = cp::utf8_to_ansi(w[4]);
       for (size_t k = 5; k < w.size(); ++k) {
         if (w[k] == "modeless") t.modeless = true;
@@ -116,8 +109,8 @@ int parse_dialogs(const std::string& text, std::vector<DialogTemplate>& out) {
     if (!cur) return lineno;
     ControlTemplate c;
     if (!kind_of(w[0], c.kind) || w.size() < 6) return lineno;
-    if (!to_int(w[1], c.id) || !to_int(w[2], c.x) || !to_int(w[3], c.y) ||
-        !to_int(w[4], c.w) || !to_int(w[5], c.h))
+    if (!parse_int(w[1], c.id) || !parse_int(w[2], c.x) || !parse_int(w[3], c.y) ||
+        !parse_int(w[4], c.w) || !parse_int(w[5], c.h))
       return lineno;
     if (c.kind == ControlKind::Text || c.kind == ControlKind::Group ||
         c.kind == ControlKind::Frame || c.kind == ControlKind::Progress)
@@ -140,7 +133,7 @@ int parse_dialogs(const std::string& text, std::vector<DialogTemplate>& out) {
       else if (f == "sorted") c.sorted = true;
       else if (f == "password") c.password = true;
       else if (f.rfind("limit=", 0) == 0) {
-        if (!to_int(f.substr(6), c.limit)) return lineno;
+        if (!parse_int(f.substr(6), c.limit)) return lineno;
       } else return lineno;
     }
     cur->controls.push_back(std::move(c));

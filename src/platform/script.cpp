@@ -5,27 +5,9 @@
 #include <sstream>
 
 #include "platform/keys.h"
+#include "platform/text_fields.h"
 
 namespace kv::ui {
-namespace {
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-bool to_int(const std::string& s, int& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  long x = std::strtol(s.c_str(), &end, 10);
-  if (*end) return false;
-  v = static_cast<int>(x);
-  return true;
-}
-
-}  // namespace
 
 int Script::parse(const std::string& text, std::string& why) {
   std::istringstream in(text);
@@ -34,25 +16,25 @@ int Script::parse(const std::string& text, std::string& why) {
   bool in_dialog = false;
   while (std::getline(in, raw)) {
     ++lineno;
-    std::string line = trim(raw);
+    std::string line = trim_blanks(raw);
     if (line.empty() || line[0] == '#') continue;
     std::string verb = line, rest;
     if (auto sp = line.find_first_of(" \t"); sp != std::string::npos) {
       verb = line.substr(0, sp);
-      rest = trim(line.substr(sp + 1));
+      rest = trim_blanks(line.substr(sp + 1));
     }
     ScriptAction a{ScriptAction::Wait, {}, 0, 0, lineno};
     auto two_ints = [&](int& x, int& y) -> bool {
       auto sp = rest.find(' ');
       if (sp == std::string::npos) return false;
-      return to_int(trim(rest.substr(0, sp)), x) && to_int(trim(rest.substr(sp + 1)), y);
+      return parse_int(trim_blanks(rest.substr(0, sp)), x) && parse_int(trim_blanks(rest.substr(sp + 1)), y);
     };
     if (in_dialog) {
       if (verb == "set") {
         a.kind = ScriptAction::Set;
         auto sp = rest.find(' ');
         std::string num = sp == std::string::npos ? rest : rest.substr(0, sp);
-        if (!to_int(num, a.id)) { why = "set needs a control number"; return lineno; }
+        if (!parse_int(num, a.id)) { why = "set needs a control number"; return lineno; }
         a.arg = sp == std::string::npos ? std::string() : rest.substr(sp + 1);
       } else if (verb == "check") {
         a.kind = ScriptAction::Check;
@@ -66,7 +48,7 @@ int Script::parse(const std::string& text, std::string& why) {
         a.arg = rest;
       } else if (verb == "press") {
         a.kind = ScriptAction::Press;
-        if (!to_int(rest, a.id)) { why = "press needs a button number"; return lineno; }
+        if (!parse_int(rest, a.id)) { why = "press needs a button number"; return lineno; }
         in_dialog = false;
       } else {
         why = "inside a dialog block only set, check, select, screenshot and press may stand";
@@ -85,7 +67,7 @@ int Script::parse(const std::string& text, std::string& why) {
       a.arg = rest;
     } else if (verb == "menu") {
       a.kind = ScriptAction::Menu;
-      if (!to_int(rest, a.id)) { why = "menu needs a command number"; return lineno; }
+      if (!parse_int(rest, a.id)) { why = "menu needs a command number"; return lineno; }
     } else if (verb == "dialog") {
       a.kind = ScriptAction::Dialog;
       a.arg = rest;
@@ -95,7 +77,7 @@ int Script::parse(const std::string& text, std::string& why) {
       a.kind = ScriptAction::Wait;
     } else if (verb == "sleep") {
       a.kind = ScriptAction::Sleep;
-      if (!to_int(rest, a.value)) { why = "sleep needs milliseconds"; return lineno; }
+      if (!parse_int(rest, a.value)) { why = "sleep needs milliseconds"; return lineno; }
     } else if (verb == "screenshot") {
       a.kind = ScriptAction::Screenshot;
       a.arg = rest;

@@ -5,6 +5,7 @@
 
 #include "platform/keys.h"
 #include "platform/resources.h"
+#include "platform/text_fields.h"
 #include "platform/ui.h"
 
 namespace kv {
@@ -29,12 +30,6 @@ void ensure_loaded() {
   if (!tables().tried) load_accelerators();
 }
 
-std::string trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
 
 }  // namespace
 
@@ -45,7 +40,7 @@ bool parse_accelerator_file(std::string_view utf8, AcceleratorTables& out, std::
   size_t start = 0;
   while (start <= utf8.size()) {
     size_t nl = utf8.find('\n', start);
-    std::string line = trim(
+    std::string line = trim_blanks(
         utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
     ++number;
     start = nl == std::string_view::npos ? utf8.size() + 1 : nl + 1;
@@ -56,7 +51,7 @@ bool parse_accelerator_file(std::string_view utf8, AcceleratorTables& out, std::
     };
     size_t sp = line.find_first_of(" \t");
     std::string first = line.substr(0, sp);
-    std::string rest = sp == std::string::npos ? "" : trim(std::string_view(line).substr(sp));
+    std::string rest = sp == std::string::npos ? "" : trim_blanks(std::string_view(line).substr(sp));
     if (first == "TABLE") {
       if (rest.empty() || rest.find_first_of(" \t") != std::string::npos)
         return fail("TABLE needs one name");

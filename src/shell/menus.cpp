@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/resources.h"
+#include "platform/text_fields.h"
 #include "platform/ui.h"
 #include "shell/options.h"
 
@@ -26,19 +27,13 @@ struct Line {
   std::string text;  // trimmed
 };
 
-std::string trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
 
 // First word of `s` and the rest after the blanks that follow it.
 std::string first_word(const std::string& s, std::string& rest) {
   size_t e = 0;
   while (e < s.size() && !std::isspace(static_cast<unsigned char>(s[e]))) ++e;
   std::string w = s.substr(0, e);
-  rest = trim(std::string_view(s).substr(e));
+  rest = trim_blanks(std::string_view(s).substr(e));
   return w;
 }
 
@@ -291,7 +286,7 @@ bool parse_menu_file(std::string_view utf8, std::vector<MenuResource>& out, std:
     std::string_view raw =
         utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     ++number;
-    std::string t = trim(raw);
+    std::string t = trim_blanks(raw);
     if (!t.empty() && t[0] != '#') lines.push_back({number, t});
     if (nl == std::string_view::npos) break;
     start = nl + 1;

@@ -3,14 +3,9 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace kv::dos {
+#include "platform/text_fields.h"
 
-static std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
+namespace kv::dos {
 
 static std::string absolute(const std::string& p, const std::string& base) {
   if (p.empty() || p[0] == '/') return p;
@@ -33,7 +28,7 @@ int parse_machine_file(const std::string& text, const std::string& base,
   int no = 0;
   while (std::getline(in, line)) {
     ++no;
-    line = trim(line);
+    line = trim_blanks(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       size_t e = line.find(']');
@@ -41,7 +36,7 @@ int parse_machine_file(const std::string& text, const std::string& base,
         why = "line " + std::to_string(no) + ": bad section header";
         return no;
       }
-      section = trim(line.substr(1, e - 1));
+      section = trim_blanks(line.substr(1, e - 1));
       for (char& c : section) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       continue;
     }
@@ -51,8 +46,8 @@ int parse_machine_file(const std::string& text, const std::string& base,
       why = "line " + std::to_string(no) + ": expected KEY=VALUE";
       return no;
     }
-    std::string key = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
+    std::string key = trim_blanks(line.substr(0, eq));
+    std::string value = trim_blanks(line.substr(eq + 1));
     char letter = key.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
     if (letter < 'A' || letter > 'Z' || (key.size() > 1 && key[1] != '.')) {
       why = "line " + std::to_string(no) + ": not a drive letter: " + key;
@@ -68,9 +63,9 @@ int parse_machine_file(const std::string& text, const std::string& base,
         why = "line " + std::to_string(no) + ": expected KIND:TARGET";
         return no;
       }
-      s.kind = trim(value.substr(0, colon));
+      s.kind = trim_blanks(value.substr(0, colon));
       for (char& c : s.kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      s.target = trim(value.substr(colon + 1));
+      s.target = trim_blanks(value.substr(colon + 1));
       if (s.kind == "alias") {
         if (s.target.size() != 1 || !std::isalpha(static_cast<unsigned char>(s.target[0]))) {
           why = "line " + std::to_string(no) + ": alias needs one drive letter";
