@@ -114,6 +114,25 @@ DirRef dir_of(const RawDirEntry& e) {
   return d;
 }
 
+// Calls visit(entry, position) for the slots of directory d in order until it returns
+// true. With `to_end_mark` the walk stops at the first slot never used (name byte 0), where
+// DOS stops looking.
+template <class Visit>
+int walk_slots(FatVolume& vol, const DirRef& d, bool to_end_mark, Visit visit) {
+  std::vector<uint32_t> lbas;
+  if (int e = vol.dir_sectors(d, lbas)) return e;
+  for (uint32_t lba : lbas) {
+    uint8_t* s = nullptr;
+    if (int e = vol.sector(lba, s)) return e;
+    for (uint16_t i = 0; i < 16; ++i) {
+      const auto& e = *reinterpret_cast<const RawDirEntry*>(s + i * 32);
+      if (to_end_mark && e.name[0] == 0x00) return 0;
+      if (visit(e, EntryPos{lba, i})) return 0;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 void dos_now(uint16_t& time, uint16_t& date) {
@@ -225,23 +244,16 @@ int FatDrive::write_entry(const EntryPos& pos, const RawDirEntry& v) {
 
 int FatDrive::lookup(const DirRef& dir, const uint8_t name[11], RawDirEntry& out,
                      EntryPos& pos) {
-  std::vector<uint32_t> lbas;
-  if (int e = vol_.dir_sectors(dir, lbas)) return e;
-  for (uint32_t lba : lbas) {
-    uint8_t* s = nullptr;
-    if (int e = vol_.sector(lba, s)) return e;
-    for (uint16_t i = 0; i < 16; ++i) {
-      const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
-      if (e->name[0] == 0x00) return kErrFileNotFound;
-      if (!is_file_entry(*e)) continue;
-      if (same_name(e->name, name)) {
-        std::memcpy(&out, e, 32);
-        pos = EntryPos{lba, i};
-        return 0;
-      }
-    }
-  }
-  return kErrFileNotFound;
+  int result = kErrFileNotFound;
+  if (int err = walk_slots(vol_, dir, true, [&](const RawDirEntry& e, EntryPos at) {
+        if (!is_file_entry(e) || !same_name(e.name, name)) return false;
+        std::memcpy(&out, &e, 32);
+        pos = at;
+        result = 0;
+        return true;
+      }))
+    return err;
+  return result;
 }
 
 int FatDrive::resolve(const std::string& path, Found& f) {
@@ -316,19 +328,15 @@ int FatDrive::zero_cluster(uint32_t c) {
 }
 
 int FatDrive::free_slot(const DirRef& dir, EntryPos& pos) {
-  std::vector<uint32_t> lbas;
-  if (int e = vol_.dir_sectors(dir, lbas)) return e;
-  for (uint32_t lba : lbas) {
-    uint8_t* s = nullptr;
-    if (int e = vol_.sector(lba, s)) return e;
-    for (uint16_t i = 0; i < 16; ++i) {
-      const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
-      if (is_free(*e)) {
-        pos = EntryPos{lba, i};
-        return 0;
-      }
-    }
-  }
+  bool found = false;
+  if (int err = walk_slots(vol_, dir, false, [&](const RawDirEntry& e, EntryPos at) {
+        if (!is_free(e)) return false;
+        pos = at;
+        found = true;
+        return true;
+      }))
+    return err;
+  if (found) return 0;
   if (dir.root) return kErrAccessDenied;  // the root directory is full
   // Grow the directory by one zero-filled cluster.
   std::vector<uint32_t> chain;
@@ -374,8 +382,6 @@ int FatDrive::list(const std::string& dir, std::vector<DirItem>& out) {
   DirRef d = f.root ? DirRef{} : dir_of(f.e);
   if (!f.root && d.root) return kErrPathNotFound;
   uint64_t self_key = f.root ? kRootKey : f.pos.key();
-  std::vector<uint32_t> lbas;
-  if (int e = vol_.dir_sectors(d, lbas)) return e;
   DirItem dot, dotdot;
   bool have_dot = false, have_dotdot = false;
   if (!f.root) {
@@ -389,31 +395,25 @@ int FatDrive::list(const std::string& dir, std::vector<DirItem>& out) {
     dotdot.first_cluster = f.parent.root ? 0 : f.parent.cluster;
   }
   std::vector<DirItem> items;
-  for (uint32_t lba : lbas) {
-    uint8_t* s = nullptr;
-    if (int e = vol_.sector(lba, s)) return e;
-    bool end = false;
-    for (uint16_t i = 0; i < 16; ++i) {
-      const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
-      if (e->name[0] == 0x00) { end = true; break; }
-      if (is_free(*e) || is_lfn(*e)) continue;
-      if (is_dot(*e)) {
-        if (f.root) continue;
-        bool two = e->name[1] == '.';
-        DirItem& it = two ? dotdot : dot;
-        it.attr = e->attr | kAttrDirectory;
-        it.time = e->time;
-        it.date = e->date;
-        (two ? have_dotdot : have_dot) = true;
-        continue;
-      }
-      if ((e->attr & kAttrVolume) && !f.root) continue;  // a label only counts in the root
-      DirItem it;
-      item_of(*e, EntryPos{lba, i}, it);
-      items.push_back(std::move(it));
-    }
-    if (end) break;
-  }
+  if (int err = walk_slots(vol_, d, true, [&](const RawDirEntry& e, EntryPos at) {
+        if (is_free(e) || is_lfn(e)) return false;
+        if (is_dot(e)) {
+          if (f.root) return false;
+          bool two = e.name[1] == '.';
+          DirItem& it = two ? dotdot : dot;
+          it.attr = e.attr | kAttrDirectory;
+          it.time = e.time;
+          it.date = e.date;
+          (two ? have_dotdot : have_dot) = true;
+          return false;
+        }
+        if ((e.attr & kAttrVolume) && !f.root) return false;  // a label only counts in the root
+        DirItem it;
+        item_of(e, at, it);
+        items.push_back(std::move(it));
+        return false;
+      }))
+    return err;
   (void)have_dot;
   (void)have_dotdot;
   if (!f.root) {
@@ -874,21 +874,14 @@ int FatDrive::remove_dir(const std::string& path) {
   if (!(f.e.attr & kAttrDirectory)) return kErrPathNotFound;
   DirRef d = dir_of(f.e);
   if (!d.root) {
-    std::vector<uint32_t> lbas;
-    if (int e = vol_.dir_sectors(d, lbas)) return e;
-    for (uint32_t lba : lbas) {
-      uint8_t* s = nullptr;
-      if (int e = vol_.sector(lba, s)) return e;
-      bool end = false;
-      for (int i = 0; i < 16; ++i) {
-        const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
-        if (e->name[0] == 0x00) { end = true; break; }
-        // Long-name parts left behind by a DOS delete do not keep a directory alive.
-        if (is_free(*e) || is_dot(*e) || is_lfn(*e)) continue;
-        return kErrAccessDenied;
-      }
-      if (end) break;
-    }
+    bool empty = true;
+    if (int err = walk_slots(vol_, d, true, [&](const RawDirEntry& e, EntryPos) {
+          // Long-name parts left behind by a DOS delete do not keep a directory alive.
+          empty = is_free(e) || is_dot(e) || is_lfn(e);
+          return !empty;
+        }))
+      return err;
+    if (!empty) return kErrAccessDenied;
   }
   // The directory's clusters keep their contents; only the chain is freed.
   f.e.name[0] = 0xE5;
@@ -984,20 +977,11 @@ int FatDrive::disk_free(DiskFree& out) {
 int FatDrive::label(std::string& out) {
   out.clear();
   if (int e = ready()) return e;
-  std::vector<uint32_t> lbas;
-  if (int e = vol_.dir_sectors(DirRef{}, lbas)) return e;
-  for (uint32_t lba : lbas) {
-    uint8_t* s = nullptr;
-    if (int e = vol_.sector(lba, s)) return e;
-    for (int i = 0; i < 16; ++i) {
-      const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
-      if (e->name[0] == 0x00) return 0;
-      if (is_free(*e) || is_lfn(*e) || !(e->attr & kAttrVolume)) continue;
-      out = shown_name(*e);
-      return 0;
-    }
-  }
-  return 0;
+  return walk_slots(vol_, DirRef{}, true, [&](const RawDirEntry& e, EntryPos) {
+    if (is_free(e) || is_lfn(e) || !(e.attr & kAttrVolume)) return false;
+    out = shown_name(e);
+    return true;
+  });
 }
 
 int FatDrive::set_label(const std::string& ansi) {
@@ -1013,24 +997,15 @@ int FatDrive::set_label(const std::string& ansi) {
   }
   if (name[0] == 0xE5) name[0] = 0x05;
   bool empty = oem.empty() || oem.find_first_not_of(' ') == std::string::npos;
-  std::vector<uint32_t> lbas;
-  if (int e = vol_.dir_sectors(DirRef{}, lbas)) return e;
   EntryPos found;
   bool have = false;
-  for (uint32_t lba : lbas) {
-    uint8_t* s = nullptr;
-    if (int e = vol_.sector(lba, s)) return e;
-    bool end = false;
-    for (uint16_t i = 0; i < 16 && !have; ++i) {
-      const auto* e = reinterpret_cast<const RawDirEntry*>(s + i * 32);
-      if (e->name[0] == 0x00) { end = true; break; }
-      if (!is_free(*e) && !is_lfn(*e) && (e->attr & kAttrVolume)) {
-        found = EntryPos{lba, i};
+  if (int err = walk_slots(vol_, DirRef{}, true, [&](const RawDirEntry& e, EntryPos at) {
+        if (is_free(e) || is_lfn(e) || !(e.attr & kAttrVolume)) return false;
+        found = at;
         have = true;
-      }
-    }
-    if (have || end) break;
-  }
+        return true;
+      }))
+    return err;
   int err = 0;
   if (have) {
     RawDirEntry* e = nullptr;
