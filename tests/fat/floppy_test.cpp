@@ -78,8 +78,9 @@ TEST(Faults, ReachSectorServicesAndFileReads) {
   ASSERT_EQ(0, d.open("\\DATA.BIN", OpenMode::Read, fh));
   std::vector<char> buf(4096);
   size_t got = 0;
-  EXPECT_EQ(0, d.read(fh, buf.data(), buf.size(), got));
-  EXPECT_EQ(1024u, got);  // short: up to the bad sector
+  // The bad sector fails the read, also after the good sectors before it came.
+  EXPECT_EQ(kErrCrc, d.read(fh, buf.data(), buf.size(), got));
+  EXPECT_EQ(1024u, got);
   EXPECT_EQ(kErrCrc, d.read(fh, buf.data(), buf.size(), got));
   EXPECT_EQ(0u, got);
   EXPECT_EQ(0, d.read(fh, buf.data(), buf.size(), got));  // healed
