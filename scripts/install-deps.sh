@@ -16,6 +16,7 @@ PKGS=(
   poppler-utils
   attr
   gzip
+  fdupes python3
 )
 
 missing=()
