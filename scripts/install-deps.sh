@@ -12,13 +12,14 @@ PKGS=(
   libgl-dev
   libgtest-dev libgmock-dev googletest
   libssl-dev
-  mtools dosfstools
+  mtools dosfstools gddrescue
   lhasa liblhasa-dev
   fonts-dejavu-core
   xvfb xauth x11-utils
   poppler-utils
   attr
   gzip
+  fdupes python3
   # installing and packaging: validators of the menu entry, the metainfo and the manual
   # page, the .deb tools and its checker
   desktop-file-utils appstream man-db groff-base dpkg-dev file lintian
