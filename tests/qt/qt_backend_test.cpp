@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fileops/delete_dialogs.h"
 #include "platform/dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialog.h"
@@ -135,6 +136,33 @@ TEST_F(QtBackendTest, RadioButtonsAreExclusiveAsTheTemplateGroupsThem) {
   EXPECT_TRUE(d.host().checked(512));
   EXPECT_FALSE(d.host().checked(511));
   EXPECT_FALSE(d.host().checked(315));
+}
+
+// Enter as the user presses it in the open dialog of that name: the key goes to the widget
+// that has the dialog's focus.
+void press_enter_in(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() != name || !w->isVisible()) continue;
+    QWidget* to = w->focusWidget() ? w->focusWidget() : w;
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+    return;
+  }
+}
+
+TEST_F(QtBackendTest, EnterAtTheDeleteQuestionDeletesAndAfterwardsCancels) {
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  kv::DeleteConfirm confirm;
+  ASSERT_TRUE(confirm.open());
+  for (const char* path : {"C:\\NOTES.TXT", "C:\\LIRE.TXT"}) {
+    QTimer::singleShot(10, [] { press_enter_in("DELETE4"); });
+    EXPECT_EQ(confirm.ask(path), kv::DeleteConfirm::kDelete) << path;
+  }
+  // Between questions "Annuler" is the default again: Enter closes the dialog.
+  press_enter_in("DELETE4");
+  QApplication::processEvents();
+  EXPECT_FALSE(confirm.is_open());
+  backend->destroy_main_window();
 }
 
 TEST_F(QtBackendTest, ScriptAnswersARealModalDialog) {

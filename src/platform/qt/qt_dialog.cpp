@@ -82,6 +82,7 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         auto* b = new QPushButton(qs(c.text), this);
         b->setDefault(c.is_default);
         b->setAutoDefault(false);
+        if (c.is_default) default_ = id;
         connect(b, &QPushButton::clicked, this, [this, id] { command(id, ui::kNotifyClicked); });
         w = b;
         break;
@@ -148,6 +149,13 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
 
 QtDialog::~QtDialog() = default;
 
+void QtDialog::set_default_button(int id) {
+  default_ = id;
+  for (const auto& c : tpl_.controls)
+    if (c.kind == ui::ControlKind::Button)
+      if (auto* b = qobject_cast<QPushButton*>(control(c.id))) b->setDefault(c.id == id);
+}
+
 QWidget* QtDialog::control(int id) const {
   auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second;
@@ -174,11 +182,10 @@ void QtDialog::reject() {
 void QtDialog::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) { reject(); return; }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    for (const auto& c : tpl_.controls)
-      if (c.kind == ui::ControlKind::Button && c.is_default) {
-        if (auto* w = control(c.id); w && w->isEnabled()) command(c.id, ui::kNotifyClicked);
-        return;
-      }
+    if (default_) {
+      if (auto* w = control(default_); w && w->isEnabled()) command(default_, ui::kNotifyClicked);
+      return;
+    }
   }
   QDialog::keyPressEvent(e);
 }
@@ -210,6 +217,8 @@ std::string QtDialogHost::get_text(int id) {
 }
 
 void QtDialogHost::set_caption(const std::string& a) { d_.setWindowTitle(qs(a)); }
+
+std::string QtDialogHost::caption_text() { return ansi(d_.windowTitle()); }
 
 void QtDialogHost::set_check(int id, bool on) {
   if (auto* b = qobject_cast<QAbstractButton*>(d_.control(id))) {
@@ -245,6 +254,8 @@ void QtDialogHost::show(int id, bool on) {
 void QtDialogHost::focus(int id) {
   if (QWidget* w = d_.control(id)) w->setFocus();
 }
+
+void QtDialogHost::set_default(int id) { d_.set_default_button(id); }
 
 void QtDialogHost::set_limit(int id, int limit) {
   if (auto* e = qobject_cast<QLineEdit*>(d_.control(id))) e->setMaxLength(limit > 0 ? limit : 32767);
