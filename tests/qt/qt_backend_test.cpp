@@ -176,6 +176,18 @@ TEST_F(QtBackendTest, ScriptAnswersARealModalDialog) {
   backend->destroy_main_window();
 }
 
+TEST_F(QtBackendTest, AnInvalidNameIsClearedWithABeep) {
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog GETNAME\n set 421 A:B\n press 1\n"
+                                   "dialog GETNAME\n set 421 AB\n press 1\n", why), 0);
+  char name[9] = "", ext[4] = "";
+  EXPECT_EQ(kv::ask_name("Nom ?", name, ext), 1);
+  EXPECT_STREQ(name, "AB");
+  EXPECT_EQ(backend->beeps(), 1);
+  backend->destroy_main_window();
+}
+
 TEST_F(QtBackendTest, MessageLineIsDrawnInTheWindow) {
   ASSERT_TRUE(backend->create_main_window("t", nullptr));
   kv::show_note(2000);

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 
 #include "platform/codepage.h"
+#include "platform/ui.h"
 #include "platform/qt/qt_progress.h"
 
 namespace kv::qtb {
@@ -325,6 +326,10 @@ int QtDialogHost::progress(int id) {
 
 void QtDialogHost::end(int result) { d_.finish(result); }
 
-void QtDialogHost::beep() { QApplication::beep(); }
+// One beep for the whole program: the backend's (which the transcript also records).
+void QtDialogHost::beep() {
+  if (ui::backend()) ui::backend()->beep();
+  else QApplication::beep();
+}
 
 }  // namespace kv::qtb
