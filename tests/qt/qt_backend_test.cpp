@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "fileops/delete_dialogs.h"
+#include "panes/listing_options.h"
+#include "panes/pane_select.h"
 #include "platform/dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialog.h"
@@ -186,6 +188,30 @@ TEST_F(QtBackendTest, AnInvalidNameIsClearedWithABeep) {
   EXPECT_STREQ(name, "AB");
   EXPECT_EQ(backend->beeps(), 1);
   backend->destroy_main_window();
+}
+
+TEST_F(QtBackendTest, ADropDownListIsFilledWithoutChoosingAnItem) {
+  // PATTERN's "Gr&oupe" does nothing until a group is chosen in its drop-down list.
+  kv::GroupFilter groups;
+  groups.count = 2;
+  groups.name_text = [](int i) { return std::string("Groupe ") + char('1' + i); };
+  groups.matches = [](const char*, const char*, int) { return 0; };
+  kv::GroupFilter before = kv::group_filter();
+  kv::set_group_filter(groups);
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("PATTERN");
+  ASSERT_NE(tpl, nullptr);
+  kv::PatternProc proc;
+  kv::qtb::QtDialog d(*tpl, proc, nullptr);
+  proc.init(d.host());
+  EXPECT_EQ(d.host().list_count(kv::kPatGroupList), 2);
+  EXPECT_EQ(d.host().list_selection(kv::kPatGroupList), -1);
+  d.command(kv::kPatGroupButton, kv::ui::kNotifyClicked);
+  EXPECT_FALSE(d.ended());
+  d.host().list_select(kv::kPatGroupList, 1);
+  d.command(kv::kPatGroupButton, kv::ui::kNotifyClicked);
+  EXPECT_TRUE(d.ended());
+  EXPECT_EQ(proc.group, 1);
+  kv::set_group_filter(before);
 }
 
 TEST_F(QtBackendTest, MessageLineIsDrawnInTheWindow) {

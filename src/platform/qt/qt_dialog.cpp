@@ -272,7 +272,12 @@ void QtDialogHost::list_clear(int id) {
 void QtDialogHost::list_add(int id, const std::string& a) {
   d_.set_quiet(true);
   if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->addItem(qs(a));
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) c->addItem(qs(a));
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) {
+    // A drop-down list gains items without a selection; QComboBox would choose the first.
+    int kept = c->currentIndex();
+    c->addItem(qs(a));
+    if (kept < 0) c->setCurrentIndex(-1);
+  }
   d_.set_quiet(false);
 }
 
