@@ -80,10 +80,11 @@ TEST(FatBoot, ClusterCountDecidesTheFatWidth) {
       img[f + 1] = img[f + 2] = '\xFF';
       if (c.fat16) img[f + 3] = '\xFF';
     }
-    FatGeometry g;
+    BootSector g;
+    decode_boot_sector(reinterpret_cast<const uint8_t*>(img.data()), g);
+    ASSERT_EQ(BootFault::None, check_boot_sector(g, kBootChecksOfFiles,
+                                                 static_cast<uint32_t>(img.size() / 512)));
     std::string why;
-    ASSERT_EQ(0, parse_boot_sector(reinterpret_cast<const uint8_t*>(img.data()),
-                                   static_cast<uint32_t>(img.size() / 512), g, why)) << why;
     EXPECT_EQ(c.clusters, g.cluster_count);
     EXPECT_EQ(c.fat16, g.fat16);
     kvtest::TempDir t;
