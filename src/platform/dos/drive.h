@@ -122,6 +122,17 @@ class Drive {
   virtual FloppyDevice* floppy() { return nullptr; }
   // True while a file handle of this drive is open.
   virtual bool busy() const { return false; }
+
+  // The medium in the drive, for commands that keep data read from it: a number never seen
+  // before whenever another disk goes in or the disk comes out; 0 where it cannot change.
+  virtual uint64_t medium_generation() const { return 0; }
+  // Holds on the medium of `generation`. While one is taken the disk changer refuses to
+  // change the disk; when the medium changed all the same (underneath the changer), every
+  // sector and track transfer is refused (kErrDiskChange, BIOS status 06h) until the holds
+  // of the old medium are released, so data of one disk never lands on another.
+  virtual void hold_medium(uint64_t generation) { (void)generation; }
+  virtual void release_medium(uint64_t generation) { (void)generation; }
+  virtual bool medium_held() const { return false; }
   // Moves the rest of open file `fh` (from its position to its end) into `dst_fh` of
   // drive `dst` without passing through the caller's buffer, where both sides allow it;
   // `copied` says how much moved, both positions are advanced by it. kErrInvalidFunction

@@ -207,6 +207,10 @@ int Machine::mount(const DriveSpec& desc, std::string& why) {
     return kErrInvalidDrive;
   }
   int i = letter - 'A';
+  if (impl_->drives[i] && impl_->drives[i]->medium_held()) {
+    why = "a command holds data read from this drive";
+    return kErrDiskChange;
+  }
   if (desc.kind == "alias") {
     if (desc.target.size() != 1) {
       why = "alias needs a drive letter";

@@ -50,7 +50,8 @@ class Machine {
   // in `why`. Relative host paths are taken relative to the machine folder.
   int load(const std::string& machine_dir, std::string& why);
   // Adds or replaces one drive (tests, the disk changer). A desc of kind "alias" with a
-  // target letter ("B=alias:A") makes the letter a second name of that drive.
+  // target letter ("B=alias:A") makes the letter a second name of that drive. A drive
+  // whose medium a command holds is not replaced (kErrDiskChange).
   int mount(const DriveSpec& desc, std::string& why);
   // Adds or replaces one drive made by the caller (the disk changer, tests).
   void mount_drive(const DriveSpec& desc, std::unique_ptr<Drive> drive);

@@ -69,6 +69,12 @@ class FatDrive : public Drive {
   void media_changed() override;
   FloppyDevice* floppy() override { return floppy_.get(); }
   bool busy() const override { return !handles_.empty(); }
+  uint64_t medium_generation() const override { return generation_; }
+  void hold_medium(uint64_t generation) override { holds_.push_back(generation); }
+  void release_medium(uint64_t generation) override;
+  bool medium_held() const override { return !holds_.empty(); }
+  // A hold names a medium that is no longer in the drive.
+  bool medium_stale() const;
 
  private:
   struct Node;
@@ -115,6 +121,8 @@ class FatDrive : public Drive {
   std::map<int, std::unique_ptr<Handle>> handles_;
   std::map<uint64_t, std::weak_ptr<Node>> nodes_;
   int next_handle_ = 1;
+  uint64_t generation_ = 0;     // of the medium in the drive (a new one at every change)
+  std::vector<uint64_t> holds_;  // generation of each hold taken
 
   friend class FloppyDevice;
 };
