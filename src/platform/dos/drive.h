@@ -56,6 +56,19 @@ struct DiskFree {
 };
 
 enum class OpenMode { Read = 0, Write = 1, ReadWrite = 2 };
+
+// How a file is read (Drive::open_read): bits.
+enum : unsigned {
+  kReadPlain = 0,
+  // The data come from the medium itself, not from what a cache kept: checks that a file
+  // can be read (host files: the page cache of the file is dropped first; images: the
+  // driver's cached directory and FAT sectors are dropped, and the injected faults apply).
+  kReadFromMedium = 1,
+  // The file's access time stays as it was (searching and checking read many files the
+  // person never opened). Where the system refuses it (a file of another owner) the read
+  // goes on without it.
+  kReadKeepAccessTime = 2,
+};
 enum class Whence { Set = 0, Cur = 1, End = 2 };
 
 class FloppyDevice;  // BIOS track services of a floppy unit (platform/dos/floppy.h)
@@ -74,6 +87,12 @@ class Drive {
 
   // Files. `fh` is the drive's own handle number.
   virtual int open(const std::string& path, OpenMode mode, int& fh) = 0;
+  // Opens a file for reading in the way `how` asks (kReadFromMedium, kReadKeepAccessTime).
+  // A drive that has nothing to do for a bit reads as open() does.
+  virtual int open_read(const std::string& path, unsigned how, int& fh) {
+    (void)how;
+    return open(path, OpenMode::Read, fh);
+  }
   // Creates or truncates (exclusive: fails with kErrFileExists when the name exists).
   virtual int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) = 0;
   virtual int read(int fh, void* buf, size_t n, size_t& got) = 0;

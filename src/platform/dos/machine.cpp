@@ -384,6 +384,11 @@ int Machine::open(const std::string& path, OpenMode mode, int& handle) {
                     handle);
 }
 
+int Machine::open_read(const std::string& path, unsigned how, int& handle) {
+  return new_handle(path, [how](Drive& d, const std::string& in, int& fh) { return d.open_read(in, how, fh); },
+                    handle);
+}
+
 int Machine::create(const std::string& path, uint8_t attr, int& handle) {
   const uint8_t a = attr & ~kAttrDirectory;
   return new_handle(path, [a](Drive& d, const std::string& in, int& fh) { return d.create(in, a, false, fh); },

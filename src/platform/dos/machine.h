@@ -72,6 +72,8 @@ class Machine {
   // INT 21h services, on full or relative DOS paths. Handles are the machine's own
   // (5 and up), never a drive's.
   int open(const std::string& path, OpenMode mode, int& handle);
+  // Opens for reading the way `how` asks (drive.h: kReadFromMedium, kReadKeepAccessTime).
+  int open_read(const std::string& path, unsigned how, int& handle);
   int create(const std::string& path, uint8_t attr, int& handle);
   int create_new(const std::string& path, uint8_t attr, int& handle);  // exclusive
   int read(int handle, void* buf, size_t n, size_t& got);

@@ -1040,6 +1040,11 @@ int FatDrive::set_label(const std::string& ansi) {
   return done(err);
 }
 
+int FatDrive::open_read(const std::string& path, unsigned how, int& fh) {
+  if ((how & kReadFromMedium) && image_.is_open()) vol_.flush();
+  return open(path, OpenMode::Read, fh);
+}
+
 void FatDrive::release_medium(uint64_t generation) {
   for (auto it = holds_.begin(); it != holds_.end(); ++it)
     if (*it == generation) {

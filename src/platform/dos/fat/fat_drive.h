@@ -44,6 +44,9 @@ class FatDrive : public Drive {
   int list(const std::string& dir, std::vector<DirItem>& out) override;
   int stat(const std::string& path, DirItem& out) override;
   int open(const std::string& path, OpenMode mode, int& fh) override;
+  // kReadFromMedium: the cached directory and FAT sectors are dropped first, so a check
+  // meets the faults of the medium on the way to the data too.
+  int open_read(const std::string& path, unsigned how, int& fh) override;
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override;
   int read(int fh, void* buf, size_t n, size_t& got) override;
   int write(int fh, const void* buf, size_t n, size_t& put) override;
