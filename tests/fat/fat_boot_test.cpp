@@ -222,8 +222,10 @@ TEST(FatBoot, HostileChainsAndNamesFailCleanly) {
   ASSERT_EQ(0, d.open("\\SHORT", OpenMode::Read, fh));
   char buf[1024];
   size_t got = 0;
-  EXPECT_EQ(0, d.read(fh, buf, sizeof buf, got));
-  EXPECT_EQ(512u, got);  // what the chain holds
+  // A chain shorter than the size is damage, never the end of the file: the read fails
+  // even though it got what the chain holds.
+  EXPECT_NE(0, d.read(fh, buf, sizeof buf, got));
+  EXPECT_EQ(512u, got);
   EXPECT_NE(0, d.read(fh, buf, sizeof buf, got));
   d.close(fh);
   std::vector<DirItem> items;

@@ -577,7 +577,9 @@ int FatDrive::read(int fh, void* buf, size_t n, size_t& got) {
   while (got < want) {
     uint64_t pos = h->pos;
     size_t ci = static_cast<size_t>(pos / bpc);
-    if (ci >= nd.clusters.size()) return got ? 0 : kErrGeneralFailure;  // chain too short
+    // A chain that ends before the size of its entry is a damaged volume: the bytes read
+    // so far are no whole file, so the read fails however far it came.
+    if (ci >= nd.clusters.size()) return kErrGeneralFailure;
     // A run of consecutive clusters is read in one transfer.
     uint64_t run_end = cluster_run_end(nd.clusters, ci, bpc, pos + (want - got));
     uint64_t chunk = std::min<uint64_t>(want - got, run_end - pos);
@@ -603,7 +605,7 @@ int FatDrive::read(int fh, void* buf, size_t n, size_t& got) {
     if (!direct && usable) std::memcpy(out + got, tmp.data() + skip, static_cast<size_t>(usable));
     got += static_cast<size_t>(usable);
     h->pos += usable;
-    if (st) return got ? 0 : dos_error_of_status(st, false);  // short, or the error itself
+    if (st) return dos_error_of_status(st, false);  // `got` says how far it came
   }
   return 0;
 }
