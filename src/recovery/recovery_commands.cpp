@@ -11,6 +11,5 @@ void register_recovery_commands(RecoveryRegistrar reg) {
   reg(9056, partial_recovery_command);
 }
 
-void partial_recovery_command(int) {}
 
 }  // namespace kv

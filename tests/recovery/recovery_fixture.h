@@ -26,6 +26,8 @@ class Recovery : public cmtest::Commands {
   // mtools commands run on the image after the tree was copied, before start-up ("mdel
   // ::/A.TXT" without "-i").
   virtual std::vector<std::string> before_start() { return {}; }
+  // The image's fault file, when it has one.
+  virtual std::string faults() { return ""; }
   void stage(const std::string& rel, const std::string& bytes) {
     fs::create_directories(fs::path(staged(rel)).parent_path());
     kvtest::write_file(staged(rel), bytes);
@@ -47,6 +49,7 @@ class Recovery : public cmtest::Commands {
                                    " 2>&1", &out))
           << cmd << "\n" << out;
     }
+    if (!faults().empty()) kvtest::write_file(image() + ".faults", faults());
     add_drive_line("D=image:d.img");
   }
   void SetUp() override {
