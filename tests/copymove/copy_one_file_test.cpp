@@ -8,6 +8,7 @@
 
 #include "copymove/copymove_support.h"
 #include "fileops/copy_dialogs.h"
+#include "fileops/byte_compare.h"
 #include "fileops/copy_one_file.h"
 
 using namespace kv;
@@ -28,7 +29,15 @@ class CopyOne : public kvtest::MachineFixture {
     cmtest::make_image(tmp / "bad.img", 1440);
     // A damaged stretch well inside the data area of a 1.44 MB floppy.
     kvtest::write_file(tmp / "bad.img.faults", "sectors 200-260 write status=04\n");
-    return "C=dir:c\nD=image:d.img\nF=image:small.img\nG=image:wp.img\nH=image:bad.img\n";
+    // BIG.BIN (100,000 bytes, sectors 33-228) with a sector that cannot be read.
+    cmtest::make_image(tmp / "rd.img", 1440);
+    kvtest::write_file(tmp / "big.bin", cmtest::pattern(100000, 4));
+    std::string out;
+    EXPECT_EQ(kvtest::run("MTOOLS_SKIP_CHECK=1 mcopy -i " + cmtest::quoted(tmp / "rd.img") + " " +
+                              cmtest::quoted(tmp / "big.bin") + " ::/BIG.BIN 2>&1", &out), 0) << out;
+    kvtest::write_file(tmp / "rd.img.faults", "sector 114 read\n");
+    return "C=dir:c\nD=image:d.img\nF=image:small.img\nG=image:wp.img\nH=image:bad.img\n"
+           "R=image:rd.img\n";
   }
   CopyFileJob job(const std::string& from, const std::string& to) {
     CopyFileJob j;
@@ -47,7 +56,7 @@ class CopyOne : public kvtest::MachineFixture {
     ASSERT_EQ(fs_close(h), 0);
   }
   void release_images() {
-    for (char l : {'D', 'F', 'G', 'H'}) machine->unmount(l);
+    for (char l : {'D', 'F', 'G', 'H', 'R'}) machine->unmount(l);
   }
 };
 
@@ -127,6 +136,47 @@ TEST_F(CopyOne, ReplacingAReadOnlyTargetKeepsItUntilTheNewContentsAreComplete) {
   EXPECT_EQ(cmtest::leftovers("C:\\"), 0);
 }
 
+TEST_F(CopyOne, AReplacedFileTakesTheSourceAttributesOnHostAndImage) {
+  // The write bits come from the source's read-only; the target's other permission bits stay.
+  struct Case {
+    uint8_t source, target;
+  } cases[] = {{kAttrReadOnly | kAttrArchive, kAttrArchive},
+               {kAttrReadOnly, kAttrReadOnly | kAttrHidden},
+               {kAttrArchive, kAttrReadOnly},
+               {kAttrSystem, 0}};
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string name = "R" + std::to_string(i++) + ".TXT";
+    put("SRC.TXT", "new " + name);
+    ASSERT_EQ(fs_set_attributes("C:\\SRC.TXT", c.source), 0);
+    for (const std::string& dst : {"C:\\" + name, "D:\\" + name}) {
+      if (dst[0] == 'C') {
+        put(name, "old");
+        ASSERT_EQ(chmod(host(name).c_str(), 0640), 0);
+      } else {
+        int h = fs_create_new(dst.c_str());
+        ASSERT_NE(h, -1);
+        ASSERT_EQ(fs_close(h), 0);
+      }
+      ASSERT_EQ(fs_set_attributes(dst.c_str(), c.target), 0);
+      CopyFileJob j = job("C:\\SRC.TXT", dst);
+      j.overwrite = true;
+      CopyFileResult res;
+      ASSERT_EQ(copy_one_file(j, res), 0) << dst;
+      EXPECT_EQ(cmtest::look(dst.c_str()).attr, c.source) << dst;
+      EXPECT_EQ(res.target_attr, c.source) << dst;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(host(name).c_str(), &st), 0);
+    mode_t want = (c.source & kAttrReadOnly) ? 0440 : 0640;
+    EXPECT_EQ(st.st_mode & 07777, want) << name;
+    ASSERT_EQ(fs_set_attributes("C:\\SRC.TXT", 0), 0);
+  }
+  EXPECT_EQ(cmtest::leftovers("C:\\"), 0);
+  release_images();
+  cmtest::fsck_clean(tmp / "d.img");
+}
+
 TEST_F(CopyOne, CancelBetweenPiecesLeavesNoTarget) {
   // Host to host moves pieces of kCopyPiece in the kernel, an image takes the buffer's
   // pieces: both poll between pieces.
@@ -204,6 +254,21 @@ TEST_F(CopyOne, FailuresOnImagesKeepTheSourceAndLeaveNoPartialTarget) {
   EXPECT_EQ(f.find("KV_"), std::string::npos) << f;
   EXPECT_EQ(cmtest::mdir(tmp / "bad.img", "/").find("BIG"), std::string::npos);
   for (const char* img : {"small.img", "bad.img", "wp.img"}) cmtest::fsck_clean(tmp / img);
+}
+
+TEST_F(CopyOne, EveryWholeFileReaderFailsOnASourceItCannotReadToTheEnd) {
+  // The same bytes on the host, so that only the bad sector can make a difference.
+  put("SAME.BIN", cmtest::pattern(100000, 4));
+  CopyFileJob j = job("R:\\BIG.BIN", "C:\\ONE.BIN");
+  CopyFileResult res;
+  EXPECT_EQ(copy_one_file(j, res), 2018);
+  EXPECT_TRUE(res.removed);
+  EXPECT_NE(fs_copy_file(false, "R:\\BIG.BIN", "C:\\TWO.BIN", nullptr), 0);
+  EXPECT_EQ(byte_compare("R:\\BIG.BIN", "C:\\SAME.BIN", true), 2018);
+  EXPECT_EQ(byte_compare("C:\\SAME.BIN", "R:\\BIG.BIN", true), 2033);
+  EXPECT_FALSE(host_exists("ONE.BIN"));
+  EXPECT_FALSE(host_exists("TWO.BIN"));
+  EXPECT_EQ(cmtest::leftovers("C:\\"), 0);
 }
 
 }  // namespace
