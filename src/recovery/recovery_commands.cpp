@@ -6,7 +6,5 @@ namespace kv {
 
 void recovery_init() { recovery::register_journal(); }
 
-void entry_undelete_command(int) {}
-void partial_recovery_command(int) {}
 
 }  // namespace kv
