@@ -22,6 +22,7 @@ namespace kv::qtb {
 
 QString qs(const std::string& a) { return QString::fromStdString(cp::ansi_to_utf8(a)); }
 std::string ansi(const QString& s) { return cp::utf8_to_ansi(s.toStdString()); }
+QString shown(const std::string& a) { return QString::fromStdString(cp::ansi_to_shown_utf8(a)); }
 
 namespace {
 
@@ -271,7 +272,7 @@ void QtDialogHost::list_clear(int id) {
 
 void QtDialogHost::list_add(int id, const std::string& a) {
   d_.set_quiet(true);
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->addItem(qs(a));
+  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->addItem(shown(a));
   if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) {
     // A drop-down list gains items without a selection; QComboBox would choose the first.
     int kept = c->currentIndex();
