@@ -9,13 +9,14 @@ PKGS=(
   libgl-dev
   libgtest-dev libgmock-dev googletest
   libssl-dev
-  mtools dosfstools
+  mtools dosfstools gddrescue
   lhasa liblhasa-dev
   fonts-dejavu-core
   xvfb xauth x11-utils
   poppler-utils
   attr
   gzip
+  fdupes python3
 )
 
 missing=()

@@ -17,6 +17,16 @@ const ControlTemplate* DialogTemplate::find(int id) const {
   return nullptr;
 }
 
+int DialogTemplate::radio_group(int id) const {
+  int group = -1;
+  for (const auto& c : controls) {
+    if (c.kind != ControlKind::Radio) continue;
+    if (c.group || group < 0) ++group;
+    if (c.id == id) return group;
+  }
+  return -1;
+}
+
 void DialogProc::command(DialogHost& host, int id, int notify) {
   (void)notify;
   if (id == 1) host.end(1);

@@ -57,6 +57,10 @@ struct DialogTemplate {
   bool modeless = false;
   std::vector<ControlTemplate> controls;
   const ControlTemplate* find(int id) const;
+  // The radio group a control belongs to (numbered from 0 in template order), or -1 for a
+  // control that is no radio button. A radio flagged `group` opens a new group; the radios
+  // after it join that group until the next one flagged, whatever stands between them.
+  int radio_group(int id) const;
 };
 
 // Looks up a named dialog template from resources; nullptr when unknown.

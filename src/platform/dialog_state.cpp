@@ -62,19 +62,10 @@ std::string DataDialogHost::get_text(int id) { return state(id).text; }
 void DataDialogHost::set_check(int id, bool on) { state(id).checked = on; }
 
 void DataDialogHost::tick_radio(int id) {
-  // Find the group of id: from the last control flagged `group` at or before it to the next.
-  int start = -1, end = static_cast<int>(tpl_.controls.size());
-  int pos = -1;
-  for (int i = 0; i < static_cast<int>(tpl_.controls.size()); ++i)
-    if (tpl_.controls[i].id == id) pos = i;
-  if (pos < 0) { set_check(id, true); return; }
-  for (int i = pos; i >= 0; --i)
-    if (tpl_.controls[i].kind == ControlKind::Radio && (tpl_.controls[i].group || i == 0)) { start = i; break; }
-  if (start < 0) start = 0;
-  for (int i = pos + 1; i < static_cast<int>(tpl_.controls.size()); ++i)
-    if (tpl_.controls[i].kind != ControlKind::Radio || tpl_.controls[i].group) { end = i; break; }
-  for (int i = start; i < end; ++i)
-    if (tpl_.controls[i].kind == ControlKind::Radio) set_check(tpl_.controls[i].id, false);
+  int group = tpl_.radio_group(id);
+  if (group >= 0)
+    for (const auto& c : tpl_.controls)
+      if (c.id != id && tpl_.radio_group(c.id) == group) set_check(c.id, false);
   set_check(id, true);
 }
 

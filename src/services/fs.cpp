@@ -164,6 +164,14 @@ int fs_set_attributes(const char* path, uint8_t attr) {
   return note(m->set_attr(path, attr)) ? 2013 : 0;
 }
 
+int fs_get_attributes(const char* path, uint8_t* attr) {
+  Machine* m = machine();
+  uint8_t a = 0;
+  if (!m || !path || note(m->get_attr(path, a))) return -1;
+  if (attr) *attr = a;
+  return 0;
+}
+
 int fs_delete(const char* path) {
   Machine* m = machine();
   if (!m || !path) return 2015;

@@ -77,6 +77,7 @@ int fs_rename(const char* from, const char* to);           // 0 or 2021
 // Puts a freshly written file in place of an existing one (same drive); 0 or 2021.
 int fs_replace(const char* from, const char* to);
 int fs_set_attributes(const char* path, uint8_t attr);     // 0 or 2013
+int fs_get_attributes(const char* path, uint8_t* attr);    // 0 or -1
 int fs_delete(const char* path);                           // 0 or 2015
 int fs_delete_forced(const char* path, bool clear);        // 0, 2013 or 2015
 int fs_remove_dir(const char* path);                       // 0 or 2016

@@ -9,6 +9,7 @@
 #include "packer/pack_command.h"
 #include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
+#include "recovery/recovery_commands.h"
 #include "search/groups.h"
 #include "services/dialogs.h"
 #include "services/file_select_dialog.h"
@@ -46,6 +47,7 @@ void wire_program() {
   register_fileops_commands(register_command);
   register_show("work", show_work_window);
   register_copy_commands(register_command);
+  register_recovery_commands(register_command);
   FileCommandSettings files;
   files.from_cursor = dispatch_single_entry;
   files.confirm_all = [] { return g_options.confirm_all != 0; };

@@ -127,6 +127,47 @@ TEST_F(CopyOne, ReplacingAReadOnlyTargetKeepsItUntilTheNewContentsAreComplete) {
   EXPECT_EQ(cmtest::leftovers("C:\\"), 0);
 }
 
+TEST_F(CopyOne, AReplacedFileTakesTheSourceAttributesOnHostAndImage) {
+  // The write bits come from the source's read-only; the target's other permission bits stay.
+  struct Case {
+    uint8_t source, target;
+  } cases[] = {{kAttrReadOnly | kAttrArchive, kAttrArchive},
+               {kAttrReadOnly, kAttrReadOnly | kAttrHidden},
+               {kAttrArchive, kAttrReadOnly},
+               {kAttrSystem, 0}};
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string name = "R" + std::to_string(i++) + ".TXT";
+    put("SRC.TXT", "new " + name);
+    ASSERT_EQ(fs_set_attributes("C:\\SRC.TXT", c.source), 0);
+    for (const std::string& dst : {"C:\\" + name, "D:\\" + name}) {
+      if (dst[0] == 'C') {
+        put(name, "old");
+        ASSERT_EQ(chmod(host(name).c_str(), 0640), 0);
+      } else {
+        int h = fs_create_new(dst.c_str());
+        ASSERT_NE(h, -1);
+        ASSERT_EQ(fs_close(h), 0);
+      }
+      ASSERT_EQ(fs_set_attributes(dst.c_str(), c.target), 0);
+      CopyFileJob j = job("C:\\SRC.TXT", dst);
+      j.overwrite = true;
+      CopyFileResult res;
+      ASSERT_EQ(copy_one_file(j, res), 0) << dst;
+      EXPECT_EQ(cmtest::look(dst.c_str()).attr, c.source) << dst;
+      EXPECT_EQ(res.target_attr, c.source) << dst;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(host(name).c_str(), &st), 0);
+    mode_t want = (c.source & kAttrReadOnly) ? 0440 : 0640;
+    EXPECT_EQ(st.st_mode & 07777, want) << name;
+    ASSERT_EQ(fs_set_attributes("C:\\SRC.TXT", 0), 0);
+  }
+  EXPECT_EQ(cmtest::leftovers("C:\\"), 0);
+  release_images();
+  cmtest::fsck_clean(tmp / "d.img");
+}
+
 TEST_F(CopyOne, CancelBetweenPiecesLeavesNoTarget) {
   // Host to host moves pieces of kCopyPiece in the kernel, an image takes the buffer's
   // pieces: both poll between pieces.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "platform/dialog_state.h"
 #include "platform/resources.h"
 
 using kv::ui::ControlKind;
@@ -108,4 +109,24 @@ TEST(ScrollTarget, EachActionAndItsLimits) {
   for (const auto& c : cases)
     EXPECT_EQ(kv::ui::scroll_target(c.a, c.pos, c.thumb, c.min, c.max, c.page, c.mult, c.base), c.want)
         << int(c.a) << " from " << c.pos;
+}
+
+TEST(DialogTemplates, RadioGroupsRunFromOneGroupFlagToTheNext) {
+  // In DISPMUS the two filter radios have edit fields and a label between them.
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("DISPMUS");
+  ASSERT_NE(tpl, nullptr);
+  EXPECT_EQ(tpl->radio_group(511), tpl->radio_group(512));
+  EXPECT_NE(tpl->radio_group(512), tpl->radio_group(315));
+  EXPECT_EQ(tpl->radio_group(315), tpl->radio_group(319));
+  EXPECT_EQ(tpl->radio_group(314), -1);  // an edit field
+  kv::ui::DataDialogHost h(*tpl);
+  for (int first : {511, 512}) {
+    int second = first == 511 ? 512 : 511;
+    h.tick_radio(first);
+    h.tick_radio(315);
+    h.tick_radio(second);
+    EXPECT_FALSE(h.checked(first));
+    EXPECT_TRUE(h.checked(second));
+    EXPECT_TRUE(h.checked(315));
+  }
 }

@@ -4,8 +4,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QTimer>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/qt/qt_backend.h"
@@ -72,6 +76,57 @@ TEST_F(QtBackendTest, TemplateBecomesWidgetsAndTheProcedureSeesThem) {
   auto* label = qobject_cast<QLabel*>(d.control(422));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "Texte");
+}
+
+// A mouse click on the left of a widget, as the window system delivers it.
+void click(QWidget* w) {
+  QPointF at(8, w->height() / 2.0);  // on the indicator
+  QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(w, &up);
+  QApplication::processEvents();
+}
+
+TEST_F(QtBackendTest, RadioButtonsAreExclusiveAsTheTemplateGroupsThem) {
+  // Radios of one group stand apart in these templates (edit fields and combo boxes between
+  // them); a click or an arrow key checks one and clears the rest of its group only.
+  struct Case {
+    const char* dialog;
+    std::vector<int> clicks;
+    std::vector<int> on, off;
+  } cases[] = {
+      {"DISPMUS", {511, 512}, {512}, {511}},
+      {"DISPMUS", {512, 511, 316}, {511, 316}, {512, 315, 317}},
+      {"DISKCHG", {703, 705, 708}, {708}, {703, 705}},
+      {"DISKCHG", {708, 705}, {705}, {703, 708}},
+  };
+  for (const Case& c : cases) {
+    const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog(c.dialog);
+    ASSERT_NE(tpl, nullptr);
+    kv::ui::DialogProc proc;
+    kv::qtb::QtDialog d(*tpl, proc, nullptr);
+    d.show();
+    QApplication::processEvents();
+    for (int id : c.clicks) click(d.control(id));
+    for (int id : c.on) EXPECT_TRUE(d.host().checked(id)) << c.dialog << " " << id;
+    for (int id : c.off) EXPECT_FALSE(d.host().checked(id)) << c.dialog << " " << id;
+  }
+  // The arrow keys move within the group and check as they go.
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("DISPMUS");
+  kv::ui::DialogProc proc;
+  kv::qtb::QtDialog d(*tpl, proc, nullptr);
+  d.show();
+  QApplication::processEvents();
+  click(d.control(511));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(d.control(511), &down);
+  QApplication::processEvents();
+  EXPECT_TRUE(d.host().checked(512));
+  EXPECT_FALSE(d.host().checked(511));
+  EXPECT_FALSE(d.host().checked(315));
 }
 
 TEST_F(QtBackendTest, ScriptAnswersARealModalDialog) {

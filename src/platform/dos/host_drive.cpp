@@ -1046,9 +1046,17 @@ class HostDrive final : public Drive {
     }
     if (replacing) {
       // The new contents keep the replaced file's permission bits and group, so a private
-      // file does not become readable by others through its replacement.
+      // file does not become readable by others through its replacement. Read-only is the
+      // new entry's own attribute (as on a FAT drive): it decides the write bits.
       if (b.exists) {
-        if (::chmod(a.path.c_str(), b.st.st_mode & 07777) != 0) return map_errno(errno);
+        mode_t want = b.st.st_mode & 07777;
+        if (S_ISREG(a.st.st_mode)) {
+          if (!(a.st.st_mode & S_IWUSR))
+            want &= ~static_cast<mode_t>(0222);
+          else
+            want |= S_IWUSR;
+        }
+        if (::chmod(a.path.c_str(), want) != 0) return map_errno(errno);
         if (::chown(a.path.c_str(), static_cast<uid_t>(-1), b.st.st_gid) != 0) {
           // Not every user may give a file another group; the permission bits still hold.
         }

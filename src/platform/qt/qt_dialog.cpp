@@ -67,7 +67,7 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
   auto px = [&](int v, double u) { return static_cast<int>(v * u + 0.5); };
   setFixedSize(px(tpl.w, ux), px(tpl.h, uy));
 
-  QButtonGroup* radios = nullptr;
+  std::map<int, QButtonGroup*> radios;  // by the template's radio group
   for (const auto& c : tpl.controls) {
     QWidget* w = nullptr;
     const int id = c.id;
@@ -110,12 +110,13 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         break;
       }
       case ui::ControlKind::Radio: {
-        if (c.group || !radios) {
-          radios = new QButtonGroup(this);
-          radios->setExclusive(true);
+        QButtonGroup*& group = radios[tpl.radio_group(id)];
+        if (!group) {
+          group = new QButtonGroup(this);
+          group->setExclusive(true);
         }
         auto* b = new QRadioButton(qs(c.text), this);
-        radios->addButton(b);
+        group->addButton(b);
         connect(b, &QRadioButton::clicked, this, [this, id] { command(id, ui::kNotifyClicked); });
         w = b;
         break;
@@ -174,7 +175,6 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         break;
       }
     }
-    if (c.kind != ui::ControlKind::Radio) radios = nullptr;
     w->setGeometry(px(c.x, ux), px(c.y, uy), px(c.w, ux), px(c.h, uy));
     // The procedure lays its cells out in init, before the area is first shown.
     if (auto* g = dynamic_cast<CellGridWidget*>(w)) g->grid().set_size(w->width(), w->height());
