@@ -2,10 +2,15 @@
 // used with the mouse on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 
+#include "platform/cell_grid.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_cell_grid.h"
+#include "platform/qt/qt_main_window.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_scroll_bar.h"
 #include "platform/script.h"
@@ -116,6 +121,121 @@ TEST_F(QtControls, ScriptScrollsTheRealBar) {
   kv::cmd_tab_width();
   EXPECT_EQ(kv::g_options.tab_width, 21);
   backend->destroy_main_window();
+}
+
+// Templates made for these tests.
+const kv::ui::DialogTemplate& test_template(const char* name) {
+  static std::vector<kv::ui::DialogTemplate> all;
+  if (all.empty()) {
+    kv::ui::parse_dialogs(
+        "DIALOG MAP 120 60 \"c\"\nGRID 290 4 4 112 40\nBUTTON 2 4 48 30 10 \"x\"\nEND\n"
+        "DIALOG LISTS 120 60 \"c\"\nLIST 500 4 4 50 40 fixed\nLIST 501 60 4 50 40 oem\n"
+        "LIST 502 4 46 50 10\nEND\n",
+        all);
+  }
+  for (const auto& t : all)
+    if (t.name == name) return t;
+  static kv::ui::DialogTemplate none;
+  return none;
+}
+
+// Lays out 8 x 2 cells of 10 x 10 on a pitch of 12 and remembers the clicks.
+struct MapProc : kv::ui::DialogProc {
+  std::vector<int> clicks;
+  void init(kv::ui::DialogHost& h) override {
+    kv::ui::CellGrid* g = h.grid(290);
+    ASSERT_NE(g, nullptr);
+    g->set_uniform(16, 8, kv::ui::Rect{2, 2, 10, 10}, 12, 12);
+    g->fill(kv::ui::Cell{' ', kv::ui::CellMark::Char, kv::ui::Colour::Black, kv::ui::Colour::LightGrey, 1});
+  }
+  void grid_click(kv::ui::DialogHost&, int id, int cell, int buttons) override {
+    if (id == 290 && buttons == kv::ui::kButtonLeft) clicks.push_back(cell);
+  }
+};
+
+TEST_F(QtControls, OneChangedCellRepaintsItsRectangleOnly) {
+  MapProc proc;
+  kv::qtb::QtDialog d(test_template("MAP"), proc, nullptr);
+  d.set_quiet(true);
+  proc.init(d.host());
+  d.set_quiet(false);
+  d.show();
+  QApplication::processEvents();
+  auto* w = dynamic_cast<kv::qtb::CellGridWidget*>(d.control(290));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(&w->grid(), d.host().grid(290));
+  EXPECT_EQ(w->grid().width(), w->width());
+  const int before = w->paints();
+
+  kv::ui::Cell done{' ', kv::ui::CellMark::Diamond, kv::ui::Colour::Black, kv::ui::Colour::Green, 2};
+  d.host().grid(290)->set(10, done);  // column 2, row 1
+  QApplication::processEvents();
+  EXPECT_EQ(w->paints(), before + 1);
+  EXPECT_EQ(w->last_paint(), QRegion(QRect(2 + 2 * 12, 2 + 12, 10, 10)));
+  // Stored again unchanged: no paint at all.
+  d.host().grid(290)->set(10, done);
+  QApplication::processEvents();
+  EXPECT_EQ(w->paints(), before + 1);
+
+  // The cell is green with its black diamond in the middle; its neighbour stays grey.
+  QImage img = w->grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(2 + 2 * 12 + 1, 2 + 12 + 1)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(img.pixel(2 + 2 * 12 + 5, 2 + 12 + 4)), QColor(Qt::black));  // the diamond's widest line
+  EXPECT_EQ(QColor(img.pixel(2 + 3 * 12 + 1, 2 + 12 + 1)), QColor(0xC0, 0xC0, 0xC0));
+
+  // Clicks name the cell under the pointer, or -1 between cells.
+  click(w, QPoint(2 + 5 * 12 + 4, 2 + 4));
+  click(w, QPoint(2 + 10 + 1, 5));
+  EXPECT_EQ(proc.clicks, (std::vector<int>{5, -1}));
+}
+
+TEST_F(QtControls, AWorkWindowCellAreaRepaintsInTheMainWindow) {
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  kv::qtb::MainWindow* mw = backend->main_window();
+  mw->resize(400, 300);
+  kv::ui::CellGrid grid;
+  grid.set_uniform(4, 4, kv::ui::Rect{0, 0, 8, 8}, 8, 8);
+  grid.fill(kv::ui::Cell{' ', kv::ui::CellMark::Char, kv::ui::Colour::Black, kv::ui::Colour::White, 0});
+  kv::ui::MainViewDisplay v;
+  v.work_window = true;
+  v.work.rect = kv::ui::Rect{0, 0, 300, 200};
+  v.work.list = kv::ui::Rect{2, 2, 296, 196};
+  v.work.grid = &grid;
+  v.work.grid_rect = kv::ui::Rect{20, 30, 32, 8};
+  backend->show_main_view(v);
+  QApplication::processEvents();
+  ASSERT_NE(grid.observer(), nullptr);
+  grid.set(2, kv::ui::Cell{' ', kv::ui::CellMark::Char, kv::ui::Colour::White, kv::ui::Colour::Red, 0});
+  QApplication::processEvents();
+  QImage img = mw->grab().toImage();
+  const int top = mw->client_top();
+  EXPECT_EQ(QColor(img.pixel(20 + 16 + 3, top + 30 + 3)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(img.pixel(20 + 24 + 3, top + 30 + 0)), QColor(Qt::white));
+  // Without the work window the model is let go.
+  backend->show_main_view(kv::ui::MainViewDisplay{});
+  EXPECT_EQ(grid.observer(), nullptr);
+  backend->destroy_main_window();
+}
+
+TEST_F(QtControls, FixedPitchListsUseTheNamedFontsAndOemBytes) {
+  kv::ui::DialogProc proc;
+  kv::qtb::QtDialog d(test_template("LISTS"), proc, nullptr);
+  auto* fixed = qobject_cast<QListWidget*>(d.control(500));
+  auto* oem = qobject_cast<QListWidget*>(d.control(501));
+  auto* plain = qobject_cast<QListWidget*>(d.control(502));
+  ASSERT_TRUE(fixed && oem && plain);
+  EXPECT_EQ(fixed->font().family(), "DejaVu Sans Mono");
+  EXPECT_EQ(oem->font().family(), "DejaVu Sans Mono");
+  EXPECT_NE(plain->font().family(), "DejaVu Sans Mono");
+  EXPECT_TRUE(QFontInfo(fixed->font()).fixedPitch());
+  // The OEM list takes code page 437 bytes: box-drawing characters, accents of 437.
+  const std::string line = "\xC3\xC4\xC4" "CAF\x90";  // tee, two lines, CAFÉ in 437
+  d.host().list_add(501, line);
+  d.host().list_add(500, "CAF\xC9");  // ANSI É
+  EXPECT_EQ(oem->item(0)->text(), QString::fromUtf8("├──CAFÉ"));
+  EXPECT_EQ(fixed->item(0)->text(), QString::fromUtf8("CAFÉ"));
+  EXPECT_EQ(d.host().list_item(501, 0), line);
+  EXPECT_EQ(d.host().list_item(500, 0), "CAF\xC9");
 }
 
 }  // namespace
