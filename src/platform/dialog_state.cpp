@@ -136,6 +136,20 @@ void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* 
       case ControlKind::Button:
         t = "<" + c.text + ">";
         break;
+      case ControlKind::Grid: {
+        // The cells' own states, one digit or letter each (a short map only).
+        const CellGrid* g = c.id == -1 ? nullptr : host.grid(c.id);
+        if (!g || g->count() == 0) continue;
+        t = "cells " + std::to_string(g->count());
+        if (g->count() <= 512) {
+          t += " ";
+          for (int i = 0; i < g->count(); ++i) {
+            const int v = g->cell(i).state;
+            t += static_cast<char>(v < 10 ? '0' + v : v < 36 ? 'a' + (v - 10) : '*');
+          }
+        }
+        break;
+      }
       case ControlKind::HScroll:
       case ControlKind::VScroll: {
         if (c.id == -1) continue;

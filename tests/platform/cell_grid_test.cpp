@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/cell_grid.h"
 #include "platform/dialog_state.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -103,6 +106,18 @@ TEST(CellGrid, ADialogGridControlHasAModelOfItsSize) {
   EXPECT_EQ(h.grid(2), nullptr);
   EXPECT_EQ(h.grid(999), nullptr);
   EXPECT_EQ(h.grid(290), g);  // one model for the life of the dialog
+
+  // The transcript shows the cells' states.
+  g->set_uniform(12, 6, Rect{0, 0, 4, 4}, 5, 5);
+  for (int i = 0; i < 12; ++i) g->set(i, red_cross(uint8_t(i * 3)));
+  const std::string path = ::testing::TempDir() + "cells.txt";
+  kv::ui::transcript_open(path);
+  kv::ui::transcript_dialog(t[0], h);
+  kv::ui::transcript_open("");
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_NE(all.str().find("  290: cells 12 0369cfilorux\n"), std::string::npos) << all.str();
 }
 
 }  // namespace

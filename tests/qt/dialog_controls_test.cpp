@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -100,6 +101,15 @@ TEST_F(QtControls, TabWidthBarFollowsArrowsTroughAndThumb) {
   mouse(bar, QEvent::MouseButtonRelease, QPoint(groove.right() + 40, from.y()), Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(bar->value(), 30);
   EXPECT_EQ(label(d, 607), QString::fromUtf8("30 Caractères"));
+
+  // The keys of a focused bar: Left and Right one step, Home and End to the ends.
+  for (auto [key, want] : {std::pair{Qt::Key_Home, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2},
+                           {Qt::Key_End, 30}, {Qt::Key_Left, 29}, {Qt::Key_Right, 30}}) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(bar, &e);
+    EXPECT_EQ(bar->value(), want) << key;
+  }
+  EXPECT_NE(bar->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(options.tab_width, 8);
   d.command(1, kv::ui::kNotifyClicked);
   EXPECT_TRUE(d.ended());

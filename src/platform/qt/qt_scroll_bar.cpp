@@ -7,6 +7,11 @@ namespace kv::qtb {
 ScrollBar::ScrollBar(Qt::Orientation o, QWidget* parent) : QScrollBar(o, parent) {
   setSingleStep(1);
   setPageStep(1);
+  // A dialog's scroll bar is a tab stop: the arrow keys, Page Up/Down, Home and End move it.
+  setFocusPolicy(Qt::StrongFocus);
+  // Qt's scroll bars invert their keys, which suits a vertical bar (Up goes back) only: a
+  // horizontal bar goes back with Left.
+  if (o == Qt::Horizontal) setInvertedControls(false);
   // Qt has moved the slider's position for the action but not yet its value: the position
   // is put back and the procedure decides where the bar goes.
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int a) {
