@@ -57,6 +57,20 @@ void CellGrid::set(int index, const Cell& c) {
   if (observer_) observer_->cell_changed(index);
 }
 
+void CellGrid::set_cells(int first, const std::vector<Cell>& cells) {
+  bool any = false;
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const long long i = static_cast<long long>(first) + static_cast<long long>(k);
+    if (i < 0) continue;
+    if (i >= count()) break;
+    Cell& at = cells_[static_cast<size_t>(i)];
+    if (at == cells[k]) continue;
+    at = cells[k];
+    any = true;
+  }
+  if (any) changed_all();
+}
+
 void CellGrid::fill(const Cell& c) {
   for (auto& at : cells_) at = c;
   changed_all();

@@ -88,6 +88,9 @@ class CellGrid {
   // indexes are ignored.
   void set(int index, const Cell& c);
   void fill(const Cell& c);
+  // Many cells at once (a scrolled page, a recoloured map): cells from `first` on take the
+  // given values (those past the end are dropped); one repaint of the area when any changed.
+  void set_cells(int first, const std::vector<Cell>& cells);
 
   // The font of the characters and the colour of the area outside every cell.
   void set_font(FontKind f);

@@ -67,6 +67,14 @@ TEST(CellGrid, OnlyARealChangeRepaintsAndOnlyThatCell) {
   EXPECT_EQ(g.cell_repaints(), 2);
   EXPECT_EQ(g.cell(17), Cell{});
 
+  // A batch repaints the area once, and not at all when nothing changed.
+  const int full = r.full;
+  g.set_cells(158, {red_cross(1), red_cross(2), red_cross(3)});  // the third is past the end
+  g.set_cells(158, {red_cross(1), red_cross(2)});
+  EXPECT_EQ(r.full, full + 1);
+  EXPECT_EQ(g.cell(159).state, 2);
+  EXPECT_EQ(r.cells.size(), 2u);
+
   // A new layout keeps the cells that stay.
   g.set(3, red_cross(2));
   g.set_uniform(4, 2, Rect{0, 0, 5, 5}, 5, 5);
