@@ -13,6 +13,7 @@ DataDialogHost::DataDialogHost(const DialogTemplate& tpl) : tpl_(tpl), caption_(
     s.enabled = !c.disabled;
     s.visible = !c.hidden;
     s.limit = c.limit;
+    if (c.kind == ControlKind::Button && c.is_default) default_ = c.id;
     if (c.kind == ControlKind::HScroll || c.kind == ControlKind::VScroll) {
       s.scroll_min = s.scroll_pos = c.range_min;
       s.scroll_max = c.range_max;

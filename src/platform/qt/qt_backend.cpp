@@ -42,6 +42,7 @@ QtBackend::~QtBackend() {
 }
 
 void QtBackend::beep() {
+  ++beeps_;
   QApplication::beep();
   transcript("BEEP");
 }
