@@ -140,7 +140,7 @@ const kv::ui::DialogTemplate& test_template(const char* name) {
     kv::ui::parse_dialogs(
         "DIALOG MAP 120 60 \"c\"\nGRID 290 4 4 112 40\nBUTTON 2 4 48 30 10 \"x\"\nEND\n"
         "DIALOG LISTS 120 60 \"c\"\nLIST 500 4 4 50 40 fixed\nLIST 501 60 4 50 40 oem\n"
-        "LIST 502 4 46 50 10\nEND\n",
+        "LIST 502 4 46 50 10\nTEXT 503 60 46 50 8 fixed \"A&B\"\nTEXT 504 60 52 50 8 oem \"\"\nEND\n",
         all);
   }
   for (const auto& t : all)
@@ -246,6 +246,15 @@ TEST_F(QtControls, FixedPitchListsUseTheNamedFontsAndOemBytes) {
   EXPECT_EQ(fixed->item(0)->text(), QString::fromUtf8("CAFÉ"));
   EXPECT_EQ(d.host().list_item(501, 0), line);
   EXPECT_EQ(d.host().list_item(500, 0), "CAF\xC9");
+  // Texts in the fixed fonts show data: '&' stays, OEM bytes come out as 437 has them.
+  auto* text = qobject_cast<QLabel*>(d.control(503));
+  auto* oem_text = qobject_cast<QLabel*>(d.control(504));
+  ASSERT_TRUE(text && oem_text);
+  EXPECT_EQ(text->text(), "A&B");
+  EXPECT_EQ(text->font().family(), "DejaVu Sans Mono");
+  d.host().set_text(504, "\xB3\x82");  // a bar and é in 437
+  EXPECT_EQ(oem_text->text(), QString::fromUtf8("│é"));
+  EXPECT_EQ(d.host().get_text(504), "\xB3\x82");
 }
 
 }  // namespace
