@@ -16,6 +16,7 @@
 #include "platform/qt/qt_scroll_bar.h"
 #include "platform/script.h"
 #include "qt_test_app.h"
+#include "panes/listing_dialogs.h"
 #include "shell/options.h"
 #include "shell/options_dialogs.h"
 
@@ -114,6 +115,34 @@ TEST_F(QtControls, TabWidthBarFollowsArrowsTroughAndThumb) {
   d.command(1, kv::ui::kNotifyClicked);
   EXPECT_TRUE(d.ended());
   EXPECT_EQ(options.tab_width, 30);
+}
+
+TEST_F(QtControls, SinceDateBarsFollowTheMonth) {
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("DISPMUSDATE");
+  ASSERT_NE(tpl, nullptr);
+  kv::listdlg::SinceDateProc proc(kv::DateFields{31, 1, 12, 14, 7, 4});
+  kv::qtb::QtDialog d(*tpl, proc, nullptr);
+  d.set_quiet(true);
+  proc.init(d.host());
+  d.set_quiet(false);
+  d.show();
+  QApplication::processEvents();
+  auto* month = qobject_cast<kv::qtb::ScrollBar*>(d.control(413));
+  auto* day = qobject_cast<kv::qtb::ScrollBar*>(d.control(416));
+  ASSERT_TRUE(month && day);
+  EXPECT_NE(label(d, 418).indexOf("31"), -1) << label(d, 418).toStdString();
+  EXPECT_EQ(day->maximum(), 31);
+  EXPECT_EQ(day->value(), 31);
+  // The month's right arrow: February 1992, the day bar shrinks to 29 and its thumb follows.
+  click(month, month->part(QStyle::SC_ScrollBarAddLine).center());
+  EXPECT_EQ(month->value(), 2);
+  EXPECT_EQ(day->maximum(), 29);
+  EXPECT_EQ(day->value(), 29);
+  // The date line follows (in whatever date order the settings give).
+  EXPECT_NE(label(d, 418).indexOf("29"), -1) << label(d, 418).toStdString();
+  EXPECT_EQ(label(d, 418).indexOf("31"), -1) << label(d, 418).toStdString();
+  d.command(1, kv::ui::kNotifyClicked);
+  EXPECT_TRUE(proc.value() == (kv::DateFields{29, 2, 12, 14, 7, 4}));
 }
 
 TEST_F(QtControls, ScriptScrollsTheRealBar) {
