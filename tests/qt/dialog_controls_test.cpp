@@ -45,6 +45,16 @@ class QtControls : public ::testing::Test {
     mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
   }
+  // The dialog as the backend opens it: the procedure's init, then shown.
+  static std::unique_ptr<kv::qtb::QtDialog> shown(const kv::ui::DialogTemplate& tpl, kv::ui::DialogProc& proc) {
+    auto d = std::make_unique<kv::qtb::QtDialog>(tpl, proc, nullptr);
+    d->set_quiet(true);
+    proc.init(d->host());
+    d->set_quiet(false);
+    d->show();
+    QApplication::processEvents();
+    return d;
+  }
   static QString label(kv::qtb::QtDialog& d, int id) {
     auto* l = qobject_cast<QLabel*>(d.control(id));
     return l ? l->text() : QString();
@@ -59,12 +69,8 @@ TEST_F(QtControls, TabWidthBarFollowsArrowsTroughAndThumb) {
   const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("NORMTAB");
   ASSERT_NE(tpl, nullptr);
   kv::optdlg::NormTabProc proc(options, changed);
-  kv::qtb::QtDialog d(*tpl, proc, nullptr);
-  d.set_quiet(true);
-  proc.init(d.host());
-  d.set_quiet(false);
-  d.show();
-  QApplication::processEvents();
+  auto dlg = shown(*tpl, proc);
+  kv::qtb::QtDialog& d = *dlg;
   auto* bar = qobject_cast<kv::qtb::ScrollBar*>(d.control(606));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->orientation(), Qt::Horizontal);
@@ -121,12 +127,8 @@ TEST_F(QtControls, SinceDateBarsFollowTheMonth) {
   const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("DISPMUSDATE");
   ASSERT_NE(tpl, nullptr);
   kv::listdlg::SinceDateProc proc(kv::DateFields{31, 1, 12, 14, 7, 4});
-  kv::qtb::QtDialog d(*tpl, proc, nullptr);
-  d.set_quiet(true);
-  proc.init(d.host());
-  d.set_quiet(false);
-  d.show();
-  QApplication::processEvents();
+  auto dlg = shown(*tpl, proc);
+  kv::qtb::QtDialog& d = *dlg;
   auto* month = qobject_cast<kv::qtb::ScrollBar*>(d.control(413));
   auto* day = qobject_cast<kv::qtb::ScrollBar*>(d.control(416));
   ASSERT_TRUE(month && day);
@@ -194,12 +196,8 @@ struct MapProc : kv::ui::DialogProc {
 
 TEST_F(QtControls, OneChangedCellRepaintsItsRectangleOnly) {
   MapProc proc;
-  kv::qtb::QtDialog d(test_template("MAP"), proc, nullptr);
-  d.set_quiet(true);
-  proc.init(d.host());
-  d.set_quiet(false);
-  d.show();
-  QApplication::processEvents();
+  auto dlg = shown(test_template("MAP"), proc);
+  kv::qtb::QtDialog& d = *dlg;
   auto* w = dynamic_cast<kv::qtb::CellGridWidget*>(d.control(290));
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(&w->grid(), d.host().grid(290));
