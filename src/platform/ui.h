@@ -123,6 +123,10 @@ class Backend {
   virtual void pump() = 0;
   // True when user input waits (the idle stepping looks before each batch of steps).
   virtual bool input_pending() = 0;
+  // False when waiting cannot bring input any more: nobody at the screen (the headless
+  // backend whose script holds nothing a pump would take). A step waiting for a modeless
+  // dialog's button then closes the dialog as Esc would instead of waiting for ever.
+  virtual bool input_possible() { return true; }
   // Saves a picture of the main window (Qt only); false where there is none.
   virtual bool screenshot(const std::string& path) { (void)path; return false; }
 };

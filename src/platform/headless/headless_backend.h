@@ -52,6 +52,7 @@ class HeadlessBackend : public ui::Backend {
   void quit(int code) override;
   void pump() override;
   bool input_pending() override;
+  bool input_possible() override;
 
   // What a test looks at.
   int beeps() const { return beeps_; }
@@ -74,10 +75,13 @@ class HeadlessBackend : public ui::Backend {
     std::unique_ptr<ui::DataDialogHost> host;
   };
   void run_action(const ui::ScriptAction& a);
-  void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc);
+  void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc,
+              bool one_block = false);
   void fire_timers();
   // Applies the script's answers to an open modeless dialog they name; true when it did.
   bool answer_modeless();
+  // The script's next answers are for this open dialog and can be given now.
+  bool modeless_answerable(const Modeless& m) const;
 
   ui::MainHandler* main_ = nullptr;
   bool window_ = false;
