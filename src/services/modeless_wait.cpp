@@ -66,10 +66,19 @@ bool ModelessWait::awaited(int pressed, std::initializer_list<int> buttons) cons
   return false;
 }
 
+void ModelessWait::pump_once(ui::Backend& b) {
+  if (window_only_) b.pump_window(id_);
+  else b.pump();
+}
+
+bool ModelessWait::possible(ui::Backend& b) const {
+  return window_only_ ? b.input_possible(id_) : b.input_possible();
+}
+
 bool ModelessWait::poll() {
   ui::Backend* b = ui::backend();
   if (!b || !is_open()) return false;
-  if (b->input_pending()) b->pump();
+  pump_once(*b);
   return is_open();
 }
 
@@ -87,13 +96,13 @@ int ModelessWait::wait(std::initializer_list<int> buttons) {
       return p;
     }
     proc_->pressed_ = 0;  // a button not waited for
-    const bool possible = b->input_possible();
-    b->pump();
+    const bool could = possible(*b);
+    pump_once(*b);
     if (proc_->pressed_ || !is_open() || cancel_pending()) {
       fruitless = 0;
       continue;
     }
-    if (!possible && !b->input_possible()) {
+    if (!could && !possible(*b)) {
       if (++fruitless >= kFruitlessTurns) {
         // Nobody at the screen answers: the person closes the box (Esc).
         ui::transcript("UNANSWERED " + tpl_->name + " -> cancel");

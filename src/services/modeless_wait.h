@@ -10,6 +10,9 @@
 //   w.host()->enable(633, true);
 //   int b = w.wait({633, 634});   // 633, 634, ModelessWait::kClosed or kCancelled
 //   w.poll();                     // without a question: let waiting input through once
+//
+// A work frame calls w.pump_this_window_only(true) after open(): then only its own input
+// is taken (after each track, cluster ...) and everything else waits.
 #pragma once
 #include <initializer_list>
 #include <memory>
@@ -71,11 +74,19 @@ class ModelessWait {
   // afterwards.
   bool poll();
 
+  // A work frame (DISKWORK, the purge window) takes only its own input while it works and
+  // waits: with this set, wait() and poll() pump this window alone and the input of the
+  // main window and the other dialogs waits for later.
+  void pump_this_window_only(bool on) { window_only_ = on; }
+
  private:
+  void pump_once(ui::Backend& b);
+  bool possible(ui::Backend& b) const;
   bool awaited(int pressed, std::initializer_list<int> buttons) const;
   std::shared_ptr<ModelessProc> proc_;
   const ui::DialogTemplate* tpl_ = nullptr;
   ui::ModelessId id_ = 0;
+  bool window_only_ = false;
 };
 
 }  // namespace kv

@@ -141,4 +141,33 @@ TEST(WaitUnanswered, NobodyAtTheScreenClosesTheDialogAsEscWould) {
   kv::ui::set_backend(nullptr);
 }
 
+TEST(WindowPump, TheScriptsKeysWaitWhileOneWindowIsPumped) {
+  kv::headless::HeadlessBackend screen;
+  kv::ui::set_backend(&screen);
+  kv::ui::script().clear();
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog DELETE4\n press 634\nkey F5\ndialog DELETE4\n press 633\n", why), 0)
+      << why;
+  ModelessWait w;
+  ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+  w.host()->enable(633, true);
+  w.host()->enable(634, true);
+  w.pump_this_window_only(true);
+  EXPECT_EQ(w.wait({633, 634}), 634);
+  // The key stands first now: the window's pump leaves it, so the window gets no answer and
+  // the wait ends as nobody answers it.
+  EXPECT_TRUE(w.poll());
+  const kv::ui::ScriptAction* next = kv::ui::script().peek();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->kind, kv::ui::ScriptAction::Key);
+  EXPECT_FALSE(screen.input_possible(w.id()));
+  EXPECT_TRUE(screen.input_possible());
+  EXPECT_EQ(w.wait({633}), ModelessWait::kClosed);
+  next = kv::ui::script().peek();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->kind, kv::ui::ScriptAction::Key);  // still waiting for the main window
+  kv::ui::script().clear();
+  kv::ui::set_backend(nullptr);
+}
+
 }  // namespace

@@ -315,6 +315,21 @@ void HeadlessBackend::pump() {
   }
 }
 
+bool HeadlessBackend::input_possible(ui::ModelessId id) {
+  auto it = modeless_.find(id);
+  return it != modeless_.end() && modeless_answerable(it->second);
+}
+
+// Only the answers for that dialog; the script's keys and menu commands wait.
+void HeadlessBackend::pump_window(ui::ModelessId id) {
+  ui::NestingGuard nest;
+  auto it = modeless_.find(id);
+  if (it == modeless_.end() || !modeless_answerable(it->second)) return;
+  Modeless& m = it->second;
+  answer(*m.tpl, *m.host, *m.proc, true);
+  if (m.host->ended()) modeless_.erase(it);
+}
+
 bool HeadlessBackend::input_pending() {
   const ScriptAction* a = ui::script().peek();
   return a && a->kind != ScriptAction::Wait;

@@ -51,8 +51,10 @@ class HeadlessBackend : public ui::Backend {
   int run_loop() override;
   void quit(int code) override;
   void pump() override;
+  void pump_window(ui::ModelessId id) override;
   bool input_pending() override;
   bool input_possible() override;
+  bool input_possible(ui::ModelessId id) override;
 
   // What a test looks at.
   int beeps() const { return beeps_; }
