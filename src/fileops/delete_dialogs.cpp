@@ -85,6 +85,24 @@ int ask_delete_single(const char* name, const DeleteDefaults& d) {
 
 int ask_delete_confirm_all() { return ask_ok_cancel("DELETE3"); }
 
+void delete_question_show(ui::DialogHost& h, const std::string& path) {
+  h.set_text(kAskPath, path);
+  h.set_text(kAskQuestion, text_str(2143));
+  h.enable(kAskDelete, true);
+  h.enable(kAskNext, true);
+  h.set_default(kAskDelete);
+  h.focus(kAskDelete);
+}
+
+void delete_question_clear(ui::DialogHost& h) {
+  h.enable(kAskDelete, false);
+  h.enable(kAskNext, false);
+  h.set_text(kAskPath, "");
+  h.set_text(kAskQuestion, "");
+  h.set_default(2);
+  h.focus(2);
+}
+
 namespace {
 
 // DELETE4's procedure: both lines empty and both buttons off until a question is asked;
@@ -92,11 +110,7 @@ namespace {
 class DeleteConfirmProc : public ModelessProc {
  public:
   void init(ui::DialogHost& h) override {
-    h.set_text(kAskPath, "");
-    h.set_text(kAskQuestion, "");
-    h.enable(kAskDelete, false);
-    h.enable(kAskNext, false);
-    h.focus(2);
+    delete_question_clear(h);
   }
 };
 
@@ -115,20 +129,10 @@ bool DeleteConfirm::is_open() const { return dialog_.is_open(); }
 int DeleteConfirm::ask(const std::string& path) {
   ui::DialogHost* h = dialog_.is_open() ? dialog_.host() : nullptr;
   if (!h) return kClosed;
-  h->set_text(kAskPath, path);
-  h->set_text(kAskQuestion, text_str(2143));
-  h->enable(kAskDelete, true);
-  h->enable(kAskNext, true);
-  h->focus(kAskDelete);
+  delete_question_show(*h, path);
   const int pressed = dialog_.wait({kAskDelete, kAskNext});
   int r = pressed == kAskDelete ? kDelete : pressed == kAskNext ? kNext : kClosed;
-  if ((h = dialog_.is_open() ? dialog_.host() : nullptr) != nullptr) {
-    h->enable(kAskDelete, false);
-    h->enable(kAskNext, false);
-    h->set_text(kAskPath, "");
-    h->set_text(kAskQuestion, "");
-    h->focus(2);
-  }
+  if ((h = dialog_.is_open() ? dialog_.host() : nullptr) != nullptr) delete_question_clear(*h);
   return r;
 }
 

@@ -2,9 +2,11 @@
 // the transcript lines that describe any open dialog.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cell_grid.h"
 #include "platform/dialog.h"
 
 namespace kv::ui {
@@ -19,6 +21,8 @@ struct ControlState {
   std::vector<bool> selected;
   int selection = -1;
   int percent = 0;
+  int scroll_min = 0, scroll_max = 0, scroll_pos = 0;
+  std::shared_ptr<CellGrid> grid;   // Grid controls
 };
 
 // A DialogHost over plain data.
@@ -29,12 +33,14 @@ class DataDialogHost : public DialogHost {
   void set_text(int id, const std::string& ansi) override;
   std::string get_text(int id) override;
   void set_caption(const std::string& ansi) override { caption_ = ansi; }
+  std::string caption_text() override { return caption_; }
   void set_check(int id, bool on) override;
   bool checked(int id) override { return state(id).checked; }
   void enable(int id, bool on) override { state(id).enabled = on; }
   bool enabled(int id) override { return state(id).enabled; }
   void show(int id, bool on) override { state(id).visible = on; }
   void focus(int id) override { focus_ = id; }
+  void set_default(int id) override { default_ = id; }
   void set_limit(int id, int limit) override { state(id).limit = limit; }
   void list_clear(int id) override;
   void list_add(int id, const std::string& ansi) override;
@@ -46,12 +52,19 @@ class DataDialogHost : public DialogHost {
   void list_set_selected(int id, int index, bool on) override;
   void set_progress(int id, int percent) override { state(id).percent = percent; }
   int progress(int id) override { return state(id).percent; }
+  void scroll_set_range(int id, int min, int max) override;
+  void scroll_range(int id, int& min, int& max) override;
+  void scroll_set_pos(int id, int pos) override;
+  int scroll_pos(int id) override { return state(id).scroll_pos; }
+  CellGrid* grid(int id) override;
   void end(int result) override { ended_ = true; result_ = result; }
   void beep() override;
 
   bool ended() const { return ended_; }
   int result() const { return result_; }
   const std::string& caption() const { return caption_; }
+  int focused() const { return focus_; }
+  int default_button() const { return default_; }
   ControlState& state(int id);
   // Radio buttons: ticking one clears the others of its group.
   void tick_radio(int id);
@@ -61,6 +74,7 @@ class DataDialogHost : public DialogHost {
   std::string caption_;
   std::map<int, ControlState> controls_;
   int focus_ = 0;
+  int default_ = 0;
   bool ended_ = false;
   int result_ = 0;
 };

@@ -6,8 +6,4 @@ namespace kv {
 
 void recovery_init() { recovery::register_journal(); }
 
-void journal_undelete_command(int) {}
-void entry_undelete_command(int) {}
-void partial_recovery_command(int) {}
-
 }  // namespace kv

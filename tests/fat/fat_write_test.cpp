@@ -2,6 +2,7 @@
 // rules that undelete and the journal depend on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -166,6 +167,133 @@ TEST(FatWrite, DeleteLooksExactlyAsMdelLeavesIt) {
     EXPECT_EQ(0u, fat12(ib, kFat2, c));
   }
   EXPECT_TRUE(ib.substr(kData, 3000) == fattest::pattern(3000, 9));
+}
+
+TEST(FatWrite, ALongNameGoesWithItsDeletedEntryAsMtoolsLeavesIt) {
+  ASSERT_TRUE(kvtest::require_tool("mdel"));
+  struct Case {
+    const char* long_name;
+    bool dir;
+  } cases[] = {{"Long File Name.txt", false}, {"Long Directory Name", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.long_name);
+    kvtest::TempDir t;
+    std::string a = t / "a.img", b = t / "b.img";
+    fattest::mformat(a, 1440);
+    kvtest::write_file(t / "f", fattest::pattern(3000, 9));
+    if (k.dir) ASSERT_EQ(0, fattest::mtools("mmd -i '" + a + "' '::" + k.long_name + "'"));
+    else ASSERT_EQ(0, fattest::mtools("mcopy -i '" + a + "' '" + (t / "f") + "' '::" + k.long_name + "'"));
+    // A neighbour whose long name follows right behind: it stays whole.
+    ASSERT_EQ(0, fattest::mtools("mcopy -i '" + a + "' '" + (t / "f") + "' '::Another Long Name.dat'"));
+    ASSERT_EQ(0, kvtest::run("cp '" + a + "' '" + b + "'"));
+    ASSERT_EQ(0, fattest::mtools(std::string(k.dir ? "mrd" : "mdel") + " -i '" + a + "' '::" + k.long_name + "'"));
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(b, false, why)) << why;
+      std::string alias;
+      for (const auto& e : fattest::listing(d, "\\"))
+        if (e.name.rfind("LONG", 0) == 0) alias = e.name;
+      ASSERT_FALSE(alias.empty());
+      ASSERT_EQ(0, k.dir ? d.remove_dir("\\" + alias) : d.remove("\\" + alias));
+    }
+    EXPECT_TRUE(kvtest::read_file(a) == kvtest::read_file(b));
+    // The next file takes the freed slots and the volume stays sound.
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(b, false, why)) << why;
+      ASSERT_EQ(0, fattest::put_file(d, "\\NEW.TXT", "new"));
+    }
+    std::string report;
+    EXPECT_TRUE(fattest::fsck_clean(b, &report)) << report;
+    std::string out;
+    fattest::mtools("mdir -i '" + b + "' ::", &out);
+    EXPECT_NE(out.find("Another Long Name.dat"), std::string::npos) << out;
+    EXPECT_EQ(out.find(k.long_name), std::string::npos) << out;
+  }
+  // A rename in place or into another directory leaves no long name behind that would
+  // stand for the new short name.
+  for (bool into_dir : {false, true}) {
+    SCOPED_TRACE(into_dir ? "moved" : "renamed");
+    kvtest::TempDir t;
+    std::string a = t / "a.img";
+    fattest::mformat(a, 1440);
+    kvtest::write_file(t / "f", "x");
+    ASSERT_EQ(0, fattest::mtools("mcopy -i '" + a + "' '" + (t / "f") + "' '::Long File Name.txt'"));
+    ASSERT_EQ(0, fattest::mtools("mmd -i '" + a + "' ::SUB"));
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(a, false, why)) << why;
+      ASSERT_EQ(0, d.rename("\\LONGFI~1.TXT", into_dir ? "\\SUB\\SHORT.TXT" : "\\SHORT.TXT"));
+    }
+    std::string report, out;
+    EXPECT_TRUE(fattest::fsck_clean(a, &report)) << report;
+    fattest::mtools("mdir -/ -i '" + a + "' ::", &out);
+    EXPECT_EQ(out.find("Long File Name"), std::string::npos) << out;
+    EXPECT_NE(out.find("SHORT"), std::string::npos) << out;
+  }
+}
+
+TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
+  // 1.44 MB: FATs at sectors 1-18, root at 19-32, the first free cluster (2) at 33.
+  enum Op { MakeDir, NewFile, Delete, RemoveDir };
+  struct Case {
+    const char* what;
+    Op op;
+    const char* faults;
+    bool listed_after;  // the entry the operation is about
+  } cases[] = {
+      {"mkdir, FATs fail", MakeDir, "sectors 1-18 write\n", false},
+      {"mkdir, root fails", MakeDir, "sectors 19-32 write\n", false},
+      {"mkdir, its cluster fails", MakeDir, "sector 33 write\n", false},
+      {"mkdir, second FAT fails", MakeDir, "sectors 10-18 write\n", false},
+      {"new file, FATs fail", NewFile, "sectors 1-18 write\n", true},  // empty, as created
+      {"delete, root fails", Delete, "sectors 19-32 write\n", true},
+      {"rmdir, root fails", RemoveDir, "sectors 19-32 write\n", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    kvtest::TempDir t;
+    std::string img = t / "v.img";
+    fattest::mformat(img, 1440);
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(img, false, why)) << why;
+      if (k.op == Delete) ASSERT_EQ(0, fattest::put_file(d, "\\OLD.DAT", fattest::pattern(5000, 3)));
+      if (k.op == RemoveDir) ASSERT_EQ(0, d.make_dir("\\OLDDIR"));
+    }
+    kvtest::write_file(img + ".faults", k.faults);
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(img, false, why)) << why;
+      switch (k.op) {
+        case MakeDir: EXPECT_NE(0, d.make_dir("\\NEWDIR")); break;
+        case NewFile: EXPECT_NE(0, fattest::put_file(d, "\\NEW.DAT", fattest::pattern(20000, 4))); break;
+        case Delete: EXPECT_NE(0, d.remove("\\OLD.DAT")); break;
+        case RemoveDir: EXPECT_NE(0, d.remove_dir("\\OLDDIR")); break;
+      }
+      // The driver goes on from what the image holds.
+      DirItem it;
+      const char* path = k.op == MakeDir ? "\\NEWDIR" : k.op == NewFile ? "\\NEW.DAT"
+                         : k.op == Delete ? "\\OLD.DAT" : "\\OLDDIR";
+      EXPECT_EQ(k.listed_after, d.stat(path, it) == 0);
+      if (k.op == NewFile) EXPECT_EQ(0u, it.size);
+    }
+    std::remove((img + ".faults").c_str());
+    std::string report;
+    EXPECT_TRUE(fattest::fsck_clean(img, &report)) << report;
+    if (k.op == Delete) {
+      FatDrive d(DriveKind::Image);
+      std::string why, data;
+      ASSERT_EQ(0, d.open_image(img, false, why)) << why;
+      ASSERT_EQ(0, fattest::get_file(d, "\\OLD.DAT", data));
+      EXPECT_TRUE(data == fattest::pattern(5000, 3));
+    }
+  }
 }
 
 TEST(FatWrite, SlotsAllocationAndTruncation) {

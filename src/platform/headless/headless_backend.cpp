@@ -112,6 +112,26 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
           host.list_select(a.id, a.value);
           proc.command(host, a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Scroll: {
+          const ui::ControlTemplate* c = tpl.find(a.id);
+          if (!c || (c->kind != ui::ControlKind::HScroll && c->kind != ui::ControlKind::VScroll)) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: not a scroll bar");
+            break;
+          }
+          if (!host.enabled(a.id)) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: disabled");
+            break;
+          }
+          ui::ScrollAction act;
+          int thumb = 0;
+          ui::scroll_word(a.arg, act, thumb);
+          // The thumb cannot be dragged past the ends of the bar.
+          int lo = 0, hi = 0;
+          host.scroll_range(a.id, lo, hi);
+          thumb = thumb < lo ? lo : thumb > hi ? hi : thumb;
+          proc.scroll(host, a.id, act, thumb);
+          break;
+        }
         case ScriptAction::Screenshot:
           transcript("SCREENSHOT " + a.arg + " (no picture in the headless backend)");
           break;
@@ -138,7 +158,10 @@ int HeadlessBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& pr
   proc.init(host);
   dialogs_.push_back(tpl.name);
   ui::transcript_dialog(tpl, host);
-  if (!host.ended()) answer(tpl, host, proc);
+  if (!host.ended()) {
+    wait_out_hold();
+    answer(tpl, host, proc);
+  }
   if (!host.ended()) {
     // Nobody at the screen answers: the person closes the box (Esc).
     transcript("UNANSWERED " + tpl.name + " -> cancel");
@@ -204,8 +227,10 @@ void HeadlessBackend::run_action(const ScriptAction& a) {
       if (main_) main_->on_command(a.id);
       break;
     case ScriptAction::Sleep: {
-      // Time passes as it would at the screen: pending work goes on meanwhile.
+      // Time passes as it would at the screen: pending work goes on meanwhile, and the
+      // next action of the script comes only once the time has passed.
       auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(a.value);
+      hold_until_ = until;
       while (std::chrono::steady_clock::now() < until && !quit_) {
         fire_timers();
         if (main_ && more_work_) more_work_ = ui::idle_batch(*main_);
@@ -305,6 +330,7 @@ void HeadlessBackend::pump() {
   // Input that arrives while a step works: the next key or menu command of the script,
   // or the answers for an open modeless dialog.
   ui::NestingGuard nest;
+  if (held()) return;
   if (answer_modeless()) return;
   auto& sc = ui::script();
   const ScriptAction* a = sc.peek();
@@ -315,7 +341,9 @@ void HeadlessBackend::pump() {
   }
 }
 
+// While a sleep holds the script, input is still to come.
 bool HeadlessBackend::input_possible(ui::ModelessId id) {
+  if (held()) return true;
   auto it = modeless_.find(id);
   return it != modeless_.end() && modeless_answerable(it->second);
 }
@@ -323,6 +351,7 @@ bool HeadlessBackend::input_possible(ui::ModelessId id) {
 // Only the answers for that dialog; the script's keys and menu commands wait.
 void HeadlessBackend::pump_window(ui::ModelessId id) {
   ui::NestingGuard nest;
+  if (held()) return;
   auto it = modeless_.find(id);
   if (it == modeless_.end() || !modeless_answerable(it->second)) return;
   Modeless& m = it->second;
@@ -330,13 +359,19 @@ void HeadlessBackend::pump_window(ui::ModelessId id) {
   if (m.host->ended()) modeless_.erase(it);
 }
 
+void HeadlessBackend::wait_out_hold() {
+  while (held() && !quit_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 bool HeadlessBackend::input_pending() {
+  if (held()) return false;
   const ScriptAction* a = ui::script().peek();
   return a && a->kind != ScriptAction::Wait;
 }
 
 // What pump() would take: answers for an open modeless dialog, or a key or menu command.
 bool HeadlessBackend::input_possible() {
+  if (held()) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m)) return true;
   const ScriptAction* a = ui::script().peek();

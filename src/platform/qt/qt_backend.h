@@ -65,6 +65,7 @@ class QtBackend : public QObject, public ui::Backend {
     auto it = modeless_.find(id);
     return it == modeless_.end() ? nullptr : it->second.dlg.get();
   }
+  int beeps() const { return beeps_; }
 
  private:
   void idle_turn();
@@ -87,6 +88,7 @@ class QtBackend : public QObject, public ui::Backend {
   ui::ModelessId next_modeless_ = 1;
   bool more_work_ = true;
   int exit_code_ = 0;
+  int beeps_ = 0;
   int wait_cursor_ = 0;
   int input_events_ = 0;
 };

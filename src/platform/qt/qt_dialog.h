@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/dialog.h"
+#include "platform/main_view.h"
 
 class QWidget;
 class QButtonGroup;
@@ -21,12 +22,14 @@ class QtDialogHost : public ui::DialogHost {
   void set_text(int id, const std::string& ansi) override;
   std::string get_text(int id) override;
   void set_caption(const std::string& ansi) override;
+  std::string caption_text() override;
   void set_check(int id, bool on) override;
   bool checked(int id) override;
   void enable(int id, bool on) override;
   bool enabled(int id) override;
   void show(int id, bool on) override;
   void focus(int id) override;
+  void set_default(int id) override;
   void set_limit(int id, int limit) override;
   void list_clear(int id) override;
   void list_add(int id, const std::string& ansi) override;
@@ -38,6 +41,11 @@ class QtDialogHost : public ui::DialogHost {
   void list_set_selected(int id, int index, bool on) override;
   void set_progress(int id, int percent) override;
   int progress(int id) override;
+  void scroll_set_range(int id, int min, int max) override;
+  void scroll_range(int id, int& min, int& max) override;
+  void scroll_set_pos(int id, int pos) override;
+  int scroll_pos(int id) override;
+  ui::CellGrid* grid(int id) override;
   void end(int result) override;
   void beep() override;
 
@@ -59,9 +67,13 @@ class QtDialog : public QDialog {
   void finish(int result);
   // Sends a command to the procedure as a click would.
   void command(int id, int notify);
+  // Sends a scroll bar's action to the procedure.
+  void scroll(int id, ui::ScrollAction action, int thumb);
   bool quiet() const { return quiet_; }
   void set_quiet(bool q) { quiet_ = q; }
   int pressed() const { return pressed_; }
+  int default_button() const { return default_; }
+  void set_default_button(int id);
 
  protected:
   void reject() override;
@@ -76,6 +88,7 @@ class QtDialog : public QDialog {
   bool quiet_ = false;
   int result_ = 0;
   int pressed_ = 0;
+  int default_ = 0;  // the button Enter presses
 };
 
 // ANSI <-> QString.
