@@ -11,6 +11,7 @@
 #include "platform/dos/fat_drives.h"
 #include "recovery/recovery_commands.h"
 #include "search/groups.h"
+#include "search/search_commands.h"
 #include "services/dialogs.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
@@ -55,6 +56,7 @@ void wire_program() {
   files.recovery = [] { return g_options.recovery != 0; };
   set_file_command_settings(files);
   packer::register_packer_commands(register_command, {g_app.tables, dispatch_single_entry});
+  register_search_commands(register_command, dispatch_single_entry);
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;
