@@ -13,10 +13,6 @@ namespace kv {
 namespace {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 dos::Drive* drive_at(int index) {
   dos::Machine* m = dos::Machine::current();
@@ -135,16 +131,34 @@ int volume_check_drive(char letter) {
   return 0;
 }
 
+int volume_boot_message(const dos::BootSector& b) {
+  switch (dos::check_boot_sector(b, dos::kBootChecksOfDiskTools)) {
+    case dos::BootFault::None: return 0;
+    case dos::BootFault::NoHeads: return 3585;
+    case dos::BootFault::SectorSize: return 3586;
+    case dos::BootFault::RootEntries: return 3587;
+    case dos::BootFault::ClusterSize: return 3588;
+    case dos::BootFault::NoFat: return 3589;
+    default: return 3584;  // 0 sectors per track, the last of the disk tools' checks
+  }
+}
+
 int volume_check_boot(const uint8_t* boot) {
-  uint16_t bps = le16(boot + 11);
-  uint16_t root = le16(boot + 17);
-  uint8_t spc = boot[13];
-  if (le16(boot + 26) == 0) return 3585;
-  if (bps != 512) return 3586;
-  if (root == 0 || root % (bps / 32) != 0) return 3587;
-  if (spc == 0 || (spc & (spc - 1)) != 0) return 3588;
-  if (boot[16] == 0) return 3589;
-  if (le16(boot + 24) == 0) return 3584;
+  dos::BootSector b;
+  dos::decode_boot_sector(boot, b);
+  return volume_boot_message(b);
+}
+
+int volume_read_boot(char letter, dos::BootSector& out) {
+  DiskVolume v;
+  v.drive_letter = letter;
+  uint8_t boot[512];
+  if (read_sector(v, 0, boot)) return 1;
+  dos::decode_boot_sector(boot, out);
+  if (int m = volume_boot_message(out)) {
+    show_error(m);
+    return 1;
+  }
   return 0;
 }
 
@@ -153,42 +167,28 @@ int volume_open(DiskVolume& v, uint16_t slot_count, char letter, int fat_image_k
   v.drive_letter = letter;
   v.write_guard = 0;
   if (volume_check_drive(letter)) return 1;
-  uint8_t boot[512];
-  if (read_sector(v, 0, boot)) return 1;
-  if (int m = volume_check_boot(boot)) {
-    show_error(m);
-    return 1;
-  }
-  uint16_t heads = le16(boot + 26);
-  uint16_t bps = le16(boot + 11);
-  uint16_t root = le16(boot + 17);
-  uint8_t spc = boot[13];
-  uint8_t fats = boot[16];
-  uint16_t spt = le16(boot + 24);
+  dos::BootSector b;
+  if (volume_read_boot(letter, b)) return 1;
   if (slot_count < 1) slot_count = 1;
   if (slot_count > kMaxSlots) slot_count = kMaxSlots;
-  v.bytes_per_sector = bps;
-  v.reserved_sectors = le16(boot + 14);
-  v.root_entries = root;
-  v.total_sectors = le16(boot + 19);
-  if (v.total_sectors == 0) v.total_sectors = le32(boot + 32);
-  v.sectors_per_cluster = spc;
-  v.fat_count = fats;
-  v.sectors_per_fat = le16(boot + 22);
-  v.media_descriptor = boot[21];
-  v.sectors_per_track = spt;
-  v.head_count = heads;
-  v.physical_drive = boot[36];
-  v.entries_per_sector = bps / 32;
-  v.bytes_per_cluster = static_cast<uint32_t>(bps) * spc;
-  v.first_data_sector = v.reserved_sectors + static_cast<uint32_t>(fats) * v.sectors_per_fat +
-                        static_cast<uint32_t>(root) * 32 / bps;
-  uint32_t clusters = v.total_sectors > v.first_data_sector
-                          ? (v.total_sectors - v.first_data_sector) / spc : 0;
+  v.bytes_per_sector = b.bytes_per_sector;
+  v.reserved_sectors = b.reserved_sectors;
+  v.root_entries = b.root_entries;
+  v.total_sectors = b.total_sectors;
+  v.sectors_per_cluster = b.sectors_per_cluster;
+  v.fat_count = b.fat_count;
+  v.sectors_per_fat = b.sectors_per_fat;
+  v.media_descriptor = b.media;
+  v.sectors_per_track = b.sectors_per_track;
+  v.head_count = b.heads;
+  v.physical_drive = b.physical_drive;
+  v.entries_per_sector = b.entries_per_sector;
+  v.bytes_per_cluster = b.bytes_per_cluster;
+  v.first_data_sector = b.first_data_sector;
   // A 16-bit field: larger counts are impossible on FAT16 and are cut to the largest one.
-  v.cluster_count = static_cast<uint16_t>(clusters > 0xFFF4 ? 0xFFF4 : clusters);
+  v.cluster_count = static_cast<uint16_t>(b.cluster_count > 0xFFF4 ? 0xFFF4 : b.cluster_count);
   v.fat16 = v.cluster_count > 4085 ? 1 : 0;
-  v.track_count = v.total_sectors / spt / heads;
+  v.track_count = b.track_count;
   v.slot_count = slot_count;
   v.load_counter = 0;
   v.current_slot = 0;

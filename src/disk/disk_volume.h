@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos/fat/boot_sector.h"
+
 namespace kv {
 
 constexpr int kMaxSlots = 50;
@@ -65,8 +67,14 @@ int raw_read_sector(int drive_index, uint32_t sector, void* buffer);
 int raw_write_sector(int drive_index, uint32_t sector, const void* buffer);
 
 int volume_check_drive(char letter);
-// The boot sector checks of volume_open, in their order: 0 or the message number.
+// The boot sector checks of volume_open, in their order: 0 or the message number
+// (3585 0 heads, 3586 sector size, 3587 root entries, 3588 cluster size, 3589 no FAT, 3584 0
+// sectors per track).
+int volume_boot_message(const dos::BootSector& boot);
 int volume_check_boot(const uint8_t* boot);
+// Sector 0 of a drive, decoded and put through the checks of volume_open: 0, or 1 after its
+// message (2079, 3584-3589). For every command that needs the figures of a boot sector.
+int volume_read_boot(char letter, dos::BootSector& out);
 // 0, or 1 after its message (2079, 3584-3589, 2071). `fat_image_kind`: 0 none, 1 four
 // bytes per cluster, 2 two bytes per cluster.
 int volume_open(DiskVolume& v, uint16_t slot_count, char letter, int fat_image_kind);

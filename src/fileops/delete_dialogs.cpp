@@ -94,17 +94,31 @@ struct DeleteConfirm::State {
   bool closed = true;
 };
 
+void delete_question_show(ui::DialogHost& h, const std::string& path) {
+  h.set_text(kAskPath, path);
+  h.set_text(kAskQuestion, text_str(2143));
+  h.enable(kAskDelete, true);
+  h.enable(kAskNext, true);
+  h.set_default(kAskDelete);
+  h.focus(kAskDelete);
+}
+
+void delete_question_clear(ui::DialogHost& h) {
+  h.enable(kAskDelete, false);
+  h.enable(kAskNext, false);
+  h.set_text(kAskPath, "");
+  h.set_text(kAskQuestion, "");
+  h.set_default(2);
+  h.focus(2);
+}
+
 namespace {
 
 class DeleteConfirmProc : public ui::DialogProc {
  public:
   explicit DeleteConfirmProc(std::shared_ptr<DeleteConfirm::State> s) : s_(std::move(s)) {}
   void init(ui::DialogHost& h) override {
-    h.set_text(kAskPath, "");
-    h.set_text(kAskQuestion, "");
-    h.enable(kAskDelete, false);
-    h.enable(kAskNext, false);
-    h.focus(2);
+    delete_question_clear(h);
     s_->closed = false;
     s_->pressed = 0;
   }
@@ -159,11 +173,7 @@ int DeleteConfirm::ask(const std::string& path) {
   ui::Backend* b = ui::backend();
   if (!is_open()) return kClosed;
   ui::DialogHost* h = b->modeless_host(id_);
-  h->set_text(kAskPath, path);
-  h->set_text(kAskQuestion, text_str(2143));
-  h->enable(kAskDelete, true);
-  h->enable(kAskNext, true);
-  h->focus(kAskDelete);
+  delete_question_show(*h, path);
   state_->pressed = 0;
   while (state_->pressed == 0 && is_open() && !cancel_pending()) {
     b->pump();
@@ -174,13 +184,7 @@ int DeleteConfirm::ask(const std::string& path) {
   if (state_->pressed == kAskDelete) r = kDelete;
   else if (state_->pressed == kAskNext) r = kNext;
   if (state_->closed || !is_open()) r = kClosed;
-  if ((h = b->modeless_host(id_)) != nullptr && !state_->closed) {
-    h->enable(kAskDelete, false);
-    h->enable(kAskNext, false);
-    h->set_text(kAskPath, "");
-    h->set_text(kAskQuestion, "");
-    h->focus(2);
-  }
+  if ((h = b->modeless_host(id_)) != nullptr && !state_->closed) delete_question_clear(*h);
   state_->pressed = 0;
   return r;
 }

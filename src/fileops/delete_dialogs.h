@@ -51,6 +51,12 @@ int ask_delete_single(const char* name, const DeleteDefaults& d);
 // DELETE3: 1 "Ok", 0 otherwise.
 int ask_delete_confirm_all();
 
+// DELETE4's two states: the question about `path` with "S&upprimer" and "&Suivant" enabled,
+// "S&upprimer" the default button with the focus; or no question, both disabled, the lines
+// empty and "Annuler" the default with the focus.
+void delete_question_show(ui::DialogHost& h, const std::string& path);
+void delete_question_clear(ui::DialogHost& h);
+
 // DELETE4, the question before each file. Its buttons work while the question waits,
 // which dispatches pending input itself.
 class DeleteConfirm {

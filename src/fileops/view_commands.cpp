@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/delete_dialogs.h"
 #include "fileops/view_store.h"
 #include "fileops/walk.h"
 #include "fileops/work_window.h"
@@ -100,11 +101,6 @@ bool modeless_open(ui::ModelessId id) {
 void modeless_text(ui::ModelessId id, int control, const std::string& ansi) {
   ui::Backend* b = ui::backend();
   if (ui::DialogHost* h = b ? b->modeless_host(id) : nullptr) h->set_text(control, ansi);
-}
-
-void modeless_enable(ui::ModelessId id, int control, bool on) {
-  ui::Backend* b = ui::backend();
-  if (ui::DialogHost* h = b ? b->modeless_host(id) : nullptr) h->enable(control, on);
 }
 
 void close_modeless(ui::ModelessId id) {
@@ -305,9 +301,7 @@ int view_delete_files() {
     std::string path = view_line_path(i);
     modeless_text(dlg, 631, path);
     if (confirm) {
-      modeless_text(dlg, 632, text_str(2143));
-      modeless_enable(dlg, 633, true);
-      modeless_enable(dlg, 634, true);
+      if (ui::DialogHost* h = ui::backend()->modeless_host(dlg)) delete_question_show(*h, path);
       log->last = 0;
       while (log->last == 0 && !log->closed && modeless_open(dlg)) {
         if (!pump_once()) {
@@ -315,10 +309,7 @@ int view_delete_files() {
           log->closed = true;
         }
       }
-      modeless_enable(dlg, 633, false);
-      modeless_enable(dlg, 634, false);
-      modeless_text(dlg, 631, "");
-      modeless_text(dlg, 632, "");
+      if (ui::DialogHost* h = ui::backend()->modeless_host(dlg)) delete_question_clear(*h);
       if (log->closed || !modeless_open(dlg)) break;
       if (log->last == 634) continue;
     } else {

@@ -69,12 +69,15 @@ class DialogHost {
   virtual void set_text(int id, const std::string& ansi) = 0;
   virtual std::string get_text(int id) = 0;
   virtual void set_caption(const std::string& ansi) = 0;
+  virtual std::string caption_text() = 0;
   virtual void set_check(int id, bool on) = 0;
   virtual bool checked(int id) = 0;
   virtual void enable(int id, bool on) = 0;
   virtual bool enabled(int id) = 0;
   virtual void show(int id, bool on) = 0;
   virtual void focus(int id) = 0;
+  // The button that Enter presses (drawn as the default one).
+  virtual void set_default(int id) = 0;
   virtual void set_limit(int id, int limit) = 0;
   // List and combo boxes.
   virtual void list_clear(int id) = 0;

@@ -13,6 +13,7 @@ DataDialogHost::DataDialogHost(const DialogTemplate& tpl) : tpl_(tpl), caption_(
     s.enabled = !c.disabled;
     s.visible = !c.hidden;
     s.limit = c.limit;
+    if (c.kind == ControlKind::Button && c.is_default) default_ = c.id;
   }
 }
 

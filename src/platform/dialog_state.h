@@ -29,12 +29,14 @@ class DataDialogHost : public DialogHost {
   void set_text(int id, const std::string& ansi) override;
   std::string get_text(int id) override;
   void set_caption(const std::string& ansi) override { caption_ = ansi; }
+  std::string caption_text() override { return caption_; }
   void set_check(int id, bool on) override;
   bool checked(int id) override { return state(id).checked; }
   void enable(int id, bool on) override { state(id).enabled = on; }
   bool enabled(int id) override { return state(id).enabled; }
   void show(int id, bool on) override { state(id).visible = on; }
   void focus(int id) override { focus_ = id; }
+  void set_default(int id) override { default_ = id; }
   void set_limit(int id, int limit) override { state(id).limit = limit; }
   void list_clear(int id) override;
   void list_add(int id, const std::string& ansi) override;
@@ -52,6 +54,8 @@ class DataDialogHost : public DialogHost {
   bool ended() const { return ended_; }
   int result() const { return result_; }
   const std::string& caption() const { return caption_; }
+  int focused() const { return focus_; }
+  int default_button() const { return default_; }
   ControlState& state(int id);
   // Radio buttons: ticking one clears the others of its group.
   void tick_radio(int id);
@@ -61,6 +65,7 @@ class DataDialogHost : public DialogHost {
   std::string caption_;
   std::map<int, ControlState> controls_;
   int focus_ = 0;
+  int default_ = 0;
   bool ended_ = false;
   int result_ = 0;
 };

@@ -43,7 +43,13 @@ int check_journal(JournalIo& io);
 int create_journal(JournalIo& io);
 // Cleaning: drops the files whose clusters belong to a file again, rewriting the journal
 // (the previous one kept as UNDELETE.$$$; put back when the rewrite fails).
-int clean_journal(JournalIo& io);
+// Files restored without clusters (empty files) have nothing that shows they are back;
+// `restored` names them (directory path and record) so that they go too.
+struct RestoredFile {
+  std::string dir;
+  DirEntry record;
+};
+int clean_journal(JournalIo& io, const std::vector<RestoredFile>* restored = nullptr);
 
 // Rebuild after a delete run: the sorted directory table merged into the stream, the chains
 // of the journaled files written into both areas. `single` is the record of a single delete.

@@ -89,7 +89,7 @@ struct Bits {
   void set(uint16_t c) { b[c >> 3] = static_cast<uint8_t>(b[c >> 3] | (1 << (c & 7))); }
 };
 
-int clean_stream(JournalIo& io, const Bits& dead) {
+int clean_stream(JournalIo& io, const Bits& dead, const std::vector<RestoredFile>* restored) {
   StreamReader* r = new StreamReader;
   StreamWriter* w = new StreamWriter;
   uint32_t start = stream_offset(io.geo.sectors_per_fat);
@@ -112,6 +112,11 @@ int clean_stream(JournalIo& io, const Bits& dead) {
       break;
     }
     if (dead.get(rec16(rec.data, kRecFirstCluster))) continue;
+    bool back = false;
+    for (size_t i = 0; restored && !back && i < restored->size(); ++i)
+      back = compare_ci((*restored)[i].dir.c_str(), dir.path()) == 0 &&
+             std::memcmp(&(*restored)[i].record, rec.data, kFileRecordSize) == 0;
+    if (back) continue;
     if (!dir_written) {
       if ((m = write_record(*w, kRecDir, dir.data, dir.length))) break;
       dir_written = true;
@@ -270,7 +275,7 @@ void restore_previous(JournalIo& io) {
   fs_rename(io.temp.c_str(), io.kvu.c_str());
 }
 
-int clean_journal(JournalIo& io) {
+int clean_journal(JournalIo& io, const std::vector<RestoredFile>* restored) {
   cache_empty(io.disk);
   cache_empty(io.areas);
   Bits dead;
@@ -291,7 +296,7 @@ int clean_journal(JournalIo& io) {
   int m = start_rewrite(io);
   for (size_t i = 0; !m && i < owners.size(); ++i) m = erase_chain(io, owners[i]);
   if (!m) m = area_flush(io);
-  if (!m) m = clean_stream(io, dead);
+  if (!m) m = clean_stream(io, dead, restored);
   if (!m) m = finish_rewrite(io, false);
   if (m) restore_previous(io);
   return m;

@@ -11,7 +11,6 @@ void register_recovery_commands(RecoveryRegistrar reg) {
   reg(9056, partial_recovery_command);
 }
 
-void journal_undelete_command(int) {}
 void entry_undelete_command(int) {}
 void partial_recovery_command(int) {}
 

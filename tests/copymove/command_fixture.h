@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ class PressingScreen : public kv::headless::HeadlessBackend {
  public:
   std::vector<int> presses;
   size_t next = 0;
+  // Runs whenever a long loop looks for input: what another program does meanwhile.
+  std::function<void()> meanwhile;
+  bool input_pending() override {
+    if (meanwhile) meanwhile();
+    return HeadlessBackend::input_pending();
+  }
   void pump() override {
     if (next < presses.size()) {
       int b = presses[next++];

@@ -54,12 +54,14 @@ class FakeDialog : public ui::DialogHost {
   void set_text(int, const std::string&) override {}
   std::string get_text(int) override { return {}; }
   void set_caption(const std::string&) override {}
+  std::string caption_text() override { return {}; }
   void set_check(int, bool) override {}
   bool checked(int) override { return false; }
   void enable(int, bool) override {}
   bool enabled(int) override { return true; }
   void show(int, bool) override {}
   void focus(int) override {}
+  void set_default(int) override {}
   void set_limit(int, int) override {}
   void list_clear(int) override { items.clear(); }
   void list_add(int, const std::string& s) override { items.push_back(s); }

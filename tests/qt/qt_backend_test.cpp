@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fileops/delete_dialogs.h"
+#include "panes/listing_options.h"
+#include "panes/pane_select.h"
 #include "platform/dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialog.h"
@@ -137,6 +140,33 @@ TEST_F(QtBackendTest, RadioButtonsAreExclusiveAsTheTemplateGroupsThem) {
   EXPECT_FALSE(d.host().checked(315));
 }
 
+// Enter as the user presses it in the open dialog of that name: the key goes to the widget
+// that has the dialog's focus.
+void press_enter_in(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() != name || !w->isVisible()) continue;
+    QWidget* to = w->focusWidget() ? w->focusWidget() : w;
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+    return;
+  }
+}
+
+TEST_F(QtBackendTest, EnterAtTheDeleteQuestionDeletesAndAfterwardsCancels) {
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  kv::DeleteConfirm confirm;
+  ASSERT_TRUE(confirm.open());
+  for (const char* path : {"C:\\NOTES.TXT", "C:\\LIRE.TXT"}) {
+    QTimer::singleShot(10, [] { press_enter_in("DELETE4"); });
+    EXPECT_EQ(confirm.ask(path), kv::DeleteConfirm::kDelete) << path;
+  }
+  // Between questions "Annuler" is the default again: Enter closes the dialog.
+  press_enter_in("DELETE4");
+  QApplication::processEvents();
+  EXPECT_FALSE(confirm.is_open());
+  backend->destroy_main_window();
+}
+
 TEST_F(QtBackendTest, ScriptAnswersARealModalDialog) {
   ASSERT_TRUE(backend->create_main_window("t", nullptr));
   std::string why;
@@ -146,6 +176,42 @@ TEST_F(QtBackendTest, ScriptAnswersARealModalDialog) {
   EXPECT_STREQ(name, "README");
   EXPECT_STREQ(ext, "TXT");
   backend->destroy_main_window();
+}
+
+TEST_F(QtBackendTest, AnInvalidNameIsClearedWithABeep) {
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog GETNAME\n set 421 A:B\n press 1\n"
+                                   "dialog GETNAME\n set 421 AB\n press 1\n", why), 0);
+  char name[9] = "", ext[4] = "";
+  EXPECT_EQ(kv::ask_name("Nom ?", name, ext), 1);
+  EXPECT_STREQ(name, "AB");
+  EXPECT_EQ(backend->beeps(), 1);
+  backend->destroy_main_window();
+}
+
+TEST_F(QtBackendTest, ADropDownListIsFilledWithoutChoosingAnItem) {
+  // PATTERN's "Gr&oupe" does nothing until a group is chosen in its drop-down list.
+  kv::GroupFilter groups;
+  groups.count = 2;
+  groups.name_text = [](int i) { return std::string("Groupe ") + char('1' + i); };
+  groups.matches = [](const char*, const char*, int) { return 0; };
+  kv::GroupFilter before = kv::group_filter();
+  kv::set_group_filter(groups);
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("PATTERN");
+  ASSERT_NE(tpl, nullptr);
+  kv::PatternProc proc;
+  kv::qtb::QtDialog d(*tpl, proc, nullptr);
+  proc.init(d.host());
+  EXPECT_EQ(d.host().list_count(kv::kPatGroupList), 2);
+  EXPECT_EQ(d.host().list_selection(kv::kPatGroupList), -1);
+  d.command(kv::kPatGroupButton, kv::ui::kNotifyClicked);
+  EXPECT_FALSE(d.ended());
+  d.host().list_select(kv::kPatGroupList, 1);
+  d.command(kv::kPatGroupButton, kv::ui::kNotifyClicked);
+  EXPECT_TRUE(d.ended());
+  EXPECT_EQ(proc.group, 1);
+  kv::set_group_filter(before);
 }
 
 TEST_F(QtBackendTest, MessageLineIsDrawnInTheWindow) {

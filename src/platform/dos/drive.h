@@ -76,6 +76,9 @@ class Drive {
   virtual int open(const std::string& path, OpenMode mode, int& fh) = 0;
   // Creates or truncates (exclusive: fails with kErrFileExists when the name exists).
   virtual int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) = 0;
+  // Fewer than n bytes only at the end of the file. A bad sector, a chain that ends before
+  // the entry's size, or a file cut short by someone else fails the read however far it
+  // came (`got` then says how far).
   virtual int read(int fh, void* buf, size_t n, size_t& got) = 0;
   // A write of 0 bytes sets the file's size to the current position, as DOS does.
   virtual int write(int fh, const void* buf, size_t n, size_t& put) = 0;

@@ -97,6 +97,7 @@ struct OpenFile {
   time_t stamp = 0;              // the host time of `time`/`date`
   uint64_t writes_at_stamp = 0;  // the drive's write count when the time was set
   uint64_t size = 0;             // at the open
+  bool read_only = false;        // opened for reading only: `size` is what must come
   bool at_start = true;          // no read, write, seek or copy yet: the position is 0
   // For a file this drive just made: whether it carries the attribute value, and which.
   bool xattr_known = false;
@@ -228,6 +229,7 @@ class HostDrive final : public Drive {
     const bool fresh = !p.exists;
     if (!fresh) {
       forget_attr_state(p.path);
+      note_cut(p.path, 0);
       fd = ::open(p.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } else {
       fd = ::open(p.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
@@ -267,10 +269,9 @@ class HostDrive final : public Drive {
       ssize_t k = ::read(f->fd, b + got, n - got);
       if (k < 0) {
         if (errno == EINTR) continue;
-        if (got) return kOk;
         return errno == EBADF ? kErrAccessDenied : kErrReadFault;
       }
-      if (k == 0) break;
+      if (k == 0) return ended_early(*f) ? kErrReadFault : kOk;
       got += static_cast<size_t>(k);
     }
     return kOk;
@@ -286,6 +287,7 @@ class HostDrive final : public Drive {
     if (n == 0) {
       // DOS: a write of 0 bytes sets the size to the current position.
       if (ftruncate(f->fd, pos) != 0) return map_errno(errno, kErrWriteFault);
+      note_cut(f->host, static_cast<uint64_t>(pos));
       f->wrote = true;
       ++writes_;
       return kOk;
@@ -567,12 +569,20 @@ class HostDrive final : public Drive {
           return kErrInvalidFunction;
         return map_errno(errno, kErrWriteFault);
       }
-      if (k == 0) return kOk;
+      if (k == 0) return ended_early(*a) ? kErrReadFault : kOk;
       copied += static_cast<uint64_t>(k);
       b->wrote = true;
       ++other->writes_;
     }
     return kOk;
+  }
+
+  // A file opened only for reading that ends before the size it had at the open was cut
+  // short by someone else: what came is not the whole file.
+  bool ended_early(const OpenFile& f) const {
+    if (!f.read_only) return false;
+    off_t pos = lseek(f.fd, 0, SEEK_CUR);
+    return pos >= 0 && static_cast<uint64_t>(pos) < f.size;
   }
 
   std::string root_;
@@ -607,6 +617,12 @@ class HostDrive final : public Drive {
   void forget_attr_state(const std::string& host) {
     for (OpenFile& f : files_)
       if (f.fd >= 0 && f.xattr_known && f.host == host) f.xattr_known = false;
+  }
+
+  // The program itself cut `host` to `size`: its readers expect no more than that.
+  void note_cut(const std::string& host, uint64_t size) {
+    for (OpenFile& f : files_)
+      if (f.fd >= 0 && f.read_only && f.host == host && f.size > size) f.size = size;
   }
 
   OpenFile* file(int fh) {
@@ -673,6 +689,7 @@ class HostDrive final : public Drive {
     fcntl(fd, F_SETFL, 0);
     fh = add_file(fd, path);
     files_[fh].size = static_cast<uint64_t>(st.st_size);
+    files_[fh].read_only = (flags & O_ACCMODE) == O_RDONLY;
     return kOk;
   }
 

@@ -18,6 +18,7 @@
 #include "platform/dos/drive_factory.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/machine_file.h"
+#include "platform/dos/regular_file.h"
 
 namespace kv::dos {
 namespace {
@@ -167,15 +168,13 @@ void Machine::set_current(Machine* m) { g_current = m; }
 int Machine::load(const std::string& machine_dir, std::string& why) {
   folder_ = machine_dir;
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
-  std::ifstream in(folder_ + "/machine.ini", std::ios::binary);
-  if (!in) {
-    why = "cannot read " + folder_ + "/machine.ini";
-    return kErrFileNotFound;
+  std::string text, read_why;
+  if (int r = read_regular(folder_ + "/machine.ini", text, read_why)) {
+    why = r == 1 ? "cannot read " + folder_ + "/machine.ini" : read_why;
+    return r == 1 ? kErrFileNotFound : kErrAccessDenied;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::vector<DriveSpec> specs;
-  if (parse_machine_file(ss.str(), folder_, specs, why)) return kErrInvalidFunction;
+  if (parse_machine_file(text, folder_, specs, why)) return kErrInvalidFunction;
   // Physical drives first, so that aliases find them.
   int rc = kOk;
   std::string first_why;

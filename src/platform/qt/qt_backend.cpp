@@ -40,6 +40,7 @@ QtBackend::~QtBackend() {
 }
 
 void QtBackend::beep() {
+  ++beeps_;
   QApplication::beep();
   transcript("BEEP");
 }

@@ -59,6 +59,7 @@ class QtBackend : public QObject, public ui::Backend {
   // Input arrived: idle work may be waiting again.
   void wake();
   MainWindow* main_window() const { return main_; }
+  int beeps() const { return beeps_; }
 
  private:
   void idle_turn();
@@ -79,6 +80,7 @@ class QtBackend : public QObject, public ui::Backend {
   ui::ModelessId next_modeless_ = 1;
   bool more_work_ = true;
   int exit_code_ = 0;
+  int beeps_ = 0;
   int wait_cursor_ = 0;
   int input_events_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 
 #include "platform/codepage.h"
+#include "platform/ui.h"
 #include "platform/qt/qt_progress.h"
 
 namespace kv::qtb {
@@ -82,6 +83,7 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         auto* b = new QPushButton(qs(c.text), this);
         b->setDefault(c.is_default);
         b->setAutoDefault(false);
+        if (c.is_default) default_ = id;
         connect(b, &QPushButton::clicked, this, [this, id] { command(id, ui::kNotifyClicked); });
         w = b;
         break;
@@ -148,6 +150,13 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
 
 QtDialog::~QtDialog() = default;
 
+void QtDialog::set_default_button(int id) {
+  default_ = id;
+  for (const auto& c : tpl_.controls)
+    if (c.kind == ui::ControlKind::Button)
+      if (auto* b = qobject_cast<QPushButton*>(control(c.id))) b->setDefault(c.id == id);
+}
+
 QWidget* QtDialog::control(int id) const {
   auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second;
@@ -174,11 +183,10 @@ void QtDialog::reject() {
 void QtDialog::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) { reject(); return; }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    for (const auto& c : tpl_.controls)
-      if (c.kind == ui::ControlKind::Button && c.is_default) {
-        if (auto* w = control(c.id); w && w->isEnabled()) command(c.id, ui::kNotifyClicked);
-        return;
-      }
+    if (default_) {
+      if (auto* w = control(default_); w && w->isEnabled()) command(default_, ui::kNotifyClicked);
+      return;
+    }
   }
   QDialog::keyPressEvent(e);
 }
@@ -210,6 +218,8 @@ std::string QtDialogHost::get_text(int id) {
 }
 
 void QtDialogHost::set_caption(const std::string& a) { d_.setWindowTitle(qs(a)); }
+
+std::string QtDialogHost::caption_text() { return ansi(d_.windowTitle()); }
 
 void QtDialogHost::set_check(int id, bool on) {
   if (auto* b = qobject_cast<QAbstractButton*>(d_.control(id))) {
@@ -246,6 +256,8 @@ void QtDialogHost::focus(int id) {
   if (QWidget* w = d_.control(id)) w->setFocus();
 }
 
+void QtDialogHost::set_default(int id) { d_.set_default_button(id); }
+
 void QtDialogHost::set_limit(int id, int limit) {
   if (auto* e = qobject_cast<QLineEdit*>(d_.control(id))) e->setMaxLength(limit > 0 ? limit : 32767);
 }
@@ -260,7 +272,12 @@ void QtDialogHost::list_clear(int id) {
 void QtDialogHost::list_add(int id, const std::string& a) {
   d_.set_quiet(true);
   if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->addItem(qs(a));
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) c->addItem(qs(a));
+  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) {
+    // A drop-down list gains items without a selection; QComboBox would choose the first.
+    int kept = c->currentIndex();
+    c->addItem(qs(a));
+    if (kept < 0) c->setCurrentIndex(-1);
+  }
   d_.set_quiet(false);
 }
 
@@ -314,6 +331,10 @@ int QtDialogHost::progress(int id) {
 
 void QtDialogHost::end(int result) { d_.finish(result); }
 
-void QtDialogHost::beep() { QApplication::beep(); }
+// One beep for the whole program: the backend's (which the transcript also records).
+void QtDialogHost::beep() {
+  if (ui::backend()) ui::backend()->beep();
+  else QApplication::beep();
+}
 
 }  // namespace kv::qtb

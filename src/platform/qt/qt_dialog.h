@@ -21,12 +21,14 @@ class QtDialogHost : public ui::DialogHost {
   void set_text(int id, const std::string& ansi) override;
   std::string get_text(int id) override;
   void set_caption(const std::string& ansi) override;
+  std::string caption_text() override;
   void set_check(int id, bool on) override;
   bool checked(int id) override;
   void enable(int id, bool on) override;
   bool enabled(int id) override;
   void show(int id, bool on) override;
   void focus(int id) override;
+  void set_default(int id) override;
   void set_limit(int id, int limit) override;
   void list_clear(int id) override;
   void list_add(int id, const std::string& ansi) override;
@@ -62,6 +64,8 @@ class QtDialog : public QDialog {
   bool quiet() const { return quiet_; }
   void set_quiet(bool q) { quiet_ = q; }
   int pressed() const { return pressed_; }
+  int default_button() const { return default_; }
+  void set_default_button(int id);
 
  protected:
   void reject() override;
@@ -76,6 +80,7 @@ class QtDialog : public QDialog {
   bool quiet_ = false;
   int result_ = 0;
   int pressed_ = 0;
+  int default_ = 0;  // the button Enter presses
 };
 
 // ANSI <-> QString.

@@ -563,14 +563,16 @@ int FatDrive::read(int fh, void* buf, size_t n, size_t& got) {
   Node& nd = *h->node;
   if (h->pos >= nd.size) return 0;
   uint64_t want = std::min<uint64_t>(n, nd.size - h->pos);
-  const FatGeometry& g = vol_.geo();
+  const BootSector& g = vol_.geo();
   const uint32_t bpc = 512u * g.sectors_per_cluster;
   auto* out = static_cast<uint8_t*>(buf);
   std::vector<uint8_t> tmp;
   while (got < want) {
     uint64_t pos = h->pos;
     size_t ci = static_cast<size_t>(pos / bpc);
-    if (ci >= nd.clusters.size()) return got ? 0 : kErrGeneralFailure;  // chain too short
+    // A chain that ends before the size of its entry is a damaged volume: the bytes read
+    // so far are no whole file, so the read fails however far it came.
+    if (ci >= nd.clusters.size()) return kErrGeneralFailure;
     // A run of consecutive clusters is read in one transfer.
     uint64_t run_end = cluster_run_end(nd.clusters, ci, bpc, pos + (want - got));
     uint64_t chunk = std::min<uint64_t>(want - got, run_end - pos);
@@ -596,7 +598,7 @@ int FatDrive::read(int fh, void* buf, size_t n, size_t& got) {
     if (!direct && usable) std::memcpy(out + got, tmp.data() + skip, static_cast<size_t>(usable));
     got += static_cast<size_t>(usable);
     h->pos += usable;
-    if (st) return got ? 0 : dos_error_of_status(st, false);  // short, or the error itself
+    if (st) return dos_error_of_status(st, false);  // `got` says how far it came
   }
   return 0;
 }
@@ -638,7 +640,7 @@ int FatDrive::shrink(Node& n, uint64_t bytes) {
 
 int FatDrive::write_at(Node& n, uint64_t pos, const uint8_t* data, size_t len, size_t& put) {
   put = 0;
-  const FatGeometry& g = vol_.geo();
+  const BootSector& g = vol_.geo();
   const uint32_t bpc = 512u * g.sectors_per_cluster;
   uint8_t sec[512];
   while (put < len) {
@@ -965,7 +967,7 @@ int FatDrive::disk_free(DiskFree& out) {
   if (int e = ready()) return e;
   uint32_t n = 0;
   if (int e = vol_.free_count(n)) return e;
-  const FatGeometry& g = vol_.geo();
+  const BootSector& g = vol_.geo();
   out.free_clusters = static_cast<uint16_t>(n);
   out.total_clusters = static_cast<uint16_t>(g.cluster_count);
   out.bytes_per_sector = g.bytes_per_sector;
@@ -1024,9 +1026,9 @@ int FatDrive::set_label(const std::string& ansi) {
   if (!err && vol_.geo().extended_boot) {
     uint8_t* boot = nullptr;
     if (vol_.sector(0, boot) == 0) {
-      if (empty) std::memcpy(boot + 43, "NO NAME    ", 11);
-      else std::memcpy(boot + 43, name, 11);
-      if (boot[43] == 0x05) boot[43] = 0xE5;
+      char* label = boot_record(boot)->label;
+      std::memcpy(label, empty ? "NO NAME    " : reinterpret_cast<const char*>(name), 11);
+      if (static_cast<uint8_t>(label[0]) == 0x05) label[0] = static_cast<char>(0xE5);
       vol_.mark_dirty(0);
     }
   }
