@@ -35,8 +35,9 @@ void view_window_opened() {
   s.commands_enabled = false;
   if (ui::Backend* b = ui::backend()) {
     for (int id : kViewItems) b->enable_menu_item(id, false);
-    // Printing from a view is not available yet.
+    // Printing from a view is not available yet; the SHA-256 list waits for a checksum run.
     b->enable_menu_item(9048, false);
+    b->enable_menu_item(9260, false);
     for (int id : {9028, 9029, 9047}) b->check_menu_item(id, (id == 9028 && s.font_mode == 0) ||
                                                                   (id == 9029 && s.font_mode == 1) ||
                                                                   (id == 9047 && s.font_mode == 2));

@@ -1,6 +1,9 @@
 #include "search/search_text.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include "fileops/driver.h"
 #include "fileops/view_store.h"
@@ -70,7 +73,7 @@ void show_finished_view(bool files) {
   if (view_store_finish() != 0) {
     show_error(2071);
     schedule_step(kStepClose);
-    g_step.keep_stepping = true;
+    if (step_running()) g_step.keep_stepping = true;
     return;
   }
   view_reset_scroll(true);
@@ -80,7 +83,19 @@ void show_finished_view(bool files) {
     for (int id : {9030, 9031, 9050, 9052, 9051}) b->enable_menu_item(id, file_cmds);
   }
   schedule_step(kStepWaitClose);
-  g_step.keep_stepping = true;
+  if (step_running()) g_step.keep_stepping = true;
+}
+
+bool wait_for_input() {
+  ui::Backend* b = ui::backend();
+  if (!b) return false;
+  const bool had = b->input_pending();
+  b->pump();
+  if (had) return true;
+  if (std::strcmp(b->name(), "headless") == 0) return false;
+  // Nothing came: wait a little instead of spinning.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return true;
 }
 
 }  // namespace kv

@@ -32,8 +32,10 @@ std::map<std::string, ShowFn>& shows() {
 
 constexpr int kCmdCancel = 9027;
 
-// The numbers of the work windows' own commands.
-bool work_window_command(int id) { return (id >= 9005 && id <= 9052) || (id >= 9192 && id <= 9201); }
+// The numbers of the work windows' own commands (9260: the SHA-256 list of a checksum view).
+bool work_window_command(int id) {
+  return (id >= 9005 && id <= 9052) || (id >= 9192 && id <= 9201) || id == 9260;
+}
 
 }  // namespace
 
