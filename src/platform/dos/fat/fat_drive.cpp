@@ -37,6 +37,13 @@ bool is_file_entry(const RawDirEntry& e) {
   return !is_free(e) && !is_lfn(e) && !(e.attr & kAttrVolume);
 }
 
+// The checksum of a short name that the long-name slots of its entry carry (byte 13).
+uint8_t short_name_sum(const uint8_t name[11]) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  return sum;
+}
+
 bool name_char_ok(unsigned char c) {
   if (c < 0x20) return false;
   return !std::strchr("\"*+,./:;<=>?[\\]|", c);
@@ -239,6 +246,32 @@ int FatDrive::write_entry(const EntryPos& pos, const RawDirEntry& v) {
   if (int r = entry_at(pos, e)) return r;
   std::memcpy(e, &v, 32);
   vol_.mark_dirty(pos.lba);
+  return 0;
+}
+
+int FatDrive::drop_long_name(const DirRef& dir, const EntryPos& pos, const uint8_t name[11]) {
+  // The run of long-name slots right before the entry that carry its checksum: another
+  // tool's long name for it. Orphans of other names stay as they are.
+  const uint8_t sum = short_name_sum(name);
+  std::vector<EntryPos> run;
+  bool reached = false;
+  if (int err = walk_slots(vol_, dir, true, [&](const RawDirEntry& e, EntryPos at) {
+        if (at.lba == pos.lba && at.index == pos.index) {
+          reached = true;
+          return true;
+        }
+        if (is_lfn(e) && !is_free(e) && e.ctime_tenth == sum) run.push_back(at);
+        else run.clear();
+        return false;
+      }))
+    return err;
+  if (!reached) return 0;
+  for (const EntryPos& at : run) {
+    RawDirEntry* e = nullptr;
+    if (int r = entry_at(at, e)) return r;
+    e->name[0] = 0xE5;
+    vol_.mark_dirty(at.lba);
+  }
   return 0;
 }
 
@@ -828,7 +861,9 @@ int FatDrive::remove(const std::string& path) {
   if (int e = resolve(path, f)) return e;
   if (f.root || (f.e.attr & (kAttrDirectory | kAttrReadOnly))) return kErrAccessDenied;
   if (is_open_entry(f.pos.key())) return kErrSharing;
-  // DOS keeps the rest of the entry (first cluster, size) and the data.
+  // DOS keeps the rest of the entry (first cluster, size) and the data; a long name of
+  // another tool goes with the entry.
+  if (int e = drop_long_name(f.parent, f.pos, f.e.name)) return done(e);
   f.e.name[0] = 0xE5;
   if (int e = write_entry(f.pos, f.e)) return done(e);
   return done(vol_.free_chain(f.e.cluster));
@@ -886,6 +921,7 @@ int FatDrive::remove_dir(const std::string& path) {
     if (!empty) return kErrAccessDenied;
   }
   // The directory's clusters keep their contents; only the chain is freed.
+  if (int e = drop_long_name(f.parent, f.pos, f.e.name)) return done(e);
   f.e.name[0] = 0xE5;
   if (int e = write_entry(f.pos, f.e)) return done(e);
   return done(vol_.free_chain(f.e.cluster));
@@ -920,6 +956,9 @@ int FatDrive::rename(const std::string& from, const std::string& to) {
   if (int e = resolve_parent(to, dir, dir_key, name)) return e;
   bool same_dir = dir.root == f.parent.root && (dir.root || dir.cluster == f.parent.cluster);
   if (same_dir) {
+    // Another tool's long name no longer names the entry once its short name changes.
+    if (std::memcmp(f.e.name, name, 11) != 0)
+      if (int e = drop_long_name(f.parent, f.pos, f.e.name)) return done(e);
     std::memcpy(f.e.name, name, 11);
     return done(write_entry(f.pos, f.e));
   }
@@ -932,6 +971,7 @@ int FatDrive::rename(const std::string& from, const std::string& to) {
   std::memcpy(moved.name, name, 11);
   if (int e = write_entry(pos, moved)) return done(e);
   RawDirEntry old = f.e;
+  drop_long_name(f.parent, f.pos, f.e.name);
   old.name[0] = 0xE5;
   write_entry(f.pos, old);
   if (is_dir && vol_.valid_cluster(f.e.cluster)) {

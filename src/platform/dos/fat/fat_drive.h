@@ -89,6 +89,8 @@ class FatDrive : public Drive {
                      uint8_t name[11]);
   int lookup(const DirRef& dir, const uint8_t name[11], RawDirEntry& e, EntryPos& pos);
   int free_slot(const DirRef& dir, EntryPos& pos);
+  // Marks deleted the long-name slots of the entry at `pos` (short name `name`) in `dir`.
+  int drop_long_name(const DirRef& dir, const EntryPos& pos, const uint8_t name[11]);
   int entry_at(const EntryPos& pos, RawDirEntry*& e);
   int write_entry(const EntryPos& pos, const RawDirEntry& e);
   int new_entry(const DirRef& dir, const uint8_t name[11], uint8_t attr, uint32_t cluster,
