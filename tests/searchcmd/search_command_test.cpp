@@ -1,7 +1,10 @@
 // Search, replace and text zones run as a user runs them: the dialogs answered, the steps
 // run to the end, the view read back; replaced files checked with cmp.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <string>
 #include <vector>
@@ -42,6 +45,9 @@ TEST_F(SearchCmd, ListsTheFindsOfEveryFileAndChangesNothing) {
   put("WORK/A.TXT", a);
   put("WORK/SUB/B.BIN", std::string(100, 'x'));
   put("WORK/SUB/C.BIN", "xhellox");
+  // Times two days back: a read on a file system that keeps access times would move it.
+  const timespec old[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 3 * 86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, c("WORK/A.TXT").c_str(), old, 0), 0);
   struct stat before{};
   ASSERT_EQ(stat(c("WORK/A.TXT").c_str(), &before), 0);
   panes("\\WORK");
@@ -57,6 +63,7 @@ TEST_F(SearchCmd, ListsTheFindsOfEveryFileAndChangesNothing) {
   ASSERT_EQ(stat(c("WORK/A.TXT").c_str(), &after), 0);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
   EXPECT_EQ(kvtest::read_file(c("WORK/A.TXT")), a);
   kv::set_cancel();
   run_steps();

@@ -673,7 +673,12 @@ class HostDrive final : public Drive {
 
   // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
   int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A read leaves the file's access time alone where the system lets us (only the
+    // file's owner may ask for that).
+    const int base = flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const bool quiet = (flags & O_ACCMODE) == O_RDONLY;
+    int fd = ::open(path.c_str(), quiet ? base | O_NOATIME : base);
+    if (fd < 0 && quiet && errno == EPERM) fd = ::open(path.c_str(), base);
     if (fd < 0) return expect ? kErrInvalidFunction : map_errno(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -685,8 +690,9 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrTooLarge;
     }
-    // O_NONBLOCK is the only status flag set here; F_SETFL leaves the access mode alone.
-    fcntl(fd, F_SETFL, 0);
+    // Only O_NONBLOCK goes; O_NOATIME stays (F_SETFL leaves the access mode alone).
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     fh = add_file(fd, path);
     files_[fh].size = static_cast<uint64_t>(st.st_size);
     files_[fh].read_only = (flags & O_ACCMODE) == O_RDONLY;
