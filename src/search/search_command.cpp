@@ -103,7 +103,10 @@ class FindHandler : public ScanHandler {
       return poll();
     }
     const bool replace = r_.kind == Kind::Replace;
+    // The progress window gives way to the question, which it would cover.
+    progress_close();
     const int answer = found_dialog(replace, name_, off, c);
+    progress_open(3747);
     if (answer < 0) return 2002;
     if (answer == 0) return kMsgCancel;
     if (answer == 394) return kMsgNextFile;
