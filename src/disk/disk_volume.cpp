@@ -19,10 +19,11 @@ dos::Drive* drive_at(int index) {
   return m ? m->drive(index) : nullptr;
 }
 
-// One sector, whichever call form; the drive's own result (a DOS error or 0).
+// One transfer, whichever call form: 0 or the drive's DOS error.
 int transfer(int drive_index, void* buffer, uint16_t count, uint32_t start, bool writing) {
   dos::Drive* d = drive_at(drive_index);
-  if (!d || !d->has_sector_access()) return 1;
+  if (!d) return dos::kErrInvalidDrive;
+  if (!d->has_sector_access()) return dos::kErrInvalidFunction;
   void* data = buffer;
   if (count == 0xFFFF) {
     auto* p = static_cast<DiskPacket*>(buffer);
@@ -30,23 +31,28 @@ int transfer(int drive_index, void* buffer, uint16_t count, uint32_t start, bool
     count = p->count;
     data = p->data;
   }
-  if (!data || count == 0) return 1;
-  int e = writing ? d->write_sectors(start, count, data) : d->read_sectors(start, count, data);
-  return e ? 1 : 0;
+  if (!data || count == 0) return dos::kErrGeneralFailure;
+  return writing ? d->write_sectors(start, count, data) : d->read_sectors(start, count, data);
 }
 
+// One sector in the call form DOS would take for it: 0 or the drive's DOS error.
 int sector_io(int drive_index, uint32_t sector, void* buffer, bool writing) {
   flush_dos_buffers();
   int r;
   if (uses_packet_form(sector, fs_dos_version())) {
     DiskPacket p{sector, 1, buffer};
-    r = writing ? absolute_write(drive_index, &p, 0xFFFF, 0) : absolute_read(drive_index, &p, 0xFFFF, 0);
+    r = transfer(drive_index, &p, 0xFFFF, 0, writing);
   } else {
-    r = writing ? absolute_write(drive_index, buffer, 1, sector)
-                : absolute_read(drive_index, buffer, 1, sector);
+    r = transfer(drive_index, buffer, 1, sector, writing);
   }
   flush_dos_buffers();
   return r;
+}
+
+// The text of a failed sector transfer: a disk changed under a hold says so.
+int failure_text(int err, bool writing) {
+  if (err == dos::kErrDiskChange) return 3524;
+  return writing ? 2080 : 2079;
 }
 
 bool in_first_fat(const DiskVolume& v, uint32_t s) {
@@ -67,11 +73,11 @@ int write_back(DiskVolume& v, int i) {
 }  // namespace
 
 int absolute_read(int drive_index, void* buffer, uint16_t count, uint32_t start) {
-  return transfer(drive_index, buffer, count, start, false);
+  return transfer(drive_index, buffer, count, start, false) ? 1 : 0;
 }
 
 int absolute_write(int drive_index, const void* buffer, uint16_t count, uint32_t start) {
-  return transfer(drive_index, const_cast<void*>(buffer), count, start, true);
+  return transfer(drive_index, const_cast<void*>(buffer), count, start, true) ? 1 : 0;
 }
 
 bool uses_packet_form(uint32_t sector, uint16_t dos_version) {
@@ -84,8 +90,8 @@ void flush_dos_buffers() {
 }
 
 int read_sector(DiskVolume& v, uint32_t sector, void* buffer) {
-  if (sector_io(v.drive_letter - 'A', sector, buffer, false)) {
-    show_error(2079);
+  if (int e = sector_io(v.drive_letter - 'A', sector, buffer, false)) {
+    show_error(failure_text(e, false));
     return 1;
   }
   return 0;
@@ -93,9 +99,11 @@ int read_sector(DiskVolume& v, uint32_t sector, void* buffer) {
 
 int write_sector(DiskVolume& v, uint32_t sector, const void* buffer) {
   // Any failure of the transfer counts, a write-protected disk included.
-  if (v.write_guard != kWriteGuardArmed ||
-      sector_io(v.drive_letter - 'A', sector, const_cast<void*>(buffer), true)) {
-    show_error(2080);
+  int e = v.write_guard != kWriteGuardArmed
+              ? dos::kErrWriteProtect
+              : sector_io(v.drive_letter - 'A', sector, const_cast<void*>(buffer), true);
+  if (e) {
+    show_error(failure_text(e, true));
     return 1;
   }
   return 0;
@@ -104,17 +112,17 @@ int write_sector(DiskVolume& v, uint32_t sector, const void* buffer) {
 int raw_read_sector(int drive_index, uint32_t sector, void* buffer) {
   ui::Backend* b = ui::backend();
   if (b) b->set_wait_cursor(true);
-  int r = sector_io(drive_index, sector, buffer, false);
+  int e = sector_io(drive_index, sector, buffer, false);
   if (b) b->set_wait_cursor(false);
-  return r ? 2079 : 0;
+  return e ? failure_text(e, false) : 0;
 }
 
 int raw_write_sector(int drive_index, uint32_t sector, const void* buffer) {
   ui::Backend* b = ui::backend();
   if (b) b->set_wait_cursor(true);
-  int r = sector_io(drive_index, sector, const_cast<void*>(buffer), true);
+  int e = sector_io(drive_index, sector, const_cast<void*>(buffer), true);
   if (b) b->set_wait_cursor(false);
-  return r ? 2080 : 0;
+  return e ? failure_text(e, true) : 0;
 }
 
 int volume_check_drive(char letter) {
@@ -205,12 +213,15 @@ int volume_open(DiskVolume& v, uint16_t slot_count, char letter, int fat_image_k
     v.slot_dirty[i] = 0;
     v.slot_stamp[i] = 0;
   }
+  // The cache keeps data of this disk until the volume is closed.
+  medium_hold(letter - 'A', v.hold);
   return 0;
 }
 
 void volume_close(DiskVolume& v) {
   delete[] v.memory;
   v.memory = nullptr;
+  medium_release(v.hold);
 }
 
 int volume_load_sector(DiskVolume& v, uint32_t s) {

@@ -20,7 +20,6 @@ namespace kv {
 
 namespace {
 
-enum : uint16_t { kStepDeleteFirst = 1050, kStepDeleteNext = 1051 };
 
 struct DeleteRun {
   int options = 0;

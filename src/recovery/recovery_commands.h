@@ -1,11 +1,12 @@
 // The recovery commands (journal undelete 9179, DOS undelete 9180, partial recovery 9056)
-// and the journal delete keeps, handed to the shell.
+// and the journal delete keeps. The shell's command table names a command's handler once
+// it does its work; until then its row has none and its menu item is grey.
 #pragma once
 
 namespace kv {
 
-using RecoveryRegistrar = void (*)(int id, void (*fn)(int id));
-void register_recovery_commands(RecoveryRegistrar reg);
+// Connects the journal to delete (call once at start-up).
+void recovery_init();
 
 void journal_undelete_command(int id);
 void entry_undelete_command(int id);

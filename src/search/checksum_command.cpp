@@ -147,7 +147,7 @@ int save_table(Run& r) {
 
 // 0 with the checksum; 2017, 2018, or 3670 when cancelled.
 int compute(Run& r, const std::string& path, uint32_t listed, uint32_t& out) {
-  const int h = fs_open_read(path.c_str());
+  const int h = fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime);
   if (h < 0) return 2017;
   FileChecksum c;
   uint64_t done = 0;

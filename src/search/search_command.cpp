@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fileops/driver.h"
+#include "fileops/step_codes.h"
 #include "fileops/view_store.h"
 #include "fileops/walk.h"
 #include "fileops/work_window.h"
@@ -23,7 +24,7 @@
 namespace kv {
 namespace {
 
-constexpr uint16_t kStepWalkStart = 1058, kStepOneFile = 1059, kStepSingleStart = 1060;
+constexpr uint16_t kStepWalkStart = kStepSearchFirst, kStepOneFile = kStepSearchFile, kStepSingleStart = kStepSearchCursor;
 constexpr int kMsgCancel = 3670, kMsgNextFile = 2064;
 
 enum class Kind { Search, Replace, Zones };
@@ -171,7 +172,8 @@ int scan_one(SearchRun& r, const std::string& full, const std::string& shown, co
   view_text(shown);
   view_empty();
   FileLines fl;
-  const int h = r.kind == Kind::Replace ? fs_open_rw(full.c_str()) : fs_open_read(full.c_str());
+  const int h = r.kind == Kind::Replace ? fs_open_rw(full.c_str())
+                                         : fs_open_read_with(full.c_str(), dos::kReadKeepAccessTime);
   int rc = 0;
   if (h < 0) {
     rc = 2017;

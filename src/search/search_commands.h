@@ -1,13 +1,17 @@
-// The commands of this folder, handed to the shell's command table: search and replace in
-// files, text zones, the locate, duplicate, catalogue and tree lists, the group editor and
-// the checksums.
+// The commands of this folder as the command table runs them: search and replace in files
+// and text zones (their steps registered by the wiring), the list commands, the group editor
+// and the checksums have their own headers.
 #pragma once
 
 namespace kv {
 
-using CommandRegistrar = void (*)(int id, void (*fn)(int id));
-// `single_entry`: the running command was started for the cursor entry.
-void register_search_commands(CommandRegistrar reg, bool (*single_entry)());
+// Registers the steps and close hooks; `single_entry`: the running command was started for
+// the cursor entry.
+void wire_search_commands(bool (*single_entry)());
+
+void search_menu_command(int id);
+void replace_menu_command(int id);
+void text_zone_menu_command(int id);
 
 void search_command(bool for_cursor);
 void replace_command(bool for_cursor);

@@ -55,7 +55,7 @@ std::string list_name(const std::string& dos_path, const std::string& relative, 
 }
 
 int digest_of(const std::string& path, std::string& out) {
-  const int h = fs_open_read(path.c_str());
+  const int h = fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime);
   if (h < 0) return 2017;
   crypto::Sha256 sha;
   std::vector<uint8_t> buf(1 << 20);

@@ -57,6 +57,14 @@ static int open_with(const char* path, OpenMode mode) {
 }
 
 int fs_open_read(const char* path) { return open_with(path, OpenMode::Read); }
+
+int fs_open_read_with(const char* path, unsigned how) {
+  Machine* m = machine();
+  if (!m || !path) return note(kErrInvalidDrive), -1;
+  int h = -1;
+  if (note(m->open_read(path, how, h))) return -1;
+  return h;
+}
 int fs_open_rw(const char* path) { return open_with(path, OpenMode::ReadWrite); }
 
 int fs_create(const char* path) {

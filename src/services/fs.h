@@ -59,6 +59,11 @@ constexpr int kCopyBufferSize = 61440;
 constexpr int kLineBufferSize = 1024;
 
 int fs_open_read(const char* path);
+// Opens for reading the way a check or a search reads (bits of platform/dos/drive.h):
+// kv::dos::kReadFromMedium for reads that must reach the medium (verify: a failure of the
+// disk shows, not what a cache kept), kv::dos::kReadKeepAccessTime for reads that leave
+// the file's access time alone (search, checksums). A handle, or -1.
+int fs_open_read_with(const char* path, unsigned how);
 int fs_open_rw(const char* path);
 int fs_create(const char* path);
 // Exclusive create (fails when the name exists); used for new files that must not replace.

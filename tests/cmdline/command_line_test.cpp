@@ -144,6 +144,12 @@ TEST_F(StartMediaMount, EachMediumTakesTheFirstFreeLetterOfItsKind) {
     ASSERT_EQ(machine->find_first(pattern, 0x08, rec), 0) << pattern;
     EXPECT_EQ(std::string(rec.name).substr(0, label.size()), label) << pattern;
   }
+  // A medium that is a drive already is shown there, not mounted twice.
+  EXPECT_EQ(mount(tmp / "./f1.img"), 'B');
+  EXPECT_EQ(mount(tmp / "folder/"), 'F');
+  EXPECT_EQ(mount(tmp / "h"), 'H');
+  EXPECT_EQ(machine->drive_spec('G'), nullptr);
+
   // The run's drives never reach the machine file.
   EXPECT_EQ(kvtest::read_file(tmp / "machine.ini"), ini_before);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "copymove/command_fixture.h"
 #include "platform/dos/machine.h"
@@ -22,6 +23,11 @@ class Recovery : public cmtest::Commands {
   // The tree that goes onto D: (paths under the staging folder), made by the test's
   // constructor or its fill() before start-up.
   virtual void fill() {}
+  // mtools commands run on the image after the tree was copied, before start-up ("mdel
+  // ::/A.TXT" without "-i").
+  virtual std::vector<std::string> before_start() { return {}; }
+  // The image's fault file, when it has one.
+  virtual std::string faults() { return ""; }
   void stage(const std::string& rel, const std::string& bytes) {
     fs::create_directories(fs::path(staged(rel)).parent_path());
     kvtest::write_file(staged(rel), bytes);
@@ -37,6 +43,13 @@ class Recovery : public cmtest::Commands {
       EXPECT_EQ(0, kvtest::run("cd " + q(staged("")) + " && MTOOLS_SKIP_CHECK=1 mcopy -s -m -i " + q(image()) +
                                    " * ::/ 2>&1", &out))
           << out;
+    for (const std::string& cmd : before_start()) {
+      size_t sp = cmd.find(' ');
+      EXPECT_EQ(0, kvtest::run("MTOOLS_SKIP_CHECK=1 " + cmd.substr(0, sp) + " -i " + q(image()) + cmd.substr(sp) +
+                                   " 2>&1", &out))
+          << cmd << "\n" << out;
+    }
+    if (!faults().empty()) kvtest::write_file(image() + ".faults", faults());
     add_drive_line("D=image:d.img");
   }
   void SetUp() override {

@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_names.h"
+#include "platform/dos/host_read.h"
 #include "platform/dos/lookup_scope.h"
 
 namespace kv::dos {
@@ -183,12 +184,20 @@ class HostDrive final : public Drive {
   }
 
   int open(const std::string& path, OpenMode mode, int& fh) override {
+    return open_as(path, mode, kReadPlain, fh);
+  }
+
+  int open_read(const std::string& path, unsigned how, int& fh) override {
+    return open_as(path, OpenMode::Read, how, fh);
+  }
+
+  int open_as(const std::string& path, OpenMode mode, unsigned how, int& fh) {
     // The file just asked about (is it a link?) is read next: its host file is opened at
     // once, and taken when it is still the same file.
     if (mode == OpenMode::Read && !last_plain_.dos.empty() && last_plain_.dos == path) {
       LastPlain lp = std::move(last_plain_);
       last_plain_ = LastPlain{};
-      if (plain_dir_holds(lp) && open_fd(lp.host, O_RDONLY, fh, &lp) == kOk) return kOk;
+      if (plain_dir_holds(lp) && open_fd(lp.host, O_RDONLY, fh, &lp, how) == kOk) return kOk;
     }
     Place p;
     int r = locate(path, p);
@@ -202,7 +211,7 @@ class HostDrive final : public Drive {
       if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
       flags = mode == OpenMode::Write ? O_WRONLY : O_RDWR;
     }
-    return open_fd(p.path, flags, fh);
+    return open_fd(p.path, flags, fh, nullptr, how);
   }
 
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override {
@@ -672,13 +681,12 @@ class HostDrive final : public Drive {
   }
 
   // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
-  int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr) {
-    // A read leaves the file's access time alone where the system lets us (only the
-    // file's owner may ask for that).
-    const int base = flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    const bool quiet = (flags & O_ACCMODE) == O_RDONLY;
-    int fd = ::open(path.c_str(), quiet ? base | O_NOATIME : base);
-    if (fd < 0 && quiet && errno == EPERM) fd = ::open(path.c_str(), base);
+  // `how`: kReadFromMedium, kReadKeepAccessTime (drive.h).
+  int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr,
+              unsigned how = kReadPlain) {
+    bool noatime = false;
+    int fd = open_host_file(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, how,
+                                noatime);
     if (fd < 0) return expect ? kErrInvalidFunction : map_errno(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -690,9 +698,10 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrTooLarge;
     }
-    // Only O_NONBLOCK goes; O_NOATIME stays (F_SETFL leaves the access mode alone).
-    const int fl = fcntl(fd, F_GETFL);
-    if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // O_NONBLOCK goes (the file is known to be a regular one), O_NOATIME stays; F_SETFL
+    // leaves the access mode alone.
+    fcntl(fd, F_SETFL, noatime ? O_NOATIME : 0);
+    if (how & kReadFromMedium) drop_host_page_cache(fd);
     fh = add_file(fd, path);
     files_[fh].size = static_cast<uint64_t>(st.st_size);
     files_[fh].read_only = (flags & O_ACCMODE) == O_RDONLY;

@@ -206,6 +206,10 @@ int Machine::mount(const DriveSpec& desc, std::string& why) {
     return kErrInvalidDrive;
   }
   int i = letter - 'A';
+  if (impl_->drives[i] && impl_->drives[i]->medium_held()) {
+    why = "a command holds data read from this drive";
+    return kErrDiskChange;
+  }
   if (desc.kind == "alias") {
     if (desc.target.size() != 1) {
       why = "alias needs a drive letter";
@@ -376,6 +380,11 @@ int Machine::new_handle(const std::string& path,
 
 int Machine::open(const std::string& path, OpenMode mode, int& handle) {
   return new_handle(path, [mode](Drive& d, const std::string& in, int& fh) { return d.open(in, mode, fh); },
+                    handle);
+}
+
+int Machine::open_read(const std::string& path, unsigned how, int& handle) {
+  return new_handle(path, [how](Drive& d, const std::string& in, int& fh) { return d.open_read(in, how, fh); },
                     handle);
 }
 

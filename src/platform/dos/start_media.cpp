@@ -20,6 +20,21 @@ const char* floppy_type_for(int kb) {
   }
 }
 
+// The letter whose medium is this very file or folder already (a machine line, or an
+// earlier argument), or 0.
+char letter_of_medium(const Machine& m, const std::string& host_path) {
+  struct stat want;
+  if (::stat(host_path.c_str(), &want) != 0) return 0;
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    const DriveSpec* s = m.drive_spec(l);
+    struct stat have;
+    if (s && s->kind != "alias" && !s->target.empty() && ::stat(s->target.c_str(), &have) == 0 &&
+        have.st_dev == want.st_dev && have.st_ino == want.st_ino)
+      return l;
+  }
+  return 0;
+}
+
 char first_free(const Machine& m, char from, char to) {
   for (char l = from; l <= to; ++l)
     if (!m.drive_spec(l)) return l;
@@ -61,6 +76,11 @@ int classify_start_medium(const std::string& host_path, DriveSpec& out, std::str
 int mount_start_medium(Machine& m, const std::string& host_path, char& letter, std::string& why) {
   DriveSpec spec;
   if (classify_start_medium(host_path, spec, why) != 0) return -1;
+  // Named twice, or already a drive of the machine: that drive (an image is mounted once).
+  if (char same = letter_of_medium(m, host_path)) {
+    letter = same;
+    return 0;
+  }
   char l = 0;
   if (spec.kind == "floppy") {
     l = first_free(m, 'A', 'B');

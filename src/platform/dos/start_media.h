@@ -14,7 +14,8 @@ int classify_start_medium(const std::string& host_path, DriveSpec& out, std::str
 
 // Mounts the path at the first free letter of its kind: a floppy disk in A: or B: when one
 // of them is free (else as a volume image like the rest), a folder or volume image from C:
-// on. Gives the letter; 0, or -1 with a reason (also when no letter is left or the image
+// on. A path that is already the medium of a drive (the same file or folder) gives that
+// drive's letter and mounts nothing. Gives the letter; 0, or -1 with a reason (also when no letter is left or the image
 // cannot be mounted).
 int mount_start_medium(Machine& m, const std::string& host_path, char& letter, std::string& why);
 

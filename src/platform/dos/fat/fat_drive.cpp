@@ -180,9 +180,15 @@ FatDrive::FatDrive(DriveKind kind, int floppy_kind) : kind_(kind) {
 
 FatDrive::~FatDrive() { close_image(); }
 
+namespace {
+// Medium generations are never reused, not even by another drive.
+uint64_t g_last_generation = 0;
+}  // namespace
+
 int FatDrive::open_image(const std::string& path, bool read_only, std::string& why) {
   close_image();
   if (image_.open(path, read_only, why) != 0) return -1;
+  generation_ = ++g_last_generation;
   need_mount_ = true;
   vol_.media_changed();
   volume_why_.clear();
@@ -206,6 +212,7 @@ void FatDrive::close_image() {
   vol_.media_changed();
   image_.close();
   need_mount_ = true;
+  generation_ = ++g_last_generation;
 }
 
 int FatDrive::ready() {
@@ -1075,7 +1082,27 @@ int FatDrive::set_label(const std::string& ansi) {
   return done(err);
 }
 
+int FatDrive::open_read(const std::string& path, unsigned how, int& fh) {
+  if ((how & kReadFromMedium) && image_.is_open()) vol_.flush();
+  return open(path, OpenMode::Read, fh);
+}
+
+void FatDrive::release_medium(uint64_t generation) {
+  for (auto it = holds_.begin(); it != holds_.end(); ++it)
+    if (*it == generation) {
+      holds_.erase(it);
+      return;
+    }
+}
+
+bool FatDrive::medium_stale() const {
+  for (uint64_t g : holds_)
+    if (g != generation_) return true;
+  return false;
+}
+
 int FatDrive::read_sectors(uint32_t lba, uint32_t count, void* buf) {
+  if (medium_stale()) return kErrDiskChange;
   if (!image_.is_open()) return kErrNotReady;
   vol_.commit();  // the sector services see what the driver wrote
   uint8_t st = image_.read(lba, count, buf);
@@ -1083,6 +1110,7 @@ int FatDrive::read_sectors(uint32_t lba, uint32_t count, void* buf) {
 }
 
 int FatDrive::write_sectors(uint32_t lba, uint32_t count, const void* buf) {
+  if (medium_stale()) return kErrDiskChange;
   if (!image_.is_open()) return kErrNotReady;
   if (image_.write_protected()) return kErrWriteProtect;
   vol_.commit();
