@@ -145,8 +145,8 @@ void block_step() {
 void end_step() {
   PartialRun& r = run();
   const std::string t = unreadable_share_text(r.unreadable, r.size);
-  if (!r.protocol_failed && fs_write(r.protocol, t.data(), static_cast<unsigned>(t.size())) != static_cast<long>(t.size()))
-    show_error(2023);
+  const long n = static_cast<long>(t.size());
+  if (!r.protocol_failed && fs_write(r.protocol, t.data(), static_cast<unsigned>(n)) != n) show_error(2023);
   line(t);
   close_files();
   end_finished();
