@@ -354,6 +354,7 @@ bool QtBackend::modeless_answerable(QtDialog* d) const {
 }
 
 bool QtBackend::answer_modeless() {
+  if (sleeping_) return false;
   for (auto& [id, m] : modeless_) {
     if (modeless_answerable(m.dlg.get())) {
       apply_answers(m.dlg.get(), true);
@@ -388,7 +389,11 @@ void QtBackend::script_turn() {
     case ScriptAction::Sleep: {
       sc.pop();
       script_timer_.stop();
-      QTimer::singleShot(act.value, this, [this] { script_timer_.start(); });
+      sleeping_ = true;
+      QTimer::singleShot(act.value, this, [this] {
+        sleeping_ = false;
+        script_timer_.start();
+      });
       return;
     }
     default:
@@ -460,7 +465,8 @@ void QtBackend::pump_window(ui::ModelessId id) {
     InputHold hold(d);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  if (ui::script().active() && modeless_.count(id) && modeless_answerable(d)) apply_answers(d, true);
+  if (ui::script().active() && !sleeping_ && modeless_.count(id) && modeless_answerable(d))
+    apply_answers(d, true);
 }
 
 bool QtBackend::input_pending() { return false; }
