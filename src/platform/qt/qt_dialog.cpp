@@ -81,6 +81,12 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         l->setAlignment((c.align == 1 ? Qt::AlignHCenter : c.align == 2 ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignTop);
         l->setWordWrap(c.h > 12);
+        if (c.fixed_font) {
+          // Rows of cells that line up: the system fixed font, named.
+          QFont f("DejaVu Sans Mono", 9);
+          f.setStyleHint(QFont::TypeWriter);
+          l->setFont(f);
+        }
         w = l;
         break;
       }
