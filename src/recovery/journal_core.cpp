@@ -10,9 +10,6 @@ namespace kv::recovery {
 namespace {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool in_first_fat(const Geometry& g, uint32_t s) {
   return s >= g.reserved_sectors && s < uint32_t(g.reserved_sectors) + g.sectors_per_fat;
@@ -76,36 +73,31 @@ void mark(JournalIo& io, Table t, int slot) {
 }  // namespace
 
 int geometry_from_boot(const uint8_t* boot, char letter, Geometry& g) {
-  uint16_t bps = le16(boot + 11);
-  uint16_t root = le16(boot + 17);
-  uint8_t spc = boot[13];
-  if (bps != 512) return 3586;
-  if (root == 0 || root % 16 != 0) return 3587;
-  if (spc == 0 || (spc & (spc - 1)) != 0) return 3588;
-  if (boot[16] == 0) return 3589;
+  dos::BootSector b;
+  dos::decode_boot_sector(boot, b);
+  // The journal needs no track geometry: the layout checks only.
+  if (int m = boot_fault_message(dos::check_boot_sector(b, dos::kBootCheckLayout))) return m;
   g = Geometry{};
   g.letter = letter;
-  g.bytes_per_sector = bps;
-  g.entries_per_sector = bps / 32;
-  g.reserved_sectors = le16(boot + 14);
-  g.root_entries = root;
-  g.sectors_per_cluster = spc;
-  g.sectors_per_fat = le16(boot + 22);
-  g.total_sectors = le16(boot + 19);
-  if (g.total_sectors == 0) g.total_sectors = le32(boot + 32);
-  g.fat_count = boot[16];
-  g.bytes_per_cluster = uint32_t(bps) * spc;
-  g.first_data_sector = g.root_sector() + uint32_t(root) * 32 / bps;
-  uint32_t clusters = g.total_sectors > g.first_data_sector
-                          ? (g.total_sectors - g.first_data_sector) / spc : 0;
-  g.fat16 = clusters > 4085;
+  g.bytes_per_sector = b.bytes_per_sector;
+  g.entries_per_sector = b.entries_per_sector;
+  g.reserved_sectors = b.reserved_sectors;
+  g.root_entries = b.root_entries;
+  g.sectors_per_cluster = b.sectors_per_cluster;
+  g.sectors_per_fat = b.sectors_per_fat;
+  g.total_sectors = b.total_sectors;
+  g.fat_count = b.fat_count;
+  g.bytes_per_cluster = b.bytes_per_cluster;
+  g.first_data_sector = b.first_data_sector;
+  uint32_t clusters = b.cluster_count;
+  g.fat16 = b.fat16;
   // Never more clusters than the FAT has entries for, nor than a 16-bit number holds: every
   // entry looked up stays inside the table.
   uint32_t entries = g.fat16 ? uint32_t(g.sectors_per_fat) * 256 : uint32_t(g.sectors_per_fat) * 1024 / 3;
   if (clusters + 2 > entries) clusters = entries >= 2 ? entries - 2 : 0;
   if (clusters > 0xFFEE) clusters = 0xFFEE;
   g.cluster_count = static_cast<uint16_t>(clusters);
-  g.slots = 5120 / bps;
+  g.slots = 5120 / g.bytes_per_sector;
   return 0;
 }
 
