@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "disk/disk_volume.h"
+#include "platform/dos/fat/boot_sector.h"
 #include "services/fs.h"
 
 namespace kv::recovery {
@@ -72,11 +73,16 @@ void mark(JournalIo& io, Table t, int slot) {
 
 }  // namespace
 
-int geometry_from_boot(const uint8_t* boot, char letter, Geometry& g) {
+int geometry_from_boot(const uint8_t* sector, char letter, Geometry& g) {
   dos::BootSector b;
-  dos::decode_boot_sector(boot, b);
-  // The journal needs no track geometry: the layout checks only.
-  if (int m = boot_fault_message(dos::check_boot_sector(b, dos::kBootCheckLayout))) return m;
+  dos::decode_boot_sector(sector, b);
+  switch (dos::check_boot_sector(b, dos::kBootCheckLayout)) {
+    case dos::BootFault::None: break;
+    case dos::BootFault::SectorSize: return 3586;
+    case dos::BootFault::RootEntries: return 3587;
+    case dos::BootFault::ClusterSize: return 3588;
+    default: return 3589;
+  }
   g = Geometry{};
   g.letter = letter;
   g.bytes_per_sector = b.bytes_per_sector;
@@ -89,10 +95,10 @@ int geometry_from_boot(const uint8_t* boot, char letter, Geometry& g) {
   g.fat_count = b.fat_count;
   g.bytes_per_cluster = b.bytes_per_cluster;
   g.first_data_sector = b.first_data_sector;
-  uint32_t clusters = b.cluster_count;
   g.fat16 = b.fat16;
   // Never more clusters than the FAT has entries for, nor than a 16-bit number holds: every
   // entry looked up stays inside the table.
+  uint32_t clusters = b.cluster_count;
   uint32_t entries = g.fat16 ? uint32_t(g.sectors_per_fat) * 256 : uint32_t(g.sectors_per_fat) * 1024 / 3;
   if (clusters + 2 > entries) clusters = entries >= 2 ? entries - 2 : 0;
   if (clusters > 0xFFEE) clusters = 0xFFEE;

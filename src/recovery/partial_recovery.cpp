@@ -7,6 +7,7 @@
 
 #include "fileops/copy_support.h"
 #include "fileops/driver.h"
+#include "fileops/step_codes.h"
 #include "fileops/walk.h"
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
@@ -22,7 +23,7 @@ namespace kv {
 
 namespace {
 
-enum : uint16_t { kStepStart = 1061, kStepBlock = 1062, kStepEnd = 1063 };
+constexpr uint16_t kStepStart = kStepRepairFirst, kStepBlock = kStepRepairNext, kStepEnd = kStepRepairEnd;
 enum : int {
   kFileLine = 379,
   kTargetName = 377,

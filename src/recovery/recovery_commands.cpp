@@ -6,5 +6,4 @@ namespace kv {
 
 void recovery_init() { recovery::register_journal(); }
 
-
 }  // namespace kv

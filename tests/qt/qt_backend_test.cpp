@@ -22,20 +22,12 @@
 #include "platform/script.h"
 #include "services/dialogs.h"
 #include "services/messages.h"
+#include "qt_test_app.h"
 #include "support/oracle.h"
 
 namespace {
 
-// One application for the process, never destroyed: Qt's own globals go before a static
-// object's destructor would run.
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "kv_test_qt";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
+using qttest::app;
 
 class QtBackendTest : public ::testing::Test {
  protected:

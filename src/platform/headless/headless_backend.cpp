@@ -108,6 +108,26 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
           host.list_select(a.id, a.value);
           proc.command(host, a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Scroll: {
+          const ui::ControlTemplate* c = tpl.find(a.id);
+          if (!c || (c->kind != ui::ControlKind::HScroll && c->kind != ui::ControlKind::VScroll)) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: not a scroll bar");
+            break;
+          }
+          if (!host.enabled(a.id)) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: disabled");
+            break;
+          }
+          ui::ScrollAction act;
+          int thumb = 0;
+          ui::scroll_word(a.arg, act, thumb);
+          // The thumb cannot be dragged past the ends of the bar.
+          int lo = 0, hi = 0;
+          host.scroll_range(a.id, lo, hi);
+          thumb = thumb < lo ? lo : thumb > hi ? hi : thumb;
+          proc.scroll(host, a.id, act, thumb);
+          break;
+        }
         case ScriptAction::Screenshot:
           transcript("SCREENSHOT " + a.arg + " (no picture in the headless backend)");
           break;

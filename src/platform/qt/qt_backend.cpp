@@ -1,5 +1,6 @@
 #include "platform/qt/qt_backend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_main_window.h"
+#include "platform/qt/qt_scroll_bar.h"
 #include "platform/script.h"
 
 namespace kv::qtb {
@@ -217,6 +219,35 @@ void QtBackend::apply_answers(QtDialog* d) {
           d->host().list_select(a.id, a.value);
           d->command(a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Scroll: {
+          auto* b = qobject_cast<ScrollBar*>(d->control(a.id));
+          if (!b) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: not a scroll bar");
+            break;
+          }
+          if (!b->isEnabled()) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: disabled");
+            break;
+          }
+          // Through the bar itself, as the mouse would use it.
+          ui::ScrollAction act;
+          int thumb = 0;
+          ui::scroll_word(a.arg, act, thumb);
+          switch (act) {
+            case ui::ScrollAction::LineUp: b->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+            case ui::ScrollAction::LineDown: b->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+            case ui::ScrollAction::PageUp: b->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+            case ui::ScrollAction::PageDown: b->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+            case ui::ScrollAction::Top: b->triggerAction(QAbstractSlider::SliderToMinimum); break;
+            case ui::ScrollAction::Bottom: b->triggerAction(QAbstractSlider::SliderToMaximum); break;
+            case ui::ScrollAction::Track:
+              thumb = std::clamp(thumb, b->minimum(), b->maximum());
+              if (thumb == b->sliderPosition()) d->scroll(a.id, act, thumb);
+              else b->setSliderPosition(thumb);
+              break;
+          }
+          break;
+        }
         case ScriptAction::Screenshot:
           transcript(std::string("SCREENSHOT ") + a.arg + (screenshot(a.arg) ? "" : " failed"));
           break;

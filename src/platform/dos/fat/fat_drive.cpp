@@ -722,6 +722,22 @@ int FatDrive::write(int fh, const void* buf, size_t n, size_t& put) {
   if (h->label) return 0;
   if (int e = writable()) return e;
   Node& nd = *h->node;
+  // Where the FAT or the entry cannot be written, the file stays what the image holds.
+  const uint32_t first0 = nd.first;
+  const std::vector<uint32_t> clusters0 = nd.clusters;
+  const uint64_t size0 = nd.size, pos0 = h->pos;
+  const bool damaged0 = nd.chain_damaged;
+  auto done = [&](int err) {
+    int c = vol_.commit();
+    if (!c) return err;
+    nd.first = first0;
+    nd.clusters = clusters0;
+    nd.size = size0;
+    nd.chain_damaged = damaged0;
+    h->pos = pos0;
+    put = 0;
+    return c;
+  };
   if (n == 0) {
     // DOS: a write of nothing sets the size to the position.
     uint64_t target = h->pos;
