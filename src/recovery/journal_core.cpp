@@ -156,35 +156,30 @@ void journal_paths(JournalIo& io, char letter) {
   io.temp = std::string(1, letter) + ":\\UNDELETE.$$$";
 }
 
-int disk_load(JournalIo& io, uint32_t s, int& slot) {
-  bool hit;
-  int i = pick_slot(io, io.disk, s, hit);
-  if (!hit) {
-    if (io.disk.sector[i] != 0xFFFFFFFFu && io.disk.dirty[i])
-      if (int r = disk_write_back(io, i)) return r;
-    io.disk.sector[i] = s;
-    io.disk.dirty[i] = 0;
-    io.disk.stamp[i] = io.counter++;
-    if (s >= io.geo.total_sectors || raw_read_sector(io.geo.letter - 'A', s, io.disk.data[i])) {
-      io.disk.sector[i] = 0xFFFFFFFFu;
-      return 2079;
-    }
-  }
-  slot = i;
-  return 0;
+namespace {
+
+// The drive's sectors and the areas' blocks: where a slot is read from and written back to.
+int disk_read(JournalIo& io, uint32_t s, uint8_t* data) {
+  return s >= io.geo.total_sectors || raw_read_sector(io.geo.letter - 'A', s, data) ? 2079 : 0;
+}
+int area_read(JournalIo& io, uint32_t block, uint8_t* data) {
+  return file_read_at(io.kvu, area_block_offset(block), data, kSector);
 }
 
-int area_load(JournalIo& io, uint32_t block, int& slot) {
+// Load-order replacement: a hit changes nothing, else the first empty slot, else the one
+// with the smallest stamp, written back first when dirty.
+int cache_load(JournalIo& io, SectorCache& c, uint32_t key, int& slot,
+               int (*read)(JournalIo&, uint32_t, uint8_t*), int (*write_back)(JournalIo&, int)) {
   bool hit;
-  int i = pick_slot(io, io.areas, block, hit);
+  int i = pick_slot(io, c, key, hit);
   if (!hit) {
-    if (io.areas.sector[i] != 0xFFFFFFFFu && io.areas.dirty[i])
-      if (int r = area_write_back(io, i)) return r;
-    io.areas.sector[i] = block;
-    io.areas.dirty[i] = 0;
-    io.areas.stamp[i] = io.counter++;
-    if (int r = file_read_at(io.kvu, area_block_offset(block), io.areas.data[i], kSector)) {
-      io.areas.sector[i] = 0xFFFFFFFFu;
+    if (c.sector[i] != 0xFFFFFFFFu && c.dirty[i])
+      if (int r = write_back(io, i)) return r;
+    c.sector[i] = key;
+    c.dirty[i] = 0;
+    c.stamp[i] = io.counter++;
+    if (int r = read(io, key, c.data[i])) {
+      c.sector[i] = 0xFFFFFFFFu;
       return r;
     }
   }
@@ -192,27 +187,27 @@ int area_load(JournalIo& io, uint32_t block, int& slot) {
   return 0;
 }
 
-int disk_flush(JournalIo& io) {
+int cache_flush(JournalIo& io, SectorCache& c, int (*write_back)(JournalIo&, int)) {
   for (int i = 0; i < kCacheSlots; ++i) {
-    if (io.disk.sector[i] != 0xFFFFFFFFu && io.disk.dirty[i]) {
-      if (int r = disk_write_back(io, i)) return r;
-      io.disk.dirty[i] = 0;
+    if (c.sector[i] != 0xFFFFFFFFu && c.dirty[i]) {
+      if (int r = write_back(io, i)) return r;
+      c.dirty[i] = 0;
     }
-    io.disk.sector[i] = 0xFFFFFFFFu;
+    c.sector[i] = 0xFFFFFFFFu;
   }
   return 0;
 }
 
-int area_flush(JournalIo& io) {
-  for (int i = 0; i < kCacheSlots; ++i) {
-    if (io.areas.sector[i] != 0xFFFFFFFFu && io.areas.dirty[i]) {
-      if (int r = area_write_back(io, i)) return r;
-      io.areas.dirty[i] = 0;
-    }
-    io.areas.sector[i] = 0xFFFFFFFFu;
-  }
-  return 0;
+}  // namespace
+
+int disk_load(JournalIo& io, uint32_t s, int& slot) {
+  return cache_load(io, io.disk, s, slot, disk_read, disk_write_back);
 }
+int area_load(JournalIo& io, uint32_t b, int& slot) {
+  return cache_load(io, io.areas, b, slot, area_read, area_write_back);
+}
+int disk_flush(JournalIo& io) { return cache_flush(io, io.disk, disk_write_back); }
+int area_flush(JournalIo& io) { return cache_flush(io, io.areas, area_write_back); }
 
 void disk_discard(JournalIo& io) { cache_empty(io.disk); }
 

@@ -172,4 +172,21 @@ TEST_F(JournalDelete, RestoresThatMustBeRefusedChangeNothing) {
   EXPECT_TRUE(fsck_clean());
 }
 
+TEST_F(JournalDelete, AFullRootWithoutADeletedSlotGivesNoPlace) {
+  delete_named("\\", "X", "TXT");
+  close_report();
+  // New entries fill X's slot and then the rest of the 224 root slots.
+  for (int i = 0; fs_create_new(("D:\\R" + std::to_string(i)).c_str()) >= 0; ++i) {
+  }
+  show_note(0);
+  script("dialog SETLFW\n press 556\n dialog UNDELETE2\n select 639 0\n press 641\n");
+  journal_undelete_command(9179);
+  EXPECT_NE(transcript().find("MSG " + cp::ansi_to_utf8(text_str(3610))), std::string::npos);
+  EXPECT_NE(0, fs_exists("D:\\X.TXT"));
+  // The cleaning after it has no slot for a new journal either: the old one stays.
+  EXPECT_EQ(message(), cp::ansi_to_utf8(text_str(3605)));
+  EXPECT_EQ(0, fs_exists("D:\\UNDELETE.KVU"));
+  EXPECT_TRUE(fsck_clean());
+}
+
 }  // namespace
