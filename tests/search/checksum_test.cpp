@@ -104,7 +104,8 @@ TEST(ChecksumTable, RecordsOnDiskAndTheirLookup) {
   ASSERT_EQ(kv::checksum_table_parse(bytes, 32, back), 0);
   kv::checksum_key("README", "TXT", key);
   ASSERT_NE(kv::checksum_find(back, key), nullptr);
-  EXPECT_EQ(kv::checksum_find(back, key)->checksum, 7u);
+  const uint32_t stored = kv::checksum_find(back, key)->checksum;   // a copy: the field is packed
+  EXPECT_EQ(stored, 7u);
   kv::checksum_key("README", "TX", key);
   EXPECT_EQ(kv::checksum_find(back, key), nullptr);
   EXPECT_FALSE(back.modified);
