@@ -46,8 +46,8 @@ struct ControlTemplate {
   bool sorted = false;
   bool password = false;
   int range_min = 0, range_max = 100;   // scroll bars
-  bool fixed_font = false;  // lists: the system fixed font
-  bool oem = false;         // lists: the OEM fixed font (items are OEM bytes)
+  bool fixed_font = false;  // lists and texts: the system fixed font ('&' shown as it is)
+  bool oem = false;         // lists and texts: the OEM fixed font (their texts are OEM bytes)
 };
 
 struct DialogTemplate {

@@ -164,7 +164,7 @@ void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* 
         continue;
     }
     if (t.empty()) continue;
-    transcript("  " + std::to_string(c.id) + ": " + cp::ansi_to_utf8(t));
+    transcript("  " + std::to_string(c.id) + ": " + (c.oem ? cp::oem_to_utf8(t) : cp::ansi_to_utf8(t)));
   }
 }
 

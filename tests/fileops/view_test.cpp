@@ -240,6 +240,22 @@ TEST_F(View, DeleteWithConfirmationNobodyAnsweringDeletesNothing) {
   EXPECT_EQ(screen.open_modeless_count(), 0);
 }
 
+TEST_F(View, DeleteWithConfirmationTakesEachAnswerInTurn) {
+  file_view({"A.TXT", "B.TXT", "C.TXT"});
+  command(9050);
+  // "&Suivant" keeps A.TXT, "S&upprimer" deletes B.TXT, "Annuler" stops before C.TXT.
+  script("dialog VDELETE\n  check 623 1\n  press 1\n"
+         "dialog DELETE4\n  press 634\ndialog DELETE4\n  press 633\ndialog DELETE4\n  press 2\n");
+  command(9031);
+  EXPECT_TRUE(fotest::fs::exists(c("WORK/A.TXT")));
+  EXPECT_FALSE(fotest::fs::exists(c("WORK/B.TXT"))) << transcript();
+  EXPECT_TRUE(fotest::fs::exists(c("WORK/C.TXT")));
+  EXPECT_FALSE(flags(1) & kv::kLineStruck);
+  EXPECT_TRUE(flags(2) & kv::kLineStruck);
+  EXPECT_FALSE(flags(3) & kv::kLineStruck);
+  EXPECT_EQ(screen.open_modeless_count(), 0);
+}
+
 TEST_F(View, CopyFromAViewAsksANewNameForATargetThatExists) {
   panes("\\WORK", "\\OUT");
   file_view({"A.TXT", "B.TXT"});

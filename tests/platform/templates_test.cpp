@@ -130,3 +130,27 @@ TEST(DialogTemplates, RadioGroupsRunFromOneGroupFlagToTheNext) {
     EXPECT_TRUE(h.checked(315));
   }
 }
+
+// A procedure without a scroll handler of its own: the bar moves by one, by a tenth of its
+// range, to its ends or to the thumb, and the procedure hears of each move.
+TEST(ScrollTarget, TheDefaultHandlerMovesTheBarAndTellsTheProcedure) {
+  std::vector<DialogTemplate> t;
+  ASSERT_EQ(kv::ui::parse_dialogs("DIALOG S 10 10 \"c\"\nVSCROLL 700 0 0 5 50 min=0 max=200\nEND\n", t), 0);
+  struct Proc : kv::ui::DialogProc {
+    std::vector<int> heard;
+    void command(kv::ui::DialogHost& h, int id, int notify) override {
+      if (notify == kv::ui::kNotifyScrolled) heard.push_back(h.scroll_pos(id));
+    }
+  } p;
+  kv::ui::DataDialogHost h(t[0]);
+  using A = kv::ui::ScrollAction;
+  for (auto [a, thumb] : {std::pair{A::LineDown, 0}, {A::PageDown, 0}, {A::Track, 150}, {A::PageDown, 0},
+                          {A::PageDown, 0}, {A::LineUp, 0}, {A::Top, 0}, {A::Bottom, 0}})
+    p.scroll(h, 700, a, thumb);
+  EXPECT_EQ(p.heard, (std::vector<int>{1, 21, 150, 170, 190, 189, 0, 200}));
+  // The range a procedure sets keeps the position inside it.
+  h.scroll_set_range(700, 10, 50);
+  EXPECT_EQ(h.scroll_pos(700), 50);
+  h.scroll_set_pos(700, 3);
+  EXPECT_EQ(h.scroll_pos(700), 10);
+}

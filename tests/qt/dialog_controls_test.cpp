@@ -16,6 +16,7 @@
 #include "platform/qt/qt_scroll_bar.h"
 #include "platform/script.h"
 #include "qt_test_app.h"
+#include "panes/listing_dialogs.h"
 #include "shell/options.h"
 #include "shell/options_dialogs.h"
 
@@ -44,6 +45,16 @@ class QtControls : public ::testing::Test {
     mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
   }
+  // The dialog as the backend opens it: the procedure's init, then shown.
+  static std::unique_ptr<kv::qtb::QtDialog> shown(const kv::ui::DialogTemplate& tpl, kv::ui::DialogProc& proc) {
+    auto d = std::make_unique<kv::qtb::QtDialog>(tpl, proc, nullptr);
+    d->set_quiet(true);
+    proc.init(d->host());
+    d->set_quiet(false);
+    d->show();
+    QApplication::processEvents();
+    return d;
+  }
   static QString label(kv::qtb::QtDialog& d, int id) {
     auto* l = qobject_cast<QLabel*>(d.control(id));
     return l ? l->text() : QString();
@@ -58,12 +69,8 @@ TEST_F(QtControls, TabWidthBarFollowsArrowsTroughAndThumb) {
   const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("NORMTAB");
   ASSERT_NE(tpl, nullptr);
   kv::optdlg::NormTabProc proc(options, changed);
-  kv::qtb::QtDialog d(*tpl, proc, nullptr);
-  d.set_quiet(true);
-  proc.init(d.host());
-  d.set_quiet(false);
-  d.show();
-  QApplication::processEvents();
+  auto dlg = shown(*tpl, proc);
+  kv::qtb::QtDialog& d = *dlg;
   auto* bar = qobject_cast<kv::qtb::ScrollBar*>(d.control(606));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->orientation(), Qt::Horizontal);
@@ -116,6 +123,30 @@ TEST_F(QtControls, TabWidthBarFollowsArrowsTroughAndThumb) {
   EXPECT_EQ(options.tab_width, 30);
 }
 
+TEST_F(QtControls, SinceDateBarsFollowTheMonth) {
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("DISPMUSDATE");
+  ASSERT_NE(tpl, nullptr);
+  kv::listdlg::SinceDateProc proc(kv::DateFields{31, 1, 12, 14, 7, 4});
+  auto dlg = shown(*tpl, proc);
+  kv::qtb::QtDialog& d = *dlg;
+  auto* month = qobject_cast<kv::qtb::ScrollBar*>(d.control(413));
+  auto* day = qobject_cast<kv::qtb::ScrollBar*>(d.control(416));
+  ASSERT_TRUE(month && day);
+  EXPECT_NE(label(d, 418).indexOf("31"), -1) << label(d, 418).toStdString();
+  EXPECT_EQ(day->maximum(), 31);
+  EXPECT_EQ(day->value(), 31);
+  // The month's right arrow: February 1992, the day bar shrinks to 29 and its thumb follows.
+  click(month, month->part(QStyle::SC_ScrollBarAddLine).center());
+  EXPECT_EQ(month->value(), 2);
+  EXPECT_EQ(day->maximum(), 29);
+  EXPECT_EQ(day->value(), 29);
+  // The date line follows (in whatever date order the settings give).
+  EXPECT_NE(label(d, 418).indexOf("29"), -1) << label(d, 418).toStdString();
+  EXPECT_EQ(label(d, 418).indexOf("31"), -1) << label(d, 418).toStdString();
+  d.command(1, kv::ui::kNotifyClicked);
+  EXPECT_TRUE(proc.value() == (kv::DateFields{29, 2, 12, 14, 7, 4}));
+}
+
 TEST_F(QtControls, ScriptScrollsTheRealBar) {
   ASSERT_TRUE(backend->create_main_window("t", nullptr));
   std::string why;
@@ -140,7 +171,7 @@ const kv::ui::DialogTemplate& test_template(const char* name) {
     kv::ui::parse_dialogs(
         "DIALOG MAP 120 60 \"c\"\nGRID 290 4 4 112 40\nBUTTON 2 4 48 30 10 \"x\"\nEND\n"
         "DIALOG LISTS 120 60 \"c\"\nLIST 500 4 4 50 40 fixed\nLIST 501 60 4 50 40 oem\n"
-        "LIST 502 4 46 50 10\nEND\n",
+        "LIST 502 4 46 50 10\nTEXT 503 60 46 50 8 fixed \"A&B\"\nTEXT 504 60 52 50 8 oem \"\"\nEND\n",
         all);
   }
   for (const auto& t : all)
@@ -165,12 +196,8 @@ struct MapProc : kv::ui::DialogProc {
 
 TEST_F(QtControls, OneChangedCellRepaintsItsRectangleOnly) {
   MapProc proc;
-  kv::qtb::QtDialog d(test_template("MAP"), proc, nullptr);
-  d.set_quiet(true);
-  proc.init(d.host());
-  d.set_quiet(false);
-  d.show();
-  QApplication::processEvents();
+  auto dlg = shown(test_template("MAP"), proc);
+  kv::qtb::QtDialog& d = *dlg;
   auto* w = dynamic_cast<kv::qtb::CellGridWidget*>(d.control(290));
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(&w->grid(), d.host().grid(290));
@@ -246,6 +273,15 @@ TEST_F(QtControls, FixedPitchListsUseTheNamedFontsAndOemBytes) {
   EXPECT_EQ(fixed->item(0)->text(), QString::fromUtf8("CAFÉ"));
   EXPECT_EQ(d.host().list_item(501, 0), line);
   EXPECT_EQ(d.host().list_item(500, 0), "CAF\xC9");
+  // Texts in the fixed fonts show data: '&' stays, OEM bytes come out as 437 has them.
+  auto* text = qobject_cast<QLabel*>(d.control(503));
+  auto* oem_text = qobject_cast<QLabel*>(d.control(504));
+  ASSERT_TRUE(text && oem_text);
+  EXPECT_EQ(text->text(), "A&B");
+  EXPECT_EQ(text->font().family(), "DejaVu Sans Mono");
+  d.host().set_text(504, "\xB3\x82");  // a bar and é in 437
+  EXPECT_EQ(oem_text->text(), QString::fromUtf8("│é"));
+  EXPECT_EQ(d.host().get_text(504), "\xB3\x82");
 }
 
 }  // namespace

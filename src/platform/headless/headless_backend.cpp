@@ -86,10 +86,14 @@ void HeadlessBackend::fire_timers() {
 }
 
 void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host,
-                             ui::DialogProc& proc) {
+                             ui::DialogProc& proc, bool one_block) {
   auto& sc = ui::script();
   ui::DialogAnswer ans;
-  while (!host.ended() && sc.take_dialog(tpl.name, ans)) {
+  bool taken = false;
+  // A modeless dialog takes one block per turn: the program that waits on it answers each
+  // press before the next one comes.
+  while (!host.ended() && !(one_block && taken) && sc.take_dialog(tpl.name, ans)) {
+    taken = true;
     for (const auto& a : ans.steps) {
       if (host.ended()) break;
       switch (a.kind) {
@@ -300,17 +304,21 @@ void HeadlessBackend::quit(int code) {
   exit_code_ = code;
 }
 
+bool HeadlessBackend::modeless_answerable(const Modeless& m) const {
+  if (m.host->ended()) return false;
+  // The answers stay queued until this dialog takes them.
+  auto& sc = ui::script();
+  const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
+  // A modeless dialog answers when the button the script presses can be pressed: its
+  // command may enable it only later (a question it asks).
+  int press = sc.dialog_press(m.tpl->name);
+  return (next == m.tpl->name || sc.dialog_after_wait(m.tpl->name)) && press && m.host->enabled(press);
+}
+
 bool HeadlessBackend::answer_modeless() {
   for (auto& [id, m] : modeless_) {
-    if (m.host->ended()) continue;
-    // The answers stay queued until this dialog takes them.
-    auto& sc = ui::script();
-    const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
-    // A modeless dialog answers when the button the script presses can be pressed: its
-    // command may enable it only later (a question it asks).
-    int press = sc.dialog_press(m.tpl->name);
-    if ((next == m.tpl->name || sc.dialog_after_wait(m.tpl->name)) && press && m.host->enabled(press)) {
-      answer(*m.tpl, *m.host, *m.proc);
+    if (modeless_answerable(m)) {
+      answer(*m.tpl, *m.host, *m.proc, true);
       if (m.host->ended()) modeless_.erase(id);
       return true;
     }
@@ -333,6 +341,24 @@ void HeadlessBackend::pump() {
   }
 }
 
+// While a sleep holds the script, input is still to come.
+bool HeadlessBackend::input_possible(ui::ModelessId id) {
+  if (held()) return true;
+  auto it = modeless_.find(id);
+  return it != modeless_.end() && modeless_answerable(it->second);
+}
+
+// Only the answers for that dialog; the script's keys and menu commands wait.
+void HeadlessBackend::pump_window(ui::ModelessId id) {
+  ui::NestingGuard nest;
+  if (held()) return;
+  auto it = modeless_.find(id);
+  if (it == modeless_.end() || !modeless_answerable(it->second)) return;
+  Modeless& m = it->second;
+  answer(*m.tpl, *m.host, *m.proc, true);
+  if (m.host->ended()) modeless_.erase(it);
+}
+
 void HeadlessBackend::wait_out_hold() {
   while (held() && !quit_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -341,6 +367,15 @@ bool HeadlessBackend::input_pending() {
   if (held()) return false;
   const ScriptAction* a = ui::script().peek();
   return a && a->kind != ScriptAction::Wait;
+}
+
+// What pump() would take: answers for an open modeless dialog, or a key or menu command.
+bool HeadlessBackend::input_possible() {
+  if (held()) return true;
+  for (const auto& [id, m] : modeless_)
+    if (modeless_answerable(m)) return true;
+  const ScriptAction* a = ui::script().peek();
+  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu);
 }
 
 }  // namespace kv::headless

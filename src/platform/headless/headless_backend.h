@@ -51,7 +51,10 @@ class HeadlessBackend : public ui::Backend {
   int run_loop() override;
   void quit(int code) override;
   void pump() override;
+  void pump_window(ui::ModelessId id) override;
   bool input_pending() override;
+  bool input_possible() override;
+  bool input_possible(ui::ModelessId id) override;
 
   // What a test looks at.
   int beeps() const { return beeps_; }
@@ -78,10 +81,13 @@ class HeadlessBackend : public ui::Backend {
   // dialog is answered.
   bool held() const { return std::chrono::steady_clock::now() < hold_until_; }
   void wait_out_hold();
-  void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc);
+  void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc,
+              bool one_block = false);
   void fire_timers();
   // Applies the script's answers to an open modeless dialog they name; true when it did.
   bool answer_modeless();
+  // The script's next answers are for this open dialog and can be given now.
+  bool modeless_answerable(const Modeless& m) const;
 
   ui::MainHandler* main_ = nullptr;
   bool window_ = false;

@@ -18,6 +18,7 @@
 #include "platform/dialog_state.h"
 #include "platform/keys.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_input_hold.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_main_window.h"
 #include "platform/qt/qt_scroll_bar.h"
@@ -200,10 +201,12 @@ void QtBackend::idle_turn() {
   if (!more_work_) idle_.stop();
 }
 
-void QtBackend::apply_answers(QtDialog* d) {
+void QtBackend::apply_answers(QtDialog* d, bool one_block) {
   auto& sc = ui::script();
   ui::DialogAnswer ans;
-  while (!d->ended() && sc.take_dialog(d->tpl().name, ans)) {
+  bool taken = false;
+  while (!d->ended() && !(one_block && taken) && sc.take_dialog(d->tpl().name, ans)) {
+    taken = true;
     for (const auto& a : ans.steps) {
       if (d->ended()) break;
       switch (a.kind) {
@@ -307,7 +310,7 @@ ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
   raw->show();
   modeless_[id] = Modeless{std::move(d), std::move(proc)};
   if (ui::script().active() && ui::script().next_dialog_name() == tpl.name)
-    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw); });
+    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw, true); });
   return id;
 }
 
@@ -324,15 +327,18 @@ ui::DialogHost* QtBackend::modeless_host(ui::ModelessId id) {
   return it == modeless_.end() ? nullptr : &it->second.dlg->host();
 }
 
-bool QtBackend::answer_modeless() {
+bool QtBackend::modeless_answerable(QtDialog* d) const {
+  if (!d || d->ended()) return false;
   auto& sc = ui::script();
+  const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
+  int press = sc.dialog_press(d->tpl().name);
+  return (next == d->tpl().name || sc.dialog_after_wait(d->tpl().name)) && press && d->host().enabled(press);
+}
+
+bool QtBackend::answer_modeless() {
   for (auto& [id, m] : modeless_) {
-    QtDialog* d = m.dlg.get();
-    if (!d || d->ended()) continue;
-    const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
-    int press = sc.dialog_press(d->tpl().name);
-    if ((next == d->tpl().name || sc.dialog_after_wait(d->tpl().name)) && press && d->host().enabled(press)) {
-      apply_answers(d);
+    if (modeless_answerable(m.dlg.get())) {
+      apply_answers(m.dlg.get(), true);
       return true;
     }
   }
@@ -425,6 +431,18 @@ void QtBackend::pump() {
   QApplication::processEvents(QEventLoop::AllEvents, 5);
   // A step that waits for a modeless dialog's button takes the script's answers here.
   if (ui::script().active()) answer_modeless();
+}
+
+void QtBackend::pump_window(ui::ModelessId id) {
+  auto it = modeless_.find(id);
+  if (it == modeless_.end() || !it->second.dlg) return;
+  QtDialog* d = it->second.dlg.get();
+  ui::NestingGuard nest;
+  {
+    InputHold hold(d);
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  if (ui::script().active() && modeless_.count(id) && modeless_answerable(d)) apply_answers(d, true);
 }
 
 bool QtBackend::input_pending() { return false; }

@@ -27,8 +27,10 @@ std::string ansi(const QString& s) { return cp::utf8_to_ansi(s.toStdString()); }
 
 namespace {
 
-// The texts of a list in the OEM font are OEM bytes.
+// Controls in the fixed fonts show data: an '&' is a plain character there, and the texts of
+// a control in the OEM font are OEM bytes.
 bool oem_list(QWidget* w) { return w && w->property("kv_oem").toBool(); }
+bool fixed_text(QWidget* w) { return w && w->property("kv_fixed").toBool(); }
 QString item_text(QWidget* w, const std::string& a) {
   return oem_list(w) ? QString::fromStdString(cp::oem_to_utf8(a, true)) : qs(a);
 }
@@ -79,6 +81,12 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         l->setAlignment((c.align == 1 ? Qt::AlignHCenter : c.align == 2 ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignTop);
         l->setWordWrap(c.h > 12);
+        if (c.fixed_font) {
+          // Rows of cells that line up: the system fixed font, named.
+          QFont f("DejaVu Sans Mono", 9);
+          f.setStyleHint(QFont::TypeWriter);
+          l->setFont(f);
+        }
         w = l;
         break;
       }
@@ -125,13 +133,6 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
       }
       case ui::ControlKind::List: {
         auto* l = new QListWidget(this);
-        if (c.fixed_font) {
-          // The system fixed font, named: never whatever "monospace" resolves to.
-          QFont f("DejaVu Sans Mono", 9);
-          f.setStyleHint(QFont::TypeWriter);
-          l->setFont(f);
-          l->setProperty("kv_oem", c.oem);
-        }
         if (c.multi_select) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
         l->setSortingEnabled(c.sorted);
         connect(l, &QListWidget::currentRowChanged, this, [this, id] { command(id, ui::kNotifySelChange); });
@@ -176,6 +177,15 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         w = g;
         break;
       }
+    }
+    if (c.fixed_font) {
+      // The system fixed font, named: never whatever "monospace" resolves to.
+      QFont f("DejaVu Sans Mono", 9);
+      f.setStyleHint(QFont::TypeWriter);
+      w->setFont(f);
+      w->setProperty("kv_fixed", true);
+      w->setProperty("kv_oem", c.oem);
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(item_text(l, c.text));
     }
     w->setGeometry(px(c.x, ux), px(c.y, uy), px(c.w, ux), px(c.h, uy));
     // The procedure lays its cells out in init, before the area is first shown.
@@ -245,7 +255,7 @@ const ui::DialogTemplate& QtDialogHost::tpl() const { return d_.tpl(); }
 
 void QtDialogHost::set_text(int id, const std::string& a) {
   QWidget* w = d_.control(id);
-  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(label_text(a));
+  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(fixed_text(l) ? item_text(l, a) : label_text(a));
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(qs(a));
   else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
     d_.set_quiet(true);
@@ -257,7 +267,7 @@ void QtDialogHost::set_text(int id, const std::string& a) {
 
 std::string QtDialogHost::get_text(int id) {
   QWidget* w = d_.control(id);
-  if (auto* l = qobject_cast<QLabel*>(w)) return ansi(l->text());
+  if (auto* l = qobject_cast<QLabel*>(w)) return item_bytes(l, l->text());
   if (auto* e = qobject_cast<QLineEdit*>(w)) return ansi(e->text());
   if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return ansi(m->toPlainText());
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return ansi(b->text());
