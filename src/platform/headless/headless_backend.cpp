@@ -363,6 +363,33 @@ void HeadlessBackend::wait_out_hold() {
   while (held() && !quit_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+namespace {
+ui::MenuItem* find_item(std::vector<ui::MenuItem>& items, int id) {
+  for (auto& it : items) {
+    if (!it.items.empty()) {
+      if (ui::MenuItem* f = find_item(it.items, id)) return f;
+    } else if (it.id == id && !it.separator) {
+      return &it;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void HeadlessBackend::set_menu(const ui::MenuBar* bar) { menu_ = bar ? *bar : ui::MenuBar{}; }
+
+void HeadlessBackend::check_menu_item(int id, bool on) {
+  if (ui::MenuItem* it = find_item(menu_.items, id)) it->checked = on;
+}
+
+void HeadlessBackend::enable_menu_item(int id, bool on) {
+  if (ui::MenuItem* it = find_item(menu_.items, id)) it->grayed = !on;
+}
+
+const ui::MenuItem* HeadlessBackend::menu_item(int id) const {
+  return find_item(const_cast<std::vector<ui::MenuItem>&>(menu_.items), id);
+}
+
 bool HeadlessBackend::input_pending() {
   if (held()) return false;
   const ScriptAction* a = ui::script().peek();
