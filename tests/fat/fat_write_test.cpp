@@ -265,14 +265,17 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
       FatDrive d(DriveKind::Image);
       std::string why;
       ASSERT_EQ(0, d.open_image(img, false, why)) << why;
-      if (k.op == Delete || k.op == Move)
+      if (k.op == Delete || k.op == Move) {
         ASSERT_EQ(0, fattest::put_file(d, "\\OLD.DAT", fattest::pattern(5000, 3)));
+      }
       // A full directory cluster: the move must grow it.
       if (k.op == Move) {
         ASSERT_EQ(0, d.make_dir("\\FULL"));
         for (int i = 0; i < 14; ++i) ASSERT_EQ(0, fattest::put_file(d, "\\FULL\\F" + std::to_string(i), ""));
       }
-      if (k.op == RemoveDir) ASSERT_EQ(0, d.make_dir("\\OLDDIR"));
+      if (k.op == RemoveDir) {
+        ASSERT_EQ(0, d.make_dir("\\OLDDIR"));
+      }
     }
     kvtest::write_file(img + ".faults", k.faults);
     {
@@ -291,7 +294,9 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
       const char* path = k.op == MakeDir ? "\\NEWDIR" : k.op == NewFile ? "\\NEW.DAT"
                          : k.op == Delete ? "\\OLD.DAT" : k.op == Move ? "\\FULL\\OLD.DAT" : "\\OLDDIR";
       EXPECT_EQ(k.listed_after, d.stat(path, it) == 0);
-      if (k.op == NewFile) EXPECT_EQ(0u, it.size);
+      if (k.op == NewFile) {
+        EXPECT_EQ(0u, it.size);
+      }
     }
     std::remove((img + ".faults").c_str());
     std::string report;
