@@ -6,6 +6,8 @@ namespace kv {
 
 // Connects the journal to delete (call once at start-up).
 void recovery_init();
+// At shutdown: the work file of a delete run still open is closed and deleted.
+void recovery_shutdown();
 
 void journal_undelete_command(int id);
 void entry_undelete_command(int id);

@@ -112,6 +112,20 @@ class ZoneProc : public ui::DialogProc {
   bool whole_drive = true;
 };
 
+// The start of the lists that cover the tree or the whole drive: the dialog, the Source pane
+// on the drive's root for "&Disque entier", the window and the walk. 0 when the list can go.
+int start_zone_list(ui::DialogProc& p, const char* dialog, const bool& whole_drive, int title) {
+  if (source_pane().state == kPaneNoPath) {
+    show_error(2004);
+    return 1;
+  }
+  if (run_dialog(dialog, p) != 1) return 1;
+  if (whole_drive) source_to_root();
+  if (pane_check_state(source_pane()) != 0) return 1;
+  if (open_list_window(title) != 0) return 1;
+  return walk_source();
+}
+
 }  // namespace
 
 void locate_by_filter(int) {
@@ -135,16 +149,8 @@ void locate_by_filter(int) {
 }
 
 void locate_by_group(int) {
-  if (source_pane().state == kPaneNoPath) {
-    show_error(2004);
-    return;
-  }
   GroupProc p;
-  if (run_dialog("SHOWGRP", p) != 1) return;
-  if (p.whole_drive) source_to_root();
-  if (pane_check_state(source_pane()) != 0) return;
-  if (open_list_window(3701) != 0) return;
-  if (walk_source()) return;
+  if (start_zone_list(p, "SHOWGRP", p.whole_drive, 3701)) return;
   view_text(source_dir_text());
   view_text(group_description_line(p.group));
   view_empty();
@@ -168,16 +174,8 @@ void locate_by_group(int) {
 }
 
 void find_duplicates(int) {
-  if (source_pane().state == kPaneNoPath) {
-    show_error(2004);
-    return;
-  }
   ZoneProc p;
-  if (run_dialog("EQNAMES", p) != 1) return;
-  if (p.whole_drive) source_to_root();
-  if (pane_check_state(source_pane()) != 0) return;
-  if (open_list_window(3702) != 0) return;
-  if (walk_source()) return;
+  if (start_zone_list(p, "EQNAMES", p.whole_drive, 3702)) return;
   bool subdir = false;
   for (const DirEntry& r : walk_list().records) subdir |= entry_is_dir(r) && !(r.flags & kFlagEndOfDir);
   if (!subdir) {

@@ -196,7 +196,7 @@ int scan_one(SearchRun& r, const std::string& full, const std::string& shown, co
       if (!fl.found) view_text(text_str(r.kind == Kind::Zones ? 2508 : 2509));
       break;
     case 2017:
-      view_text(text_str(2017));
+      view_text(text_str(fs_failure_text(2017)));   // a file of 4 GiB or more says so
       break;
     case kMsgNextFile:
     case kMsgCancel:

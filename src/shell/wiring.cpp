@@ -78,6 +78,7 @@ void wire_program() {
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
   add_startup_hook({"intl", [] { load_intl_format(); }, nullptr, nullptr, nullptr});
+  add_startup_hook({"recovery", nullptr, nullptr, nullptr, [] { recovery_shutdown(); }});
   main_view_wire();
 }
 

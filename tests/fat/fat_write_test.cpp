@@ -262,8 +262,12 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
       FatDrive d(DriveKind::Image);
       std::string why;
       ASSERT_EQ(0, d.open_image(img, false, why)) << why;
-      if (k.op == Delete) ASSERT_EQ(0, fattest::put_file(d, "\\OLD.DAT", fattest::pattern(5000, 3)));
-      if (k.op == RemoveDir) ASSERT_EQ(0, d.make_dir("\\OLDDIR"));
+      if (k.op == Delete) {
+        ASSERT_EQ(0, fattest::put_file(d, "\\OLD.DAT", fattest::pattern(5000, 3)));
+      }
+      if (k.op == RemoveDir) {
+        ASSERT_EQ(0, d.make_dir("\\OLDDIR"));
+      }
     }
     kvtest::write_file(img + ".faults", k.faults);
     {
@@ -281,7 +285,9 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
       const char* path = k.op == MakeDir ? "\\NEWDIR" : k.op == NewFile ? "\\NEW.DAT"
                          : k.op == Delete ? "\\OLD.DAT" : "\\OLDDIR";
       EXPECT_EQ(k.listed_after, d.stat(path, it) == 0);
-      if (k.op == NewFile) EXPECT_EQ(0u, it.size);
+      if (k.op == NewFile) {
+        EXPECT_EQ(0u, it.size);
+      }
     }
     std::remove((img + ".faults").c_str());
     std::string report;

@@ -35,8 +35,8 @@ Cell red_cross(uint8_t state) {
 }
 
 TEST(CellGrid, OnlyARealChangeRepaintsAndOnlyThatCell) {
+  Recorder r;  // outlives the grid, which tells it when it goes
   CellGrid g;
-  Recorder r;
   g.set_observer(&r);
   // 160 cells in rows of 10, each 10 x 6 painted on a pitch of 12 x 8, from (3, 4).
   g.set_uniform(160, 10, Rect{3, 4, 10, 6}, 12, 8);

@@ -3,6 +3,9 @@
 // disk during the rewrite, and restores the journal must refuse or must not spoil.
 #include <cstring>
 
+#include "platform/dos/fat/fat_drive.h"
+#include "platform/dos/floppy.h"
+#include "platform/dos/fat_drives.h"
 #include "recovery/recovery_fixture.h"
 
 using namespace kv;
@@ -187,6 +190,36 @@ TEST_F(JournalDelete, AFullRootWithoutADeletedSlotGivesNoPlace) {
   EXPECT_EQ(message(), cp::ansi_to_utf8(text_str(3605)));
   EXPECT_EQ(0, fs_exists("D:\\UNDELETE.KVU"));
   EXPECT_TRUE(fsck_clean());
+}
+
+// A floppy swapped behind the program's back in the middle of a delete run: nothing of the
+// run reaches the other disk.
+TEST_F(JournalDelete, AFloppySwappedDuringTheRunGetsNothingOfTheJournal) {
+  std::string why, mine = dir / "mine.img";
+  ASSERT_EQ(0, dos::fat_format_image(mine, 0, "MINE", why)) << why;
+  auto& a = static_cast<dos::FatDrive&>(*dos::Machine::current()->drive(0));
+  ASSERT_EQ(0, a.floppy()->insert(mine, false, why)) << why;
+  for (const char* name : {"A:\\ONE.TXT", "A:\\TWO.TXT"}) {
+    int h = fs_create(name);
+    fs_write(h, "data", 4);
+    fs_close(h);
+  }
+  panes('A', "\\", 'C', "\\OUT");
+  select_all();
+  script("dialog DELETE\n check 334 1\n press 1\n");
+  delete_command(9084);
+  // The other disk is a copy of this one as the journal's preparation left it: everything
+  // the run would do would work on it too.
+  dos::Machine::current()->flush_all();
+  const std::string other = dir / "other.img";
+  const std::string other_before = kvtest::read_file(mine);
+  kvtest::write_file(other, other_before);
+  ASSERT_TRUE(run_pending_step());  // the walk is built; the journal was prepared before
+  ASSERT_EQ(0, a.open_image(other, false, why)) << why;
+  run_steps();
+  close_report();
+  dos::Machine::current()->flush_all();
+  EXPECT_TRUE(kvtest::read_file(other) == other_before) << "the other disk is untouched";
 }
 
 }  // namespace
