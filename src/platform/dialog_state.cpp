@@ -88,21 +88,23 @@ void DataDialogHost::beep() {
 
 void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* verb) {
   if (!transcript_on()) return;
-  transcript(std::string(verb) + " " + tpl.name + " \"" + cp::ansi_to_utf8(tpl.caption) + "\"");
+  // What the user sees: the texts as the procedure left them, of the controls it shows.
+  transcript(std::string(verb) + " " + tpl.name + " \"" + cp::ansi_to_utf8(host.caption_text()) + "\"");
   for (const auto& c : tpl.controls) {
-    std::string t;
+    if (c.id != -1 && !host.visible(c.id)) continue;
+    std::string label = c.id == -1 ? c.text : host.get_text(c.id), t;
     switch (c.kind) {
       case ControlKind::Text:
       case ControlKind::Edit:
       case ControlKind::Group:
-        t = c.id == -1 ? c.text : host.get_text(c.id);
+        t = label;
         break;
       case ControlKind::Check:
       case ControlKind::Radio:
-        t = std::string(c.id != -1 && host.checked(c.id) ? "[x] " : "[ ] ") + c.text;
+        t = std::string(c.id != -1 && host.checked(c.id) ? "[x] " : "[ ] ") + label;
         break;
       case ControlKind::Button:
-        t = "<" + c.text + ">";
+        t = "<" + label + ">";
         break;
       default:
         continue;
@@ -112,10 +114,12 @@ void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* 
   }
 }
 
-void transcript_dialog_end(const DialogTemplate& tpl, int pressed, int result) {
+void transcript_dialog_end(DialogHost& host, int pressed, int result) {
   if (!transcript_on()) return;
+  const DialogTemplate& tpl = host.tpl();
   std::string b;
-  if (const ControlTemplate* c = tpl.find(pressed)) b = " \"" + cp::ansi_to_utf8(c->text) + "\"";
+  if (const ControlTemplate* c = tpl.find(pressed))
+    b = " \"" + cp::ansi_to_utf8(c->kind == ControlKind::Button ? host.get_text(pressed) : c->text) + "\"";
   transcript("END " + tpl.name + " press " + std::to_string(pressed) + b + " -> " +
              std::to_string(result));
 }

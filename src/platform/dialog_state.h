@@ -35,6 +35,7 @@ class DataDialogHost : public DialogHost {
   void enable(int id, bool on) override { state(id).enabled = on; }
   bool enabled(int id) override { return state(id).enabled; }
   void show(int id, bool on) override { state(id).visible = on; }
+  bool visible(int id) override { return state(id).visible; }
   void focus(int id) override { focus_ = id; }
   void set_default(int id) override { default_ = id; }
   void set_limit(int id, int limit) override { state(id).limit = limit; }
@@ -73,6 +74,6 @@ class DataDialogHost : public DialogHost {
 // Transcript lines for a dialog: "DIALOG NAME "caption"" then one "  id: text" per text,
 // edit and check control that shows something.
 void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* verb = "DIALOG");
-void transcript_dialog_end(const DialogTemplate& tpl, int pressed, int result);
+void transcript_dialog_end(DialogHost& host, int pressed, int result);
 
 }  // namespace kv::ui

@@ -131,8 +131,14 @@ bool Script::dialog_next() const {
   return !queue_.empty() && queue_.front().kind == ScriptAction::Dialog;
 }
 
+size_t Script::after_waits() const {
+  size_t at = 0;
+  while (at < queue_.size() && queue_[at].kind == ScriptAction::Wait) ++at;
+  return at;
+}
+
 int Script::dialog_press(const std::string& name) const {
-  size_t at = !queue_.empty() && queue_[0].kind == ScriptAction::Wait ? 1 : 0;
+  size_t at = after_waits();
   if (at >= queue_.size() || queue_[at].kind != ScriptAction::Dialog || queue_[at].arg != name) return 0;
   for (size_t i = at + 1; i < queue_.size(); ++i)
     if (queue_[i].kind == ScriptAction::Press) return queue_[i].id;
@@ -140,8 +146,9 @@ int Script::dialog_press(const std::string& name) const {
 }
 
 bool Script::dialog_after_wait(const std::string& name) const {
-  return queue_.size() > 1 && queue_[0].kind == ScriptAction::Wait &&
-         queue_[1].kind == ScriptAction::Dialog && queue_[1].arg == name;
+  size_t at = after_waits();
+  return at > 0 && at < queue_.size() && queue_[at].kind == ScriptAction::Dialog &&
+         queue_[at].arg == name;
 }
 
 const std::string& Script::next_dialog_name() const {
@@ -150,9 +157,10 @@ const std::string& Script::next_dialog_name() const {
 }
 
 bool Script::take_dialog(const std::string& name, DialogAnswer& out) {
-  // A dialog that a step opens while the script waits takes the block right after the wait.
-  size_t at = 0;
-  if (!queue_.empty() && queue_.front().kind == ScriptAction::Wait) at = 1;
+  // A dialog that a step opens while the script waits takes the block after the waits: one
+  // step may ask several questions, each written after a wait of its own, and the waits
+  // end only when the step is done.
+  size_t at = after_waits();
   if (at >= queue_.size() || queue_[at].kind != ScriptAction::Dialog || queue_[at].arg != name)
     return false;
   out.name = name;

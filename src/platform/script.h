@@ -54,15 +54,16 @@ class Script {
   // Takes the answers for a dialog that just opened: true when the next action is a dialog
   // block for this name.
   bool take_dialog(const std::string& name, DialogAnswer& out);
-  // The button the next block for this dialog presses (at the front or after a wait), or 0.
+  // The button the next block for this dialog presses (at the front or after waits), or 0.
   int dialog_press(const std::string& name) const;
-  // True when a wait stands first and the block of this dialog right after it.
+  // True when waits stand first and the block of this dialog right after them.
   bool dialog_after_wait(const std::string& name) const;
   // True when the next action is a dialog block (for any name).
   bool dialog_next() const;
   const std::string& next_dialog_name() const;
 
  private:
+  size_t after_waits() const;  // the position of the first action that is no wait
   std::deque<ScriptAction> queue_;
   bool loaded_ = false;
 };

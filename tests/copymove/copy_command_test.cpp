@@ -192,6 +192,12 @@ TEST_F(CopyCommand, ExistingTargets) {
       // The dialog's Annuler ends the whole copy: ONE comes first, SIX is never copied.
       {{"SIX", "ONE"}, "dialog COPYMODE\n press 1\ndialog COPYREP\n press 2\n",
        {{"SIX.TXT", "old SIX"}, {"ONE.TXT", "new ONE"}}, {{"0 ONE.TXT.....", "...Annulé"}}},
+      // Two questions of one copy, each answered after a wait of its own.
+      {{"TWO", "SIX"},
+       "dialog COPYMODE\n press 1\nwait\ndialog COPYREP\n press 1\nwait\n"
+       "dialog COPYREP\n check 314 1\n press 1\nwait\n",
+       {{"SIX.TXT", "new SIX"}, {"TWO.TXT", "old TWO"}},
+       {{"0 SIX.TXT.....", "...Ok"}, {"0 TWO.TXT.....", "...Le fichier cible n'est pas écrasé"}}},
   };
   for (const Case& k : cases) {
     panes('C', "\\WORK", 'C', "\\OUT");

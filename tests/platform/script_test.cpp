@@ -74,6 +74,31 @@ TEST(Keys, NamesRoundTrip) {
   EXPECT_FALSE(kv::vk::parse_key("F13", code, mods));
 }
 
+TEST(Script, EveryQuestionOfOneStepTakesItsBlockWhateverTheWaitsBetween) {
+  Script s;
+  std::string why;
+  ASSERT_EQ(s.parse("wait\ndialog COPYREP\n press 1\nwait\nwait\ndialog COPYREP\n press 2\n"
+                    "wait\ndialog DELETE4\n press 633\nquit\n", why), 0) << why;
+  kv::ui::DialogAnswer a;
+  ASSERT_TRUE(s.take_dialog("COPYREP", a));
+  EXPECT_EQ(a.steps.back().id, 1);
+  // The step still runs: none of the waits has ended, the next question takes the next block.
+  EXPECT_EQ(s.dialog_press("COPYREP"), 2);
+  ASSERT_TRUE(s.take_dialog("COPYREP", a));
+  EXPECT_EQ(a.steps.back().id, 2);
+  EXPECT_FALSE(s.take_dialog("COPYREP", a));
+  EXPECT_TRUE(s.dialog_after_wait("DELETE4"));
+  EXPECT_EQ(s.dialog_press("DELETE4"), 633);
+  ASSERT_TRUE(s.take_dialog("DELETE4", a));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(s.peek(), nullptr);
+    EXPECT_EQ(s.peek()->kind, ScriptAction::Wait);
+    s.pop();
+  }
+  ASSERT_NE(s.peek(), nullptr);
+  EXPECT_EQ(s.peek()->kind, ScriptAction::Quit);
+}
+
 TEST(Script, ADialogOpenedDuringAWaitTakesTheBlockAfterIt) {
   Script s;
   std::string why;

@@ -86,10 +86,12 @@ void HeadlessBackend::fire_timers() {
 }
 
 void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host,
-                             ui::DialogProc& proc) {
+                             ui::DialogProc& proc, bool one_block) {
   auto& sc = ui::script();
   ui::DialogAnswer ans;
-  while (!host.ended() && sc.take_dialog(tpl.name, ans)) {
+  bool taken = false;
+  while (!host.ended() && !(one_block && taken) && sc.take_dialog(tpl.name, ans)) {
+    taken = true;
     for (const auto& a : ans.steps) {
       if (host.ended()) break;
       switch (a.kind) {
@@ -117,7 +119,7 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
             break;
           }
           proc.command(host, a.id, ui::kNotifyClicked);
-          if (host.ended()) ui::transcript_dialog_end(tpl, a.id, host.result());
+          if (host.ended()) ui::transcript_dialog_end(host, a.id, host.result());
           else ui::transcript_dialog(tpl, host, "STILL");
           break;
         default:
@@ -140,7 +142,7 @@ int HeadlessBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& pr
     transcript("UNANSWERED " + tpl.name + " -> cancel");
     proc.command(host, 2, ui::kNotifyClicked);
     if (!host.ended()) host.end(0);
-    ui::transcript_dialog_end(tpl, 2, host.result());
+    ui::transcript_dialog_end(host, 2, host.result());
   }
   return host.result();
 }
@@ -174,7 +176,7 @@ bool HeadlessBackend::press_modeless(const std::string& name, int button) {
     if (m.tpl->name != name) continue;
     m.proc->command(*m.host, button, ui::kNotifyClicked);
     if (m.host->ended()) {
-      ui::transcript_dialog_end(*m.tpl, button, m.host->result());
+      ui::transcript_dialog_end(*m.host, button, m.host->result());
       modeless_.erase(id);
     }
     return true;
@@ -285,7 +287,7 @@ bool HeadlessBackend::answer_modeless() {
     // command may enable it only later (a question it asks).
     int press = sc.dialog_press(m.tpl->name);
     if ((next == m.tpl->name || sc.dialog_after_wait(m.tpl->name)) && press && m.host->enabled(press)) {
-      answer(*m.tpl, *m.host, *m.proc);
+      answer(*m.tpl, *m.host, *m.proc, true);
       if (m.host->ended()) modeless_.erase(id);
       return true;
     }

@@ -74,7 +74,10 @@ class HeadlessBackend : public ui::Backend {
     std::unique_ptr<ui::DataDialogHost> host;
   };
   void run_action(const ui::ScriptAction& a);
-  void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc);
+  // A modal dialog takes blocks until it ends; a modeless one takes one block per question
+  // (it stays open, and the blocks after belong to the questions that follow).
+  void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc,
+              bool one_block = false);
   void fire_timers();
   // Applies the script's answers to an open modeless dialog they name; true when it did.
   bool answer_modeless();

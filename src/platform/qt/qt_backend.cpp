@@ -201,7 +201,12 @@ void QtBackend::idle_turn() {
 void QtBackend::apply_answers(QtDialog* d) {
   auto& sc = ui::script();
   ui::DialogAnswer ans;
-  while (!d->ended() && sc.take_dialog(d->tpl().name, ans)) {
+  // A modal dialog takes blocks until it ends; a modeless one takes one block per question
+  // (it stays open, and the blocks after belong to the questions that follow).
+  const bool one_block = !d->isModal();
+  bool taken = false;
+  while (!d->ended() && !(one_block && taken) && sc.take_dialog(d->tpl().name, ans)) {
+    taken = true;
     for (const auto& a : ans.steps) {
       if (d->ended()) break;
       switch (a.kind) {
@@ -254,7 +259,7 @@ int QtBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, vo
     d.exec();
   }
   int r = d.ended() ? d.result_value() : 0;
-  ui::transcript_dialog_end(tpl, d.pressed(), r);
+  ui::transcript_dialog_end(d.host(), d.pressed(), r);
   wake();
   return r;
 }

@@ -252,6 +252,11 @@ void QtDialogHost::show(int id, bool on) {
   if (QWidget* w = d_.control(id)) w->setVisible(on);
 }
 
+bool QtDialogHost::visible(int id) {
+  QWidget* w = d_.control(id);
+  return w && !w->isHidden();
+}
+
 void QtDialogHost::focus(int id) {
   if (QWidget* w = d_.control(id)) w->setFocus();
 }

@@ -27,6 +27,7 @@ class QtDialogHost : public ui::DialogHost {
   void enable(int id, bool on) override;
   bool enabled(int id) override;
   void show(int id, bool on) override;
+  bool visible(int id) override;
   void focus(int id) override;
   void set_default(int id) override;
   void set_limit(int id, int limit) override;
