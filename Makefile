@@ -2,12 +2,14 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DKV_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test test-fast test-asan bench clean
+.PHONY: all deps configure build run test test-fast test-asan bench install deb deb-check clean
 
 all: build
 
@@ -38,6 +40,19 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The program, its menu entry, icons, metainfo and manual pages under PREFIX (staged under
+# DESTDIR when given): `make install`, `sudo make install`, `make install PREFIX=~/.local`.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, in $(BUILD)/packages/ (`sudo apt install ./build/packages/kestrelvane_*.deb`).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
+# The package unpacked and checked: its dependencies, apt's view of it, lintian.
+deb-check: build
+	bash scripts/check-deb.sh $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done

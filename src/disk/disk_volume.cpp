@@ -13,20 +13,17 @@ namespace kv {
 namespace {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 dos::Drive* drive_at(int index) {
   dos::Machine* m = dos::Machine::current();
   return m ? m->drive(index) : nullptr;
 }
 
-// One sector, whichever call form; the drive's own result (a DOS error or 0).
+// One transfer, whichever call form: 0 or the drive's DOS error.
 int transfer(int drive_index, void* buffer, uint16_t count, uint32_t start, bool writing) {
   dos::Drive* d = drive_at(drive_index);
-  if (!d || !d->has_sector_access()) return 1;
+  if (!d) return dos::kErrInvalidDrive;
+  if (!d->has_sector_access()) return dos::kErrInvalidFunction;
   void* data = buffer;
   if (count == 0xFFFF) {
     auto* p = static_cast<DiskPacket*>(buffer);
@@ -34,23 +31,28 @@ int transfer(int drive_index, void* buffer, uint16_t count, uint32_t start, bool
     count = p->count;
     data = p->data;
   }
-  if (!data || count == 0) return 1;
-  int e = writing ? d->write_sectors(start, count, data) : d->read_sectors(start, count, data);
-  return e ? 1 : 0;
+  if (!data || count == 0) return dos::kErrGeneralFailure;
+  return writing ? d->write_sectors(start, count, data) : d->read_sectors(start, count, data);
 }
 
+// One sector in the call form DOS would take for it: 0 or the drive's DOS error.
 int sector_io(int drive_index, uint32_t sector, void* buffer, bool writing) {
   flush_dos_buffers();
   int r;
   if (uses_packet_form(sector, fs_dos_version())) {
     DiskPacket p{sector, 1, buffer};
-    r = writing ? absolute_write(drive_index, &p, 0xFFFF, 0) : absolute_read(drive_index, &p, 0xFFFF, 0);
+    r = transfer(drive_index, &p, 0xFFFF, 0, writing);
   } else {
-    r = writing ? absolute_write(drive_index, buffer, 1, sector)
-                : absolute_read(drive_index, buffer, 1, sector);
+    r = transfer(drive_index, buffer, 1, sector, writing);
   }
   flush_dos_buffers();
   return r;
+}
+
+// The text of a failed sector transfer: a disk changed under a hold says so.
+int failure_text(int err, bool writing) {
+  if (err == dos::kErrDiskChange) return 3524;
+  return writing ? 2080 : 2079;
 }
 
 bool in_first_fat(const DiskVolume& v, uint32_t s) {
@@ -71,11 +73,11 @@ int write_back(DiskVolume& v, int i) {
 }  // namespace
 
 int absolute_read(int drive_index, void* buffer, uint16_t count, uint32_t start) {
-  return transfer(drive_index, buffer, count, start, false);
+  return transfer(drive_index, buffer, count, start, false) ? 1 : 0;
 }
 
 int absolute_write(int drive_index, const void* buffer, uint16_t count, uint32_t start) {
-  return transfer(drive_index, const_cast<void*>(buffer), count, start, true);
+  return transfer(drive_index, const_cast<void*>(buffer), count, start, true) ? 1 : 0;
 }
 
 bool uses_packet_form(uint32_t sector, uint16_t dos_version) {
@@ -88,8 +90,8 @@ void flush_dos_buffers() {
 }
 
 int read_sector(DiskVolume& v, uint32_t sector, void* buffer) {
-  if (sector_io(v.drive_letter - 'A', sector, buffer, false)) {
-    show_error(2079);
+  if (int e = sector_io(v.drive_letter - 'A', sector, buffer, false)) {
+    show_error(failure_text(e, false));
     return 1;
   }
   return 0;
@@ -97,9 +99,11 @@ int read_sector(DiskVolume& v, uint32_t sector, void* buffer) {
 
 int write_sector(DiskVolume& v, uint32_t sector, const void* buffer) {
   // Any failure of the transfer counts, a write-protected disk included.
-  if (v.write_guard != kWriteGuardArmed ||
-      sector_io(v.drive_letter - 'A', sector, const_cast<void*>(buffer), true)) {
-    show_error(2080);
+  int e = v.write_guard != kWriteGuardArmed
+              ? dos::kErrWriteProtect
+              : sector_io(v.drive_letter - 'A', sector, const_cast<void*>(buffer), true);
+  if (e) {
+    show_error(failure_text(e, true));
     return 1;
   }
   return 0;
@@ -108,17 +112,17 @@ int write_sector(DiskVolume& v, uint32_t sector, const void* buffer) {
 int raw_read_sector(int drive_index, uint32_t sector, void* buffer) {
   ui::Backend* b = ui::backend();
   if (b) b->set_wait_cursor(true);
-  int r = sector_io(drive_index, sector, buffer, false);
+  int e = sector_io(drive_index, sector, buffer, false);
   if (b) b->set_wait_cursor(false);
-  return r ? 2079 : 0;
+  return e ? failure_text(e, false) : 0;
 }
 
 int raw_write_sector(int drive_index, uint32_t sector, const void* buffer) {
   ui::Backend* b = ui::backend();
   if (b) b->set_wait_cursor(true);
-  int r = sector_io(drive_index, sector, const_cast<void*>(buffer), true);
+  int e = sector_io(drive_index, sector, const_cast<void*>(buffer), true);
   if (b) b->set_wait_cursor(false);
-  return r ? 2080 : 0;
+  return e ? failure_text(e, true) : 0;
 }
 
 int volume_check_drive(char letter) {
@@ -135,16 +139,34 @@ int volume_check_drive(char letter) {
   return 0;
 }
 
+int volume_boot_message(const dos::BootSector& b) {
+  switch (dos::check_boot_sector(b, dos::kBootChecksOfDiskTools)) {
+    case dos::BootFault::None: return 0;
+    case dos::BootFault::NoHeads: return 3585;
+    case dos::BootFault::SectorSize: return 3586;
+    case dos::BootFault::RootEntries: return 3587;
+    case dos::BootFault::ClusterSize: return 3588;
+    case dos::BootFault::NoFat: return 3589;
+    default: return 3584;  // 0 sectors per track, the last of the disk tools' checks
+  }
+}
+
 int volume_check_boot(const uint8_t* boot) {
-  uint16_t bps = le16(boot + 11);
-  uint16_t root = le16(boot + 17);
-  uint8_t spc = boot[13];
-  if (le16(boot + 26) == 0) return 3585;
-  if (bps != 512) return 3586;
-  if (root == 0 || root % (bps / 32) != 0) return 3587;
-  if (spc == 0 || (spc & (spc - 1)) != 0) return 3588;
-  if (boot[16] == 0) return 3589;
-  if (le16(boot + 24) == 0) return 3584;
+  dos::BootSector b;
+  dos::decode_boot_sector(boot, b);
+  return volume_boot_message(b);
+}
+
+int volume_read_boot(char letter, dos::BootSector& out) {
+  DiskVolume v;
+  v.drive_letter = letter;
+  uint8_t boot[512];
+  if (read_sector(v, 0, boot)) return 1;
+  dos::decode_boot_sector(boot, out);
+  if (int m = volume_boot_message(out)) {
+    show_error(m);
+    return 1;
+  }
   return 0;
 }
 
@@ -153,42 +175,28 @@ int volume_open(DiskVolume& v, uint16_t slot_count, char letter, int fat_image_k
   v.drive_letter = letter;
   v.write_guard = 0;
   if (volume_check_drive(letter)) return 1;
-  uint8_t boot[512];
-  if (read_sector(v, 0, boot)) return 1;
-  if (int m = volume_check_boot(boot)) {
-    show_error(m);
-    return 1;
-  }
-  uint16_t heads = le16(boot + 26);
-  uint16_t bps = le16(boot + 11);
-  uint16_t root = le16(boot + 17);
-  uint8_t spc = boot[13];
-  uint8_t fats = boot[16];
-  uint16_t spt = le16(boot + 24);
+  dos::BootSector b;
+  if (volume_read_boot(letter, b)) return 1;
   if (slot_count < 1) slot_count = 1;
   if (slot_count > kMaxSlots) slot_count = kMaxSlots;
-  v.bytes_per_sector = bps;
-  v.reserved_sectors = le16(boot + 14);
-  v.root_entries = root;
-  v.total_sectors = le16(boot + 19);
-  if (v.total_sectors == 0) v.total_sectors = le32(boot + 32);
-  v.sectors_per_cluster = spc;
-  v.fat_count = fats;
-  v.sectors_per_fat = le16(boot + 22);
-  v.media_descriptor = boot[21];
-  v.sectors_per_track = spt;
-  v.head_count = heads;
-  v.physical_drive = boot[36];
-  v.entries_per_sector = bps / 32;
-  v.bytes_per_cluster = static_cast<uint32_t>(bps) * spc;
-  v.first_data_sector = v.reserved_sectors + static_cast<uint32_t>(fats) * v.sectors_per_fat +
-                        static_cast<uint32_t>(root) * 32 / bps;
-  uint32_t clusters = v.total_sectors > v.first_data_sector
-                          ? (v.total_sectors - v.first_data_sector) / spc : 0;
+  v.bytes_per_sector = b.bytes_per_sector;
+  v.reserved_sectors = b.reserved_sectors;
+  v.root_entries = b.root_entries;
+  v.total_sectors = b.total_sectors;
+  v.sectors_per_cluster = b.sectors_per_cluster;
+  v.fat_count = b.fat_count;
+  v.sectors_per_fat = b.sectors_per_fat;
+  v.media_descriptor = b.media;
+  v.sectors_per_track = b.sectors_per_track;
+  v.head_count = b.heads;
+  v.physical_drive = b.physical_drive;
+  v.entries_per_sector = b.entries_per_sector;
+  v.bytes_per_cluster = b.bytes_per_cluster;
+  v.first_data_sector = b.first_data_sector;
   // A 16-bit field: larger counts are impossible on FAT16 and are cut to the largest one.
-  v.cluster_count = static_cast<uint16_t>(clusters > 0xFFF4 ? 0xFFF4 : clusters);
+  v.cluster_count = static_cast<uint16_t>(b.cluster_count > 0xFFF4 ? 0xFFF4 : b.cluster_count);
   v.fat16 = v.cluster_count > 4085 ? 1 : 0;
-  v.track_count = v.total_sectors / spt / heads;
+  v.track_count = b.track_count;
   v.slot_count = slot_count;
   v.load_counter = 0;
   v.current_slot = 0;
@@ -205,12 +213,15 @@ int volume_open(DiskVolume& v, uint16_t slot_count, char letter, int fat_image_k
     v.slot_dirty[i] = 0;
     v.slot_stamp[i] = 0;
   }
+  // The cache keeps data of this disk until the volume is closed.
+  medium_hold(letter - 'A', v.hold);
   return 0;
 }
 
 void volume_close(DiskVolume& v) {
   delete[] v.memory;
   v.memory = nullptr;
+  medium_release(v.hold);
 }
 
 int volume_load_sector(DiskVolume& v, uint32_t s) {

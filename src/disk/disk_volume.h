@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "disk/medium_hold.h"
+#include "platform/dos/fat/boot_sector.h"
+
 namespace kv {
 
 constexpr int kMaxSlots = 50;
@@ -37,6 +40,7 @@ struct DiskVolume {
   uint16_t current_slot = 0;
   uint32_t fat_image_offset = 0;
   uint16_t write_guard = 0;
+  MediumHold hold;  // the disk the cache came from, held from volume_open to volume_close
 };
 
 // The DOS request packet of the absolute disk services (the data address is a plain
@@ -57,18 +61,26 @@ bool uses_packet_form(uint32_t sector, uint16_t dos_version);
 // DOS function 0Dh.
 void flush_dos_buffers();
 
-// 0, or 1 after 2079 / 2080 was shown. write_sector writes only while the guard is armed.
+// 0, or 1 after 2079 / 2080 was shown (3524 when the disk was changed under a hold of
+// its medium, medium_hold.h). write_sector writes only while the guard is armed.
 int read_sector(DiskVolume& v, uint32_t sector, void* buffer);
 int write_sector(DiskVolume& v, uint32_t sector, const void* buffer);
-// Without a volume and without a message: 0, 2079 or 2080.
+// Without a volume and without a message: 0, 2079 or 2080 (or 3524).
 int raw_read_sector(int drive_index, uint32_t sector, void* buffer);
 int raw_write_sector(int drive_index, uint32_t sector, const void* buffer);
 
 int volume_check_drive(char letter);
-// The boot sector checks of volume_open, in their order: 0 or the message number.
+// The boot sector checks of volume_open, in their order: 0 or the message number
+// (3585 0 heads, 3586 sector size, 3587 root entries, 3588 cluster size, 3589 no FAT, 3584 0
+// sectors per track).
+int volume_boot_message(const dos::BootSector& boot);
 int volume_check_boot(const uint8_t* boot);
+// Sector 0 of a drive, decoded and put through the checks of volume_open: 0, or 1 after its
+// message (2079, 3584-3589). For every command that needs the figures of a boot sector.
+int volume_read_boot(char letter, dos::BootSector& out);
 // 0, or 1 after its message (2079, 3584-3589, 2071). `fat_image_kind`: 0 none, 1 four
-// bytes per cluster, 2 two bytes per cluster.
+// bytes per cluster, 2 two bytes per cluster. An open volume holds the drive's medium: the
+// disk cannot be changed until volume_close.
 int volume_open(DiskVolume& v, uint16_t slot_count, char letter, int fat_image_kind);
 void volume_close(DiskVolume& v);
 int volume_load_sector(DiskVolume& v, uint32_t sector);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "services/fs.h"
+#include "services/fs_whole.h"
 
 namespace kv {
 
@@ -19,20 +20,20 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
   char* b = buffer + kCompareHalf;
   if (quiet) hooks = nullptr;
 
-  int src = fs_open_read(source);
-  if (src == -1) return fs_failure_text(2017);
+  WholeFile src;
+  if (fs_open_whole(source, &src) != 0) return fs_failure_text(2017);
   int other = -1;
   int result = 0;
   bool longer = false, passed_over = false;
   uint32_t offset = 0;
   bool first = true, source_done = false;
   while (!result && !source_done) {
-    long got = fs_read(src, a, kCompareHalf);
+    long got = static_cast<long>(fs_read_whole(&src, a, kCompareHalf));
     if (got < 0) {
       result = 2018;
       break;
     }
-    if (got < kCompareHalf) source_done = true;
+    if (src.at_end()) source_done = true;
     if (first) {
       first = false;
       other = fs_open_read(compared);
@@ -69,7 +70,7 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
     else if (more > 0) longer = true;
   }
   if (other != -1) fs_close(other);
-  fs_close(src);
+  fs_close_whole(&src);
   if (result) return result;
   if (longer) return 2195;
   return passed_over ? 2196 : 0;

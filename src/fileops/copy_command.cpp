@@ -25,7 +25,6 @@ using namespace kv::dos;
 
 namespace {
 
-enum : uint16_t { kStepCopyFirst = 1043, kStepCopyNext = 1044 };
 
 struct CopyRun {
   int options = 0;

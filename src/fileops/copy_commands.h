@@ -13,9 +13,6 @@ struct FileCommandSettings {
 };
 void set_file_command_settings(const FileCommandSettings& s);
 
-using CopyCommandRegistrar = void (*)(int id, void (*fn)(int id));
-void register_copy_commands(CopyCommandRegistrar reg);
-
 void copy_command(int id);
 void move_command(int id);
 void delete_command(int id);

@@ -6,6 +6,7 @@
 #include "fileops/copy_dialogs.h"
 #include "services/fs.h"
 #include "services/fs_save.h"
+#include "services/fs_whole.h"
 
 namespace kv {
 
@@ -68,8 +69,10 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
   }
 
   int err = 0;
-  int in = fs_open_read(src);
-  if (in == -1) err = fs_failure_text(2017);
+  // The source must give exactly the size its entry has: a short read is a failure,
+  // never the end of the file.
+  WholeFile in;
+  if (fs_open_whole(src, &in) != 0) err = fs_failure_text(2017);
   int outh = -1;
   bool made = false;
   std::string temp;
@@ -97,7 +100,7 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
   bool kernel = !err, ended = false;
   while (kernel && !err && !ended) {
     uint64_t moved = 0;
-    int r = fs_copy_part(in, outh, kCopyPiece, &moved);
+    int r = fs_copy_part_whole(&in, outh, kCopyPiece, &moved);
     if (r == 1) {
       if (moved == 0) break;  // no such path: the buffer does it all
       r = -1;
@@ -107,10 +110,10 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
       break;
     }
     if (poll()) err = 3670;
-    ended = moved < kCopyPiece;
+    ended = in.at_end();
   }
   while (!err && !ended) {
-    long long got = fs_read_huge(in, buf, kCopyBufferSize);
+    long long got = fs_read_whole(&in, buf, kCopyBufferSize);
     if (got < 0) {
       err = fs_failure_text(2018);
       break;
@@ -123,7 +126,7 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
       err = 3670;
       break;
     }
-    if (got < kCopyBufferSize) ended = true;
+    if (in.at_end()) ended = true;
   }
 
   const char* made_path = job.overwrite ? temp.c_str() : dst;
@@ -140,7 +143,7 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
     if (!err && job.overwrite && fs_replace(made_path, dst) != 0) err = 2022;
     if (!err) out.target_attr = attr;
   }
-  if (in != -1) fs_close(in);
+  fs_close_whole(&in);
   if (err) {
     if (outh != -1) fs_close(outh);
     if (made) {

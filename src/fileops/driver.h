@@ -3,16 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "fileops/step_codes.h"
 #include "fileops/step_engine.h"
 #include "platform/dialog.h"
 
 namespace kv {
-
-enum : uint16_t {
-  kStepFinish = 1052,     // double rule and "Cliquez sur 'Annuler' ou appuyez sur <Esc>"
-  kStepWaitClose = 1053,  // waits for the cancel flag
-  kStepClose = 1054,      // closes the report window and frees what the command held
-};
 
 // Registers the driver's own steps (done by the first report window as well).
 void driver_init();

@@ -10,8 +10,7 @@
 namespace kv {
 
 void work_command(int id) {
-  if (!work_window_open()) return;
-  if (view_command(id)) return;
+  if (work_window_open() && view_command(id)) return;
   // The report's "Annuler": sets the cancel flag, or beeps when it is already set.
   if (id == 9027) {
     if (cancel_pending()) beep();
@@ -48,13 +47,6 @@ void show_work_window(const std::string& what) {
   }
 }
 
-void register_fileops_commands(CommandRegistrar reg) {
-  driver_init();
-  reg(9021, dirinfo_command);
-  reg(9117, new_directory_command);
-  for (int id : {9027, 9028, 9029, 9030, 9031, 9047, 9048, 9049, 9050, 9051, 9052, 9192, 9193,
-                 9194, 9195, 9196, 9197, 9198, 9199, 9200, 9201})
-    reg(id, work_command);
-}
+void fileops_commands_init() { driver_init(); }
 
 }  // namespace kv

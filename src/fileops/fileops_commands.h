@@ -1,12 +1,12 @@
-// The commands of this folder and the work window's own commands, handed to the shell's
-// command table.
+// The commands of this folder and the work window's own commands; the shell's command table
+// names them.
 #pragma once
 #include <string>
 
 namespace kv {
 
-using CommandRegistrar = void (*)(int id, void (*fn)(int id));
-void register_fileops_commands(CommandRegistrar reg);
+// The steps every command of the operation driver shares (call once at start-up).
+void fileops_commands_init();
 
 // A command while a work window is shown (view menu, the report's "Annuler").
 void work_command(int id);

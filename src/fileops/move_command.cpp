@@ -71,10 +71,4 @@ void move_command(int) {
   start_copy_or_move(true);
 }
 
-void register_copy_commands(CopyCommandRegistrar reg) {
-  reg(9082, copy_command);
-  reg(9085, move_command);
-  reg(9084, delete_command);
-}
-
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "fileops/step_codes.h"
 #include "services/fs.h"
 
 namespace kv {
@@ -20,6 +21,7 @@ std::array<StepFn, 65536>& table() {
 }  // namespace
 
 bool register_step(uint16_t code, StepFn fn) {
+  if (!fn || !step_code_declared(code)) return false;
   StepFn& slot = table()[code];
   if (slot && slot != fn) return false;
   slot = fn;

@@ -1,6 +1,6 @@
 // The step engine: a long command runs as a sequence of small steps, one per idle turn of
-// the main loop. Each command registers the step codes it uses with their functions; no
-// central table names them all.
+// the main loop. The codes are declared in fileops/step_codes.h; each command registers the
+// codes it uses with their functions.
 #pragma once
 #include <cstdint>
 
@@ -23,7 +23,9 @@ struct StepState {
 
 extern StepState g_step;
 
-// Registers the function of a step code; false when the code is taken by another function.
+// Registers the function of a step code; false (and nothing registered) when the code is
+// taken by another function, is not declared in step_codes.h, or fn is null. Registering
+// the same function again is harmless.
 bool register_step(uint16_t code, StepFn fn);
 // Runs the pending step, if any; true when a step is still pending afterwards and has work
 // to do (a step waiting for input with idle_wait reports false).

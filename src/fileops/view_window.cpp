@@ -26,6 +26,14 @@ void redraw() {
   if (work_state().painted) work_window_paint();
 }
 
+// Whether one item of the view menu may be chosen once the list is complete: its command
+// is built, and "Fichier suivant" belongs to the file view only.
+bool view_item_usable(int id) {
+  if (!work_command_built(id)) return false;
+  if (id == 9046) return work_state().title == 3688;
+  return true;
+}
+
 }  // namespace
 
 int view_default_font(int title) { return title == 3704 || title == 3705 ? 2 : 0; }
@@ -35,8 +43,6 @@ void view_window_opened() {
   s.commands_enabled = false;
   if (ui::Backend* b = ui::backend()) {
     for (int id : kViewItems) b->enable_menu_item(id, false);
-    // Printing from a view is not available yet.
-    b->enable_menu_item(9048, false);
     for (int id : {9028, 9029, 9047}) b->check_menu_item(id, (id == 9028 && s.font_mode == 0) ||
                                                                   (id == 9029 && s.font_mode == 1) ||
                                                                   (id == 9047 && s.font_mode == 2));
@@ -47,7 +53,7 @@ void view_enable_commands(bool on) {
   WorkState& s = work_state();
   s.commands_enabled = on;
   if (ui::Backend* b = ui::backend()) {
-    for (int id : kViewItems) b->enable_menu_item(id, on && id != 9048 && (id != 9046 || s.title == 3688));
+    for (int id : kViewItems) b->enable_menu_item(id, on && view_item_usable(id));
   }
 }
 
@@ -262,7 +268,7 @@ bool view_command(int id) {
   // Greyed items and a pending cancel request: only a beep. "Quitter" stays usable while
   // the list is still being filled, so that a long search can be stopped.
   const bool enabled = s.commands_enabled || id == 9027;
-  if (!enabled || cancel_pending() || id == 9048 || (id == 9046 && s.title != 3688)) {
+  if (!enabled || cancel_pending() || !view_item_usable(id)) {
     beep();
     return true;
   }

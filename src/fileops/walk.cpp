@@ -290,5 +290,7 @@ size_t walk_count() { return g_walk.records.size(); }
 const std::string& walk_path() { return g_walk.walk_path; }
 int walk_depth() { return g_walk.walk_depth; }
 int32_t walk_pane_index() { return g_last_index; }
+size_t walk_position() { return g_walk.read_index; }
+DirEntry& walk_record(size_t i) { return g_walk.records.at(i); }
 
 }  // namespace kv

@@ -59,6 +59,10 @@ const std::string& walk_path();
 int walk_depth();
 // The pane index of the record read last (32-bit: panes may hold more than 65535 entries).
 int32_t walk_pane_index();
+// The index of the record the next read returns, and a record by index (the recovery
+// journal keeps its data in the records of deleted files).
+size_t walk_position();
+DirEntry& walk_record(size_t i);
 
 // The names of a record: plain "NAME.EXT" (or "NAME"), padded with '.' to 12 for files.
 void record_names(const DirEntry& e, std::string& padded, std::string& plain);

@@ -49,6 +49,8 @@ ui::Rect default_area() {
 }  // namespace
 
 void set_work_window_hooks(const WorkWindowHooks& h) { g_hooks = h; }
+
+bool work_command_built(int command) { return !g_hooks.built || g_hooks.built(command); }
 void set_work_describer(int family, WorkDescribeFn fn) {
   if (family >= 0 && family < 5) g_describers[family] = fn;
 }

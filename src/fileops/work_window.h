@@ -30,8 +30,13 @@ struct WorkWindowHooks {
   void (*show)(const ui::WorkWindowDisplay& work) = nullptr;
   // The panes are shown again (after the window closed).
   void (*restore)() = nullptr;
+  // The command has a handler (the shell's command table); without the hook every command
+  // counts as built. A window never enables the menu item of a command not built.
+  bool (*built)(int command) = nullptr;
 };
 void set_work_window_hooks(const WorkWindowHooks& h);
+// True when the command of a work window's menu item has a handler.
+bool work_command_built(int command);
 
 int work_family(int title);
 // 0, 1 or 2 header lines of a report-family title.

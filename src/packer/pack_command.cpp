@@ -22,7 +22,7 @@
 namespace kv::packer {
 
 namespace {
-constexpr uint16_t kStepBegin = 1038, kStepRecord = 1039;
+constexpr uint16_t kStepBegin = kStepPackBegin, kStepRecord = kStepPackRecord;
 constexpr int kMsgCancel = 3670, kMsgDialog = 2002;
 constexpr uint32_t kPartLimits[6] = {60000, 150000, 350000, 720000, 1200000, 1400000};
 const char* const kBlankItem = "            ";

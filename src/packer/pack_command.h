@@ -11,8 +11,12 @@ struct CommandContext {
 };
 const CommandContext& command_context();
 
-using CommandRegistrar = void (*)(int id, void (*fn)(int id));
-void register_packer_commands(CommandRegistrar reg, const CommandContext& ctx);
+// The context and the steps of the three commands (call once at start-up).
+void wire_packer_commands(const CommandContext& ctx);
+// The menu commands 9087, 9089 and 9088 (the shell's command table names them).
+void pack_menu_command(int id);
+void unpack_menu_command(int id);
+void list_menu_command(int id);
 
 void pack_command(bool for_cursor);
 void unpack_command(bool for_cursor);

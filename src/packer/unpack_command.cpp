@@ -23,8 +23,8 @@
 namespace kv::packer {
 
 namespace {
-constexpr uint16_t kStepCollect = 1040, kStepArchive = 1041, kStepCursor = 1042;
-constexpr uint16_t kStepListCollect = 1055, kStepListArchive = 1056, kStepListCursor = 1057;
+constexpr uint16_t kStepCollect = kStepUnpackCollect, kStepArchive = kStepUnpackArchive,
+                   kStepCursor = kStepUnpackCursor;
 constexpr uint16_t kOnlyCursor = 0xFFFF;
 constexpr int kMsgCancel = 3670, kMsgDialog = 2002;
 const char* const kBlankItem = "            ";
@@ -393,7 +393,7 @@ void step_collect() {
   }
   if (lines) report_rule(5);
   r->next = 0;
-  keep(r->listing ? kStepListArchive : kStepArchive, 0);
+  keep(r->listing ? uint16_t(kStepListArchive) : kStepArchive, 0);
 }
 
 void step_cursor() {
@@ -405,7 +405,7 @@ void step_cursor() {
   header_lines(*r);
   r->archives.assign(1, r->cursor.fresh);
   r->next = 0;
-  keep(r->listing ? kStepListArchive : kStepArchive, kOnlyCursor);
+  keep(r->listing ? uint16_t(kStepListArchive) : kStepArchive, kOnlyCursor);
 }
 
 void step_archive() {

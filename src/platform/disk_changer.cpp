@@ -41,6 +41,8 @@ class ChangerProc : public ui::DialogProc {
 
   static std::string reason(const std::string& why) {
     if (why == "a file of this drive is open") return "Un fichier de ce lecteur est ouvert : changement refusé";
+    if (why == "a command holds data read from this disk")
+      return "Une commande travaille sur les données de cette disquette : changement refusé";
     if (why == "the file exists") return "Ce fichier existe déjà : choisissez un autre nom";
     return "Impossible d'utiliser ce fichier (" + why + ")";
   }

@@ -48,6 +48,7 @@ struct ButtonFace {
   std::string text;        // ANSI, drawn when there is no picture (drive letters)
   bool pressed = false;
   bool barred = false;     // the command is above the user level: the barred face
+  bool grayed = false;     // the command is not built yet: the barred face as well
   bool highlighted = false;
 };
 

@@ -56,6 +56,14 @@ static int open_with(const char* path, OpenMode mode) {
 }
 
 int fs_open_read(const char* path) { return open_with(path, OpenMode::Read); }
+
+int fs_open_read_with(const char* path, unsigned how) {
+  Machine* m = machine();
+  if (!m || !path) return note(kErrInvalidDrive), -1;
+  int h = -1;
+  if (note(m->open_read(path, how, h))) return -1;
+  return h;
+}
 int fs_open_rw(const char* path) { return open_with(path, OpenMode::ReadWrite); }
 
 int fs_create(const char* path) {
@@ -162,6 +170,14 @@ int fs_set_attributes(const char* path, uint8_t attr) {
   Machine* m = machine();
   if (!m || !path) return 2013;
   return note(m->set_attr(path, attr)) ? 2013 : 0;
+}
+
+int fs_get_attributes(const char* path, uint8_t* attr) {
+  Machine* m = machine();
+  uint8_t a = 0;
+  if (!m || !path || note(m->get_attr(path, a))) return -1;
+  if (attr) *attr = a;
+  return 0;
 }
 
 int fs_delete(const char* path) {

@@ -59,6 +59,11 @@ constexpr int kCopyBufferSize = 61440;
 constexpr int kLineBufferSize = 1024;
 
 int fs_open_read(const char* path);
+// Opens for reading the way a check or a search reads (bits of platform/dos/drive.h):
+// kv::dos::kReadFromMedium for reads that must reach the medium (verify: a failure of the
+// disk shows, not what a cache kept), kv::dos::kReadKeepAccessTime for reads that leave
+// the file's access time alone (search, checksums). A handle, or -1.
+int fs_open_read_with(const char* path, unsigned how);
 int fs_open_rw(const char* path);
 int fs_create(const char* path);
 // Exclusive create (fails when the name exists); used for new files that must not replace.
@@ -77,6 +82,7 @@ int fs_rename(const char* from, const char* to);           // 0 or 2021
 // Puts a freshly written file in place of an existing one (same drive); 0 or 2021.
 int fs_replace(const char* from, const char* to);
 int fs_set_attributes(const char* path, uint8_t attr);     // 0 or 2013
+int fs_get_attributes(const char* path, uint8_t* attr);    // 0 or -1
 int fs_delete(const char* path);                           // 0 or 2015
 int fs_delete_forced(const char* path, bool clear);        // 0, 2013 or 2015
 int fs_remove_dir(const char* path);                       // 0 or 2016

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "services/fs.h"
 #include "services/fs_save.h"
+#include "services/fs_whole.h"
 #include "services/messages.h"
 
 namespace kv {
@@ -45,13 +46,14 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
       return 1;
     }
   }
-  int in = fs_open_read(src);  // 4.
-  if (in == -1) err = fs_failure_text(2017);
+  // 4. The source must give exactly the size of its entry: a short read is a failure.
+  WholeFile in;
+  if (fs_open_whole(src, &in) != 0) err = fs_failure_text(2017);
   int out = -1;
   bool created = false;
   bool first = true;
   while (!err) {  // 5.
-    long long got = fs_read_huge(in, buf.get(), kCopyBufferSize);
+    long long got = fs_read_whole(&in, buf.get(), kCopyBufferSize);
     if (got < 0) {
       err = 2018;
       break;
@@ -64,16 +66,21 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
       }
       created = true;
     }
-    if (first && got == kCopyBufferSize) {
+    if (first && !in.at_end()) {
       // A file of more than one buffer goes in one piece where the two drives can move it
-      // without the buffer; on any trouble the loop goes on through the buffer from where
-      // that stopped, and reports it as usual.
+      // without the buffer; on any trouble but a failing source the loop goes on through
+      // the buffer from where that stopped, and reports it as usual.
       first = false;
       uint64_t moved = 0;
-      dos::Machine* m = dos::Machine::current();
-      if (m && fs_seek(in, 0) == 0) {
-        if (m->copy_rest(in, out, moved) == kOk) break;
-        if (fs_seek(in, static_cast<uint32_t>(moved)) != 0) {
+      if (fs_seek(in.handle, 0) == 0) {
+        in.done = 0;
+        int r = fs_copy_part_whole(&in, out, in.size, &moved);
+        if (r == 0 && in.at_end()) break;
+        if (r < 0 && fs_last_error() == kErrReadFault) {
+          err = 2018;
+          break;
+        }
+        if (fs_seek(in.handle, static_cast<uint32_t>(in.done)) != 0) {
           err = 2018;
           break;
         }
@@ -85,7 +92,7 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
       err = 2023;
       break;
     }
-    if (got < kCopyBufferSize) break;
+    if (in.at_end()) break;
   }
   // 6.
   const char* made = replacing ? tmp.c_str() : dst;
@@ -97,7 +104,7 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
     if (!err && replacing && fs_replace(made, dst) != 0) err = 2022;
   }
   // 7.
-  if (in != -1) fs_close(in);
+  fs_close_whole(&in);
   buf.reset();
   // 8.
   if (err) {

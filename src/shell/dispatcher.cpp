@@ -1,53 +1,17 @@
 #include "shell/dispatcher.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "panes/pane_model.h"
 #include "services/messages.h"
 #include "shell/app_state.h"
-#include "shell/dispatcher_shell.h"
+#include "shell/command_table.h"
 #include "shell/main_handler.h"
 #include "shell/menus.h"
 #include "shell/user_level.h"
 
 namespace kv {
 namespace {
-
-// The toolbox, 18 rows of three slots; -1 is a slot without a button.
-constexpr int kToolbox[kToolboxSlots] = {
-    9093, 9171, 9172,  //
-    9055, 9092, 9054,  //
-    9003, 9002, 9181,  //
-    9106, 9022, 9132,  //
-    -1,   -1,   -1,    //
-    9082, 9084, 9085,  //
-    9086, 9079, 9083,  //
-    9102, 9099, 9104,  //
-    9096, 9095, 9098,  //
-    -1,   -1,   -1,    //
-    9116, 9117, 9021,  //
-    9109, 9163, 9161,  //
-    9061, 9066, 9062,  //
-    9058, 9071, 9063,  //
-    -1,   -1,   -1,    //
-    9133, 9134, 9135,  //
-    9087, 9089, 9088,  //
-    9069, 9076, 9070,  //
-};
-
-// After these, a Target pane on the Source pane's directory takes the Source listing.
-constexpr int kSyncCommands[] = {
-    9082, 9084, 9085, 9081, 9080, 9086, 9079, 9083, 9102, 9099, 9104, 9096, 9095,
-    9098, 9101, 9100, 9103, 9116, 9117, 9133, 9134, 9135, 9106, 9132, 9181, 9139,
-    9143, 9141, 9138, 9142, 9140, 9087, 9089, 9088, 9061, 9066, 9060, 9058, 9062,
-    9069, 9076, 9070, 9074, 9073, 9065, 9064, 9071, 9179, 9180, 9056,
-};
-
-// Main-view commands that are in no menu: the toolbox's sort switch, and the keys of the
-// panes (Space, Tab, Enter, the cursor keys).
-constexpr int kNoMenuCommands[] = {9022, 9090, 9208, 9174, 9202, 9203,
-                                   9204, 9205, 9206, 9207};
 
 PaneWindowHooks& hooks() {
   static PaneWindowHooks h;
@@ -81,7 +45,9 @@ bool same_directory(const Pane& a, const Pane& b) {
 
 int toolbox_slot_command(int slot) {
   if (slot < 0 || slot >= kToolboxSlots) return -1;
-  return kToolbox[slot];
+  for (const CommandRow& r : command_rows())
+    if (r.slot == slot) return r.id;
+  return -1;
 }
 
 int toolbox_command(int id) {
@@ -96,11 +62,14 @@ bool toolbox_slot_barred(int slot) {
 
 int toolbox_help_line(int slot) {
   int c = toolbox_slot_command(slot);
-  if (c <= 0 || !command_allowed(c)) return 0;
+  if (c <= 0 || toolbox_slot_barred(slot) || !command_built(c)) return 0;
   return menu_help_line(c);
 }
 
-int menu_help_line(int id) { return id >= 9001 && id <= 9190 ? id : 0; }
+int menu_help_line(int id) {
+  const CommandRow* r = command_row(id);
+  return r ? r->help : 0;
+}
 
 bool command_allowed_at(int command, int level) {
   if (level >= kLevelExpert) return true;
@@ -111,15 +80,11 @@ bool command_allowed_at(int command, int level) {
 int command_allowed(int command) { return command_allowed_at(command, current_user_level()) ? 1 : 0; }
 
 bool command_syncs_panes(int command) {
-  return std::find(std::begin(kSyncCommands), std::end(kSyncCommands), command) !=
-         std::end(kSyncCommands);
+  const CommandRow* r = command_row(command);
+  return r && r->sync_target;
 }
 
-bool main_view_command(int command) {
-  if (main_menu_level_of(command) >= 0) return true;
-  return std::find(std::begin(kNoMenuCommands), std::end(kNoMenuCommands), command) !=
-         std::end(kNoMenuCommands);
-}
+bool main_view_command(int command) { return command_row(command) && !work_window_command_number(command); }
 
 void set_pane_window_hooks(const PaneWindowHooks& h) { hooks() = h; }
 
@@ -163,9 +128,8 @@ DispatchResult dispatch_main_command(int id, bool single_entry) {
     return r;
   }
 
-  // 4. The code that serves it: a registered handler, else the shell's own.
-  CommandFn fn = registered_command(c);
-  if (!fn) fn = shell_command(c);
+  // 4. The code that serves it.
+  CommandFn fn = command_handler(c);
   if (!fn) {
     r.outcome = DispatchOutcome::kNotBuilt;
     return r;

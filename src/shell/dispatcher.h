@@ -10,17 +10,18 @@ constexpr int kToolboxFirst = 20000;
 constexpr int kToolboxSlots = 54;
 constexpr int kToolboxLast = kToolboxFirst + kToolboxSlots - 1;
 
-// The command of toolbox slot k, or -1 for an empty slot or a number out of range.
+// The command of toolbox slot k (the command table's slot column), or -1 for an empty slot
+// or a number out of range.
 int toolbox_slot_command(int slot);
 // A toolbox number becomes its slot's command (-1 for an empty slot); others stay as they are.
 int toolbox_command(int id);
 // The button of slot k shows the barred face at the current level.
 bool toolbox_slot_barred(int slot);
-// The help line under the mouse over slot k: its command, or 0 for an empty slot or a barred
-// command.
+// The help line under the mouse over slot k: its command's, or 0 for an empty slot, a barred
+// command or one not built yet.
 int toolbox_help_line(int slot);
 
-// The help line of a highlighted menu item: the command for 9001 to 9190, else 0.
+// The help line of a highlighted menu item: the command table's help column (0: none).
 int menu_help_line(int id);
 
 // 0 when the command is barred at the current user level, else 1: it is barred when the
@@ -30,10 +31,10 @@ int command_allowed(int command);
 bool command_allowed_at(int command, int level);
 
 // The commands after which the Target pane takes a copy of the Source pane's listing when
-// both panes show the same directory.
+// both panes show the same directory (the command table's sync column).
 bool command_syncs_panes(int command);
-// True for a number the main view knows as a command (menu items, the toolbox's own command,
-// the keyboard-only commands of the panes).
+// True for a number the main view knows as a command: a row of the command table that is
+// not a work window's own command.
 bool main_view_command(int command);
 
 // What the pane windows tell the dispatcher. Without them both panes count as existing and

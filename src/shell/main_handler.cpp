@@ -11,6 +11,7 @@
 #include "services/messages.h"
 #include "shell/accelerators.h"
 #include "shell/app_state.h"
+#include "shell/command_table.h"
 #include "shell/dispatcher.h"
 #include "shell/menus.h"
 #include "shell/main_view.h"
@@ -30,10 +31,6 @@ std::map<std::string, ShowFn>& shows() {
   return m;
 }
 
-constexpr int kCmdCancel = 9027;
-
-// The numbers of the work windows' own commands.
-bool work_window_command(int id) { return (id >= 9005 && id <= 9052) || (id >= 9192 && id <= 9201); }
 
 }  // namespace
 
@@ -50,16 +47,8 @@ void dispatch_command(int id) {
     return;
   }
   // A work window takes only its own commands; the main view's wait until it is closed.
-  if (!work_window_command(id)) return;
-  if (CommandFn fn = registered_command(id)) {
-    fn(id);
-    return;
-  }
-  // The report's "Annuler": sets the cancel flag, or beeps when it is already set.
-  if (id == kCmdCancel) {
-    if (cancel_pending()) beep();
-    else set_cancel();
-  }
+  if (!work_window_command_number(id)) return;
+  if (CommandFn fn = command_handler(id)) fn(id);
 }
 
 void dispatch_command(int id, bool single_entry) {

@@ -19,10 +19,11 @@ class MainHandler : public ui::MainHandler {
   void on_scroll(int pane, ui::ScrollAction action, int position) override;
 };
 
-// The command handlers of the later folders plug in here; an unknown command does nothing.
 using CommandFn = void (*)(int id);
+// Puts a handler in place of the command table's (tests and fixtures; nullptr takes it back).
+// Commands get their handlers from the table (shell/command_table.h).
 void register_command(int id, CommandFn fn);
-// The handler registered for a command, or nullptr.
+// The handler put in for a command, or nullptr.
 CommandFn registered_command(int id);
 // A command of the main window: in the main view through the dispatcher (shell/dispatcher.h),
 // while a work window is shown to that window's handlers.

@@ -11,6 +11,7 @@
 #include "services/fs.h"
 #include "services/messages.h"
 #include "shell/app_state.h"
+#include "shell/command_table.h"
 #include "shell/dispatcher.h"
 #include "shell/main_handler.h"
 #include "shell/menus.h"
@@ -30,26 +31,10 @@ int g_pressed_slot = -1;   // toolbox button held down
 int g_help_slot = -2;      // the slot whose help line is shown
 WorkWindowDescriber g_work_describer = nullptr;
 
-// Short texts of the toolbox faces, drawn where a picture is missing.
-struct FaceText {
-  int command;
-  const char* text;
-};
-constexpr FaceText kFaceTexts[] = {
-    {9093, "Fin"},  {9171, "1"},    {9172, "2"},    {9055, "<S"},   {9092, "<>"},   {9054, "C>"},
-    {9003, "Tout"}, {9002, "Fic"},  {9181, "Aucun"}, {9106, "Filt"}, {9022, "Ext"}, {9132, "Sél"},
-    {9082, "Cop"},  {9084, "Eff"},  {9085, "Dép"},  {9086, "Ren"},  {9079, "Attr"}, {9083, "Date"},
-    {9102, "Aff"},  {9099, "Imp"},  {9104, "Ana"},  {9096, "Edit"}, {9095, "Bin"},  {9098, "Nouv"},
-    {9116, "Loc"},  {9117, "Rép"},  {9021, "Info"}, {9109, "?"},    {9163, "DOS"},  {9161, "Exé"},
-    {9061, "DCop"}, {9066, "Form"}, {9062, "DEff"}, {9058, "DVér"}, {9071, "Lab"},  {9063, "Sect"},
-    {9133, "Cat"},  {9134, "Arb"},  {9135, "ArbF"}, {9087, "Cpk"},  {9089, "Dpk"},  {9088, "KVC"},
-    {9069, "Arch"}, {9076, "Dés"},  {9070, "CArc"},
-};
-
+// The text of a toolbox face, drawn where a picture is missing.
 const char* face_text(int command) {
-  for (const auto& f : kFaceTexts)
-    if (f.command == command) return f.text;
-  return "";
+  const CommandRow* r = command_row(command);
+  return r && r->face ? r->face : "";
 }
 
 bool allowed(int command) { return !g_command_allowed || g_command_allowed(command) != 0; }
@@ -72,7 +57,7 @@ void show_toolbox_help(int slot) {
   if (slot == g_help_slot) return;
   g_help_slot = slot;
   int cmd = slot >= 0 ? toolbox_slot(slot) : -1;
-  show_help_line(cmd > 0 && allowed(cmd) ? cmd : 0, true);
+  show_help_line(cmd > 0 && allowed(cmd) && command_built(cmd) ? menu_help_line(cmd) : 0, true);
 }
 
 }  // namespace
@@ -162,6 +147,7 @@ ui::MainViewDisplay main_view_display() {
       b.picture = "toolbox/" + std::to_string(cmd);
       b.text = cp::utf8_to_ansi(face_text(cmd));
       b.barred = !allowed(cmd);
+      b.grayed = !command_built(cmd);
       b.pressed = k == g_pressed_slot;
       b.highlighted = k == g_hover_slot;
       v.toolbox_buttons.push_back(b);

@@ -1,6 +1,8 @@
 // The commands the main view serves (cursor keys, selection, the pane paths, the choosers,
 // the window sizes), the "show" requests of the script facility, and the connections of
 // the panes to the dispatcher, the options and the user level.
+#include "shell/main_view_commands.h"
+
 #include <string>
 
 #include "fileops/walk_dirs.h"
@@ -27,6 +29,8 @@ namespace kv {
 namespace {
 
 Pane& cmd_pane() { return g_panes[dispatch_pane() == 1 ? 1 : 0]; }
+
+}  // namespace
 
 void cmd_cursor(int id) {
   static const struct { int id; int key; } kKeys[] = {
@@ -94,6 +98,8 @@ void cmd_keys(int id) {
 }
 
 void cmd_window_size(int id) { main_view_window_size(id == 9171 ? 1 : 2); }
+
+namespace {
 
 // The "show" requests: what the panes show, as a user reads it.
 void show_pane(int k) {
@@ -206,16 +212,6 @@ void main_view_wire() {
   oh.repaint_panes = panes_paint_all;
   set_options_hooks(oh);
   set_level_changed_hook(main_view_level_changed);
-
-  for (int id : {9202, 9203, 9204, 9205, 9206, 9207}) register_command(id, cmd_cursor);
-  for (int id : {9090, 9208, 9174}) register_command(id, cmd_keys);
-  for (int id : {9003, 9002, 9004, 9181, 9132}) register_command(id, cmd_selection);
-  for (int id : {9139, 9185, 9143, 9189, 9141, 9187, 9138, 9184, 9142, 9188, 9140, 9186, 9054, 9055, 9092,
-                 9026, 9022})
-    register_command(id, cmd_pane_paths);
-  register_command(9106, cmd_display);
-  register_command(9171, cmd_window_size);
-  register_command(9172, cmd_window_size);
 
   register_show("panes", show_panes);
   register_show("pane 0", show_pane_n);

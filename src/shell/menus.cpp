@@ -9,6 +9,7 @@
 #include "platform/resources.h"
 #include "platform/text_fields.h"
 #include "platform/ui.h"
+#include "shell/command_table.h"
 #include "shell/options.h"
 
 namespace kv {
@@ -171,7 +172,7 @@ class MenuParser {
       else if (f == "E") level = kLevelExpert;
       else if (f == "check") checkable = true;
       else if (f == "checked") checkable = it.checked = true;
-      else if (f == "grayed") it.grayed = true;
+      else if (f == "grayed") it.grayed = true, m.grayed.insert(it.id);
       else return fail_at(ln.number, "unknown flag " + f);
     }
     std::string why;
@@ -261,13 +262,27 @@ bool is_main_bar(const ui::MenuBar* b) {
   return b == &m.levels[0] || b == &m.levels[1] || b == &m.levels[2];
 }
 
-void apply_program_items(ui::MenuBar& bar) {
-  for (int k = 0; k < kProgramMenuEntries; ++k) {
-    if (auto* it = find_item(bar.items, kProgramMenuFirst + k)) {
-      it->text = menus().program[k];
-      it->grayed = menus().program[k].empty();
+bool program_item(int id) { return id >= kProgramMenuFirst && id < kProgramMenuFirst + kProgramMenuEntries; }
+
+// An item is grey when its file says so, when it is a program-menu entry without a text,
+// and when its command is not built yet.
+void apply_grey(std::vector<ui::MenuItem>& items, const MenuResource& from) {
+  for (auto& it : items) {
+    if (!it.items.empty()) {
+      apply_grey(it.items, from);
+      continue;
     }
+    if (it.separator || !it.id) continue;
+    bool off = from.grayed.count(it.id) != 0 || !command_built(it.id);
+    if (program_item(it.id)) off = menus().program[it.id - kProgramMenuFirst].empty() || !command_built(it.id);
+    it.grayed = off;
   }
+}
+
+void apply_program_items(ui::MenuBar& bar) {
+  for (int k = 0; k < kProgramMenuEntries; ++k)
+    if (auto* it = find_item(bar.items, kProgramMenuFirst + k)) it->text = menus().program[k];
+  apply_grey(bar.items, menus().expert);
 }
 
 void apply_checks(ui::MenuBar& bar) {
@@ -345,6 +360,7 @@ const ui::MenuBar& main_menu(int level) {
   level = std::clamp(level, 0, 2);
   ui::MenuBar& bar = menus().levels[level];
   apply_checks(bar);
+  apply_grey(bar.items, menus().expert);
   return bar;
 }
 
@@ -352,7 +368,9 @@ const ui::MenuBar* work_menu(const char* name) {
   ensure_loaded();
   if (!name) return nullptr;
   auto it = menus().work.find(name);
-  return it == menus().work.end() ? nullptr : &it->second.bar;
+  if (it == menus().work.end()) return nullptr;
+  apply_grey(it->second.bar.items, it->second);
+  return &it->second.bar;
 }
 
 const char* menu_name_for_work_kind(int work_kind, bool editor_editing) {

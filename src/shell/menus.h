@@ -24,12 +24,14 @@ struct MenuResource {
   ui::MenuBar bar;
   std::map<int, int> min_level;   // command -> lowest user level showing it (main menu)
   std::set<int> checkable;        // commands whose check mark follows a program state
+  std::set<int> grayed;           // items the file marks grey
 };
 
 // Reads the text of a .menu file; false with `why` (line number and reason) when it cannot
 // be read.
 bool parse_menu_file(std::string_view utf8, std::vector<MenuResource>& out, std::string& why);
 
+// Items of commands not built yet (shell/command_table.h) are grey in every menu.
 // The menu of `level` made from the expert menu: items above the level dropped, then the
 // separators left at either end of a pop-up or next to another, then the empty pop-ups.
 ui::MenuBar derive_level_menu(const MenuResource& expert, int level, const std::string& name);

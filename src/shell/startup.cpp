@@ -7,7 +7,10 @@
 #include <string>
 
 #include "fileops/step_engine.h"
+#include "panes/choosers.h"
+#include "panes/pane_model.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/start_media.h"
 #include "platform/machine_setup.h"
 #include "platform/script.h"
 #include "services/dialogs.h"
@@ -46,7 +49,7 @@ const char* const kRequiredDialogs[] = {"INFOBOX", "REQ01",  "REQ02",   "EXISTS"
                                         "GETNAME", "INSDISK", "ALTDISK", "KVINFO",
                                         "NOHDC",   "WORKINFO", "FKTEXIT", "BFNAME"};
 
-int load_machine() {
+int load_machine(const StartRequest& request, std::vector<char>& letters) {
   std::string folder = setup::machine_folder();
   std::string why;
   if (!setup::machine_exists(folder)) {
@@ -61,14 +64,29 @@ int load_machine() {
     return 1;
   }
   dos::Machine::set_current(g_machine.get());
+  // The command line's images and folders, for this run only.
+  letters.clear();
+  for (const std::string& path : request.media) {
+    char letter = 0;
+    if (dos::mount_start_medium(*g_machine, path, letter, why) != 0) {
+      // The drive layer's reasons may begin with the path already.
+      if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+      std::fprintf(stderr, "kestrelvane: cannot mount '%s': %s\n", path.c_str(), why.c_str());
+      dos::Machine::set_current(nullptr);
+      g_machine.reset();
+      return kStartBadMedium;
+    }
+    letters.push_back(letter);
+  }
   return 0;
 }
 
 }  // namespace
 
-int startup() {
+int startup(const StartRequest& request) {
   wire_program();
-  if (load_machine() != 0) return 2091;
+  std::vector<char> letters;
+  if (int r = load_machine(request, letters); r != 0) return r == kStartBadMedium ? r : 2091;
 
   // 1. The two switches of the private profile.
   char value[kValueBuffer];
@@ -129,6 +147,9 @@ int startup() {
   // 9. Panes and toolbox.
   for (auto& hook : startup_hooks())
     if (hook.window && hook.window() != 0) return fail_box(2073);
+  // The drives of the command line in the panes, as if picked from their drive buttons.
+  for (size_t k = 0; k < letters.size() && k < 2; ++k)
+    pane_set_drive(k == 0 ? source_pane() : target_pane(), letters[k]);
 
   // 10. Timers.
   if (!b->start_timer(ui::kTimerWake, 20) || !b->start_timer(ui::kTimerClock, 5000))
@@ -157,7 +178,7 @@ void shutdown() {
   g_machine.reset();
 }
 
-int program_run(ui::Backend& backend) {
+int program_run(ui::Backend& backend, const StartRequest& request) {
   ui::set_backend(&backend);
   if (const char* s = std::getenv("KV_SCRIPT"); s && *s) {
     std::string why;
@@ -167,10 +188,10 @@ int program_run(ui::Backend& backend) {
       return 2;
     }
   }
-  int r = startup();
+  int r = startup(request);
   if (r != 0) {
     ui::set_backend(nullptr);
-    return 1;
+    return r == kStartBadMedium ? 2 : 1;
   }
   int code = backend.run_loop();
   shutdown();

@@ -9,11 +9,13 @@
 #include "packer/pack_command.h"
 #include "platform/disk_changer.h"
 #include "platform/dos/fat_drives.h"
+#include "recovery/recovery_commands.h"
 #include "search/groups.h"
 #include "services/dialogs.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
 #include "shell/app_state.h"
+#include "shell/command_table.h"
 #include "shell/config_file.h"
 #include "shell/dispatcher.h"
 #include "shell/main_handler.h"
@@ -43,16 +45,16 @@ void wire_program() {
   set_disk_changer(dos::run_disk_changer);
   register_group_filter();
   wire_menus();
-  register_fileops_commands(register_command);
+  fileops_commands_init();
   register_show("work", show_work_window);
-  register_copy_commands(register_command);
+  recovery_init();
   FileCommandSettings files;
   files.from_cursor = dispatch_single_entry;
   files.confirm_all = [] { return g_options.confirm_all != 0; };
   files.confirm_each = [] { return g_options.confirm_each != 0; };
   files.recovery = [] { return g_options.recovery != 0; };
   set_file_command_settings(files);
-  packer::register_packer_commands(register_command, {g_app.tables, dispatch_single_entry});
+  packer::wire_packer_commands({g_app.tables, dispatch_single_entry});
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;
@@ -66,6 +68,7 @@ void wire_program() {
   work.place = [] { return main_view_layout_now().work; };
   work.show = [](const ui::WorkWindowDisplay&) { main_view_redraw(); };
   work.restore = [] { main_view_redraw(); };
+  work.built = command_built;
   set_work_window_hooks(work);
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ class PressingScreen : public kv::headless::HeadlessBackend {
   std::vector<int> presses;
   size_t next = 0;
   bool by_script = false;  // the script's dialog blocks answer instead
+  // Runs whenever a long loop looks for input: what another program does meanwhile.
+  std::function<void()> meanwhile;
+  bool input_pending() override {
+    if (meanwhile) meanwhile();
+    return HeadlessBackend::input_pending();
+  }
   void pump() override {
     if (by_script) {
     } else if (next < presses.size()) {

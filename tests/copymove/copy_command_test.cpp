@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "copymove/command_fixture.h"
 #include "platform/dos/machine.h"
 #include "shell/options.h"
@@ -280,6 +283,27 @@ TEST_F(CopyCommand, EscMidFileCancelsThatFileAndEndsTheCopy) {
   EXPECT_EQ(list.find("HUGE"), std::string::npos) << list;
   EXPECT_EQ(list.find("ZZZ"), std::string::npos) << list;
   cmtest::fsck_clean(dir / "d.img");
+}
+
+TEST_F(CopyCommand, EscAfterASleepArrivesOnlyOnceTheSleepHasPassed) {
+  // Twenty buffers to the image, each one 40 ms at the screen: the Esc that follows
+  // "sleep 300" finds the copy well under way, never at its first look for input.
+  file("WORK/HUGE.BIN", cmtest::pattern(20 * 61440, 4));
+  panes('C', "\\WORK", 'D', "\\");
+  select("HUGE", "BIN");
+  int polls = 0;
+  screen.meanwhile = [&] {
+    ++polls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  };
+  script("dialog COPYMODE\n press 1\nsleep 300\nkey Esc\n");
+  copy_command(9082);
+  screen.run_loop();
+  screen.meanwhile = nullptr;
+  std::string d = dump();
+  EXPECT_TRUE(has_line("0 HUGE.BIN....", "...Annulé")) << d;
+  EXPECT_GE(polls, 4) << d;
+  close_report();
 }
 
 TEST_F(CopyCommand, SymbolicLinksAreCopiedAsLinksNeverFollowed) {

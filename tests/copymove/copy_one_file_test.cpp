@@ -8,6 +8,7 @@
 
 #include "copymove/copymove_support.h"
 #include "fileops/copy_dialogs.h"
+#include "fileops/byte_compare.h"
 #include "fileops/copy_one_file.h"
 
 using namespace kv;
@@ -28,7 +29,15 @@ class CopyOne : public kvtest::MachineFixture {
     cmtest::make_image(tmp / "bad.img", 1440);
     // A damaged stretch well inside the data area of a 1.44 MB floppy.
     kvtest::write_file(tmp / "bad.img.faults", "sectors 200-260 write status=04\n");
-    return "C=dir:c\nD=image:d.img\nF=image:small.img\nG=image:wp.img\nH=image:bad.img\n";
+    // BIG.BIN (100,000 bytes, sectors 33-228) with a sector that cannot be read.
+    cmtest::make_image(tmp / "rd.img", 1440);
+    kvtest::write_file(tmp / "big.bin", cmtest::pattern(100000, 4));
+    std::string out;
+    EXPECT_EQ(kvtest::run("MTOOLS_SKIP_CHECK=1 mcopy -i " + cmtest::quoted(tmp / "rd.img") + " " +
+                              cmtest::quoted(tmp / "big.bin") + " ::/BIG.BIN 2>&1", &out), 0) << out;
+    kvtest::write_file(tmp / "rd.img.faults", "sector 114 read\n");
+    return "C=dir:c\nD=image:d.img\nF=image:small.img\nG=image:wp.img\nH=image:bad.img\n"
+           "R=image:rd.img\n";
   }
   CopyFileJob job(const std::string& from, const std::string& to) {
     CopyFileJob j;
@@ -47,7 +56,7 @@ class CopyOne : public kvtest::MachineFixture {
     ASSERT_EQ(fs_close(h), 0);
   }
   void release_images() {
-    for (char l : {'D', 'F', 'G', 'H'}) machine->unmount(l);
+    for (char l : {'D', 'F', 'G', 'H', 'R'}) machine->unmount(l);
   }
 };
 
@@ -245,6 +254,21 @@ TEST_F(CopyOne, FailuresOnImagesKeepTheSourceAndLeaveNoPartialTarget) {
   EXPECT_EQ(f.find("KV_"), std::string::npos) << f;
   EXPECT_EQ(cmtest::mdir(tmp / "bad.img", "/").find("BIG"), std::string::npos);
   for (const char* img : {"small.img", "bad.img", "wp.img"}) cmtest::fsck_clean(tmp / img);
+}
+
+TEST_F(CopyOne, EveryWholeFileReaderFailsOnASourceItCannotReadToTheEnd) {
+  // The same bytes on the host, so that only the bad sector can make a difference.
+  put("SAME.BIN", cmtest::pattern(100000, 4));
+  CopyFileJob j = job("R:\\BIG.BIN", "C:\\ONE.BIN");
+  CopyFileResult res;
+  EXPECT_EQ(copy_one_file(j, res), 2018);
+  EXPECT_TRUE(res.removed);
+  EXPECT_NE(fs_copy_file(false, "R:\\BIG.BIN", "C:\\TWO.BIN", nullptr), 0);
+  EXPECT_EQ(byte_compare("R:\\BIG.BIN", "C:\\SAME.BIN", true), 2018);
+  EXPECT_EQ(byte_compare("C:\\SAME.BIN", "R:\\BIG.BIN", true), 2033);
+  EXPECT_FALSE(host_exists("ONE.BIN"));
+  EXPECT_FALSE(host_exists("TWO.BIN"));
+  EXPECT_EQ(cmtest::leftovers("C:\\"), 0);
 }
 
 }  // namespace

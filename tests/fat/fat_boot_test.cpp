@@ -80,10 +80,11 @@ TEST(FatBoot, ClusterCountDecidesTheFatWidth) {
       img[f + 1] = img[f + 2] = '\xFF';
       if (c.fat16) img[f + 3] = '\xFF';
     }
-    FatGeometry g;
+    BootSector g;
+    decode_boot_sector(reinterpret_cast<const uint8_t*>(img.data()), g);
+    ASSERT_EQ(BootFault::None, check_boot_sector(g, kBootChecksOfFiles,
+                                                 static_cast<uint32_t>(img.size() / 512)));
     std::string why;
-    ASSERT_EQ(0, parse_boot_sector(reinterpret_cast<const uint8_t*>(img.data()),
-                                   static_cast<uint32_t>(img.size() / 512), g, why)) << why;
     EXPECT_EQ(c.clusters, g.cluster_count);
     EXPECT_EQ(c.fat16, g.fat16);
     kvtest::TempDir t;
@@ -221,8 +222,10 @@ TEST(FatBoot, HostileChainsAndNamesFailCleanly) {
   ASSERT_EQ(0, d.open("\\SHORT", OpenMode::Read, fh));
   char buf[1024];
   size_t got = 0;
-  EXPECT_EQ(0, d.read(fh, buf, sizeof buf, got));
-  EXPECT_EQ(512u, got);  // what the chain holds
+  // A chain shorter than the size is damage, never the end of the file: the read fails
+  // even though it got what the chain holds.
+  EXPECT_NE(0, d.read(fh, buf, sizeof buf, got));
+  EXPECT_EQ(512u, got);
   EXPECT_NE(0, d.read(fh, buf, sizeof buf, got));
   d.close(fh);
   std::vector<DirItem> items;

@@ -142,7 +142,7 @@ TEST(FatRead, LongNamesOfOtherToolsAreSkipped) {
   FatDrive d(DriveKind::Image);
   std::string why;
   ASSERT_EQ(0, d.open_image(img, false, why)) << why;
-  // A DOS delete leaves the long-name parts; they do not keep the directory from going.
+  // A delete marks the long-name parts deleted with their entry.
   auto sub = fattest::listing(d, "\\SUB");
   ASSERT_EQ(1u, sub.size());
   EXPECT_EQ("ANOTHE~1.TXT", sub[0].name);
@@ -151,8 +151,8 @@ TEST(FatRead, LongNamesOfOtherToolsAreSkipped) {
   ASSERT_EQ(0, d.remove("\\SUB\\ANOTHE~1.TXT"));
   char sec[512];
   ASSERT_EQ(0, d.read_sectors(33 + subdir.first_cluster - 2, 1, sec));
-  EXPECT_EQ(0x0F, sec[64 + 11]);  // the first long-name part, untouched
-  EXPECT_NE('\xE5', sec[64]);
+  EXPECT_EQ(0x0F, sec[64 + 11]);  // the first long-name part, deleted
+  EXPECT_EQ('\xE5', sec[64]);
   EXPECT_EQ(0, d.remove_dir("\\SUB"));
   auto items = fattest::listing(d, "\\");
   ASSERT_EQ(1u, items.size());

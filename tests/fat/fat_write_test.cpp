@@ -168,6 +168,73 @@ TEST(FatWrite, DeleteLooksExactlyAsMdelLeavesIt) {
   EXPECT_TRUE(ib.substr(kData, 3000) == fattest::pattern(3000, 9));
 }
 
+TEST(FatWrite, ALongNameGoesWithItsDeletedEntryAsMtoolsLeavesIt) {
+  ASSERT_TRUE(kvtest::require_tool("mdel"));
+  struct Case {
+    const char* long_name;
+    bool dir;
+  } cases[] = {{"Long File Name.txt", false}, {"Long Directory Name", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.long_name);
+    kvtest::TempDir t;
+    std::string a = t / "a.img", b = t / "b.img";
+    fattest::mformat(a, 1440);
+    kvtest::write_file(t / "f", fattest::pattern(3000, 9));
+    if (k.dir) ASSERT_EQ(0, fattest::mtools("mmd -i '" + a + "' '::" + k.long_name + "'"));
+    else ASSERT_EQ(0, fattest::mtools("mcopy -i '" + a + "' '" + (t / "f") + "' '::" + k.long_name + "'"));
+    // A neighbour whose long name follows right behind: it stays whole.
+    ASSERT_EQ(0, fattest::mtools("mcopy -i '" + a + "' '" + (t / "f") + "' '::Another Long Name.dat'"));
+    ASSERT_EQ(0, kvtest::run("cp '" + a + "' '" + b + "'"));
+    ASSERT_EQ(0, fattest::mtools(std::string(k.dir ? "mrd" : "mdel") + " -i '" + a + "' '::" + k.long_name + "'"));
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(b, false, why)) << why;
+      std::string alias;
+      for (const auto& e : fattest::listing(d, "\\"))
+        if (e.name.rfind("LONG", 0) == 0) alias = e.name;
+      ASSERT_FALSE(alias.empty());
+      ASSERT_EQ(0, k.dir ? d.remove_dir("\\" + alias) : d.remove("\\" + alias));
+    }
+    EXPECT_TRUE(kvtest::read_file(a) == kvtest::read_file(b));
+    // The next file takes the freed slots and the volume stays sound.
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(b, false, why)) << why;
+      ASSERT_EQ(0, fattest::put_file(d, "\\NEW.TXT", "new"));
+    }
+    std::string report;
+    EXPECT_TRUE(fattest::fsck_clean(b, &report)) << report;
+    std::string out;
+    fattest::mtools("mdir -i '" + b + "' ::", &out);
+    EXPECT_NE(out.find("Another Long Name.dat"), std::string::npos) << out;
+    EXPECT_EQ(out.find(k.long_name), std::string::npos) << out;
+  }
+  // A rename in place or into another directory leaves no long name behind that would
+  // stand for the new short name.
+  for (bool into_dir : {false, true}) {
+    SCOPED_TRACE(into_dir ? "moved" : "renamed");
+    kvtest::TempDir t;
+    std::string a = t / "a.img";
+    fattest::mformat(a, 1440);
+    kvtest::write_file(t / "f", "x");
+    ASSERT_EQ(0, fattest::mtools("mcopy -i '" + a + "' '" + (t / "f") + "' '::Long File Name.txt'"));
+    ASSERT_EQ(0, fattest::mtools("mmd -i '" + a + "' ::SUB"));
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(a, false, why)) << why;
+      ASSERT_EQ(0, d.rename("\\LONGFI~1.TXT", into_dir ? "\\SUB\\SHORT.TXT" : "\\SHORT.TXT"));
+    }
+    std::string report, out;
+    EXPECT_TRUE(fattest::fsck_clean(a, &report)) << report;
+    fattest::mtools("mdir -/ -i '" + a + "' ::", &out);
+    EXPECT_EQ(out.find("Long File Name"), std::string::npos) << out;
+    EXPECT_NE(out.find("SHORT"), std::string::npos) << out;
+  }
+}
+
 TEST(FatWrite, SlotsAllocationAndTruncation) {
   Img v;
   FatDrive& d = v.d;

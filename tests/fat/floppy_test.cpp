@@ -2,6 +2,9 @@
 // driver and the sector and track services.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "fat/fat_support.h"
@@ -9,6 +12,7 @@
 #include "platform/dos/fat_drives.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/floppy.h"
+#include "platform/dos/machine.h"
 
 using namespace kv::dos;
 
@@ -78,8 +82,9 @@ TEST(Faults, ReachSectorServicesAndFileReads) {
   ASSERT_EQ(0, d.open("\\DATA.BIN", OpenMode::Read, fh));
   std::vector<char> buf(4096);
   size_t got = 0;
-  EXPECT_EQ(0, d.read(fh, buf.data(), buf.size(), got));
-  EXPECT_EQ(1024u, got);  // short: up to the bad sector
+  // The bad sector fails the read, also after the good sectors before it came.
+  EXPECT_EQ(kErrCrc, d.read(fh, buf.data(), buf.size(), got));
+  EXPECT_EQ(1024u, got);
   EXPECT_EQ(kErrCrc, d.read(fh, buf.data(), buf.size(), got));
   EXPECT_EQ(0u, got);
   EXPECT_EQ(0, d.read(fh, buf.data(), buf.size(), got));  // healed
@@ -262,4 +267,36 @@ TEST(Floppy, DiskChangerAndCoherence) {
   d->close_image();
   std::string report;
   EXPECT_TRUE(fattest::fsck_clean(a, &report)) << report;
+}
+
+// Where a file is expected, a FIFO is refused at once with a reason: opening it for reading
+// would wait for a writer that never comes.
+TEST(Fifo, InPlaceOfAnImageAFaultFileOrTheMachineFileIsRefusedWithoutWaiting) {
+  alarm(10);  // a blocked open ends the test instead of hanging the run
+  kvtest::TempDir t;
+  fattest::mformat(t / "ok.img", 1440);
+  ASSERT_EQ(0, mkfifo((t / "fifo.img").c_str(), 0600));
+  ASSERT_EQ(0, mkfifo((t / "ok.img.faults").c_str(), 0600));
+  std::string why;
+  // The disk changer's path and a floppy line of the machine file.
+  FatDrive f(DriveKind::Floppy, 4);
+  EXPECT_NE(0, f.floppy()->insert(t / "fifo.img", false, why));
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  EXPECT_NE(0, f.floppy()->insert(t / "ok.img", false, why));
+  EXPECT_NE(why.find("ok.img.faults: not a regular file"), std::string::npos) << why;
+  FatDrive d(DriveKind::Image);
+  EXPECT_NE(0, d.open_image(t / "fifo.img", true, why));
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  // The machine file itself, and a floppy line of a machine file naming a FIFO.
+  ASSERT_EQ(0, mkdir((t / "m").c_str(), 0700));
+  ASSERT_EQ(0, mkfifo((t / "m/machine.ini").c_str(), 0600));
+  Machine m;
+  EXPECT_NE(0, m.load(t / "m", why));
+  EXPECT_NE(why.find("machine.ini: not a regular file"), std::string::npos) << why;
+  ASSERT_EQ(0, mkdir((t / "m2").c_str(), 0700));
+  kvtest::write_file(t / "m2/machine.ini", "[drives]\nA=floppy:" + (t / "fifo.img") + "\n");
+  Machine m2;
+  EXPECT_NE(0, m2.load(t / "m2", why));
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  alarm(0);
 }

@@ -6,6 +6,7 @@
 #include "services/dialogs.h"
 #include "fileops/work_window.h"
 #include "shell/app_state.h"
+#include "shell/command_table.h"
 #include "shell/dispatcher.h"
 
 namespace {
@@ -204,6 +205,7 @@ TEST_F(PaneMouse, ToolboxBarredFacesAtBeginnerLevelAndHelpLines) {
     for (const auto& b : buttons) {
       int cmd = kv::toolbox_slot(b.id - 20000);
       EXPECT_EQ(b.barred, level == 0 && !beginner.count(cmd)) << cmd;
+      EXPECT_EQ(b.grayed, !kv::command_built(cmd)) << cmd;
       EXPECT_EQ(b.picture, "toolbox/" + std::to_string(cmd));
     }
   }

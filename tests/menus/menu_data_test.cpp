@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "services/messages.h"
+#include "shell/command_table.h"
 #include "shell/dispatcher.h"
 #include "shell/menus.h"
 #include "shell/options.h"
@@ -254,6 +255,11 @@ TEST_F(Menus, ProgramMenuItemsTakeTheUserTextsInAllLevels) {
   kv::set_program_menu_item(9, kv::cp::utf8_to_ansi("&Télécom"));
   kv::set_program_menu_item(10, "ignored");
   kv::set_program_menu_item(-1, "ignored");
+  // While running an entry is not built, a named entry stays grey as well.
+  if (!kv::command_built(9149)) {
+    EXPECT_TRUE(kv::find_menu_item(kv::main_menu(2), 9149)->grayed);
+  }
+  for (int k = 0; k < kv::kProgramMenuEntries; ++k) kv::register_command(9149 + k, [](int) {});
   for (int level = 0; level < 3; ++level) {
     const MenuBar& bar = kv::main_menu(level);
     EXPECT_EQ(kv::find_menu_item(bar, 9149)->text, "&Bloc-notes");
@@ -264,6 +270,7 @@ TEST_F(Menus, ProgramMenuItemsTakeTheUserTextsInAllLevels) {
   // Emptied again: grey.
   kv::set_program_menu_item(0, "");
   EXPECT_TRUE(kv::find_menu_item(kv::main_menu(2), 9149)->grayed);
+  for (int k = 0; k < kv::kProgramMenuEntries; ++k) kv::register_command(9149 + k, nullptr);
   // They sit at the end of "&Programme", after the fixed entries.
   const auto& prog = kv::main_menu(kv::kLevelExpert).items[6];
   ASSERT_EQ(u8(prog.text), "&Programme");

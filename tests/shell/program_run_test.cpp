@@ -47,4 +47,72 @@ TEST(ProgramRun, WithoutADisplayItSaysHowToStart) {
   EXPECT_NE(out.find("xvfb-run"), std::string::npos) << out;
 }
 
+TEST(ProgramRun, ImagesAndFoldersOnTheCommandLineAreShownAsDrivesOfThisRunOnly) {
+  ASSERT_TRUE(kvtest::require_tool("mkfs.fat") && kvtest::require_tool("mcopy"));
+  kvtest::TempDir dir;
+  const std::string env = "cd " + dir.path() + " && KV_HEADLESS=1 KV_SCRIPT=run.txt ";
+  kvtest::write_file(dir / "q.txt", "quit\n");
+  ASSERT_EQ(kvtest::run("cd " + dir.path() + " && KV_HEADLESS=1 KV_SCRIPT=q.txt timeout 60 " +
+                        program() + " --machine m"),
+            0);
+  const std::string ini = kvtest::read_file(dir / "m/machine.ini");
+  ASSERT_FALSE(ini.empty());
+
+  kvtest::write_file(dir / "hello.txt", "hello\r\n");
+  ASSERT_EQ(kvtest::run("cd " + dir.path() + " && mkfs.fat -C -F 16 -s 2 -n DATA d.img 8192 >/dev/null" +
+                        " && mcopy -i d.img hello.txt ::HELLO.TXT && mkdir -p fold && echo x > fold/note.txt"),
+            0);
+  kvtest::write_file(dir / "run.txt", "wait\nshow panes\nclose\n");
+  ASSERT_EQ(kvtest::run(env + "KV_TRANSCRIPT=out.txt timeout 60 " + program() +
+                        " --machine m d.img fold 2>err.txt"),
+            0)
+      << kvtest::read_file(dir / "err.txt");
+  std::string t = kvtest::read_file(dir / "out.txt");
+  // The image is D: in the Source pane, the folder E: in the Target pane.
+  EXPECT_NE(t.find("PANE 0 Source : D:data \\*.*"), std::string::npos) << t;
+  EXPECT_NE(t.find("HELLO    TXT         7"), std::string::npos) << t;
+  EXPECT_NE(t.find("PANE 1 Cible : E:"), std::string::npos) << t;
+  EXPECT_NE(t.find("NOTE     TXT"), std::string::npos) << t;
+  EXPECT_EQ(kvtest::read_file(dir / "m/machine.ini"), ini);
+
+  // An image that is no FAT volume ends the start with status 2, before any window.
+  kvtest::write_file(dir / "junk.img", std::string(3000, 'j'));
+  EXPECT_EQ(kvtest::run(env + "KV_TRANSCRIPT=junk.txt timeout 60 " + program() +
+                        " --machine m junk.img 2>err.txt"),
+            2);
+  EXPECT_NE(kvtest::read_file(dir / "err.txt").find("cannot mount '" + dir.path() + "/junk.img'"),
+            std::string::npos)
+      << kvtest::read_file(dir / "err.txt");
+  EXPECT_EQ(kvtest::read_file(dir / "junk.txt").find("TITLE"), std::string::npos);
+}
+
+TEST(ProgramRun, TheCommandLineIsReadBeforeAnythingElse) {
+  kvtest::TempDir dir;
+  kvtest::write_file(dir / "plain", "x");
+  struct Case {
+    std::string args;
+    int rc;
+    std::string out;  // a part of what it printed (standard output and error)
+  } cases[] = {
+      {"--help", 0, "Usage: kestrelvane [OPTION]... [IMAGE | FOLDER]..."},
+      {"--version", 0, "kestrelvane 2."},
+      {"--frobnicate", 2, "kestrelvane: unknown option '--frobnicate'\nTry 'kestrelvane --help'"},
+      {"--machine", 2, "option '--machine' needs a machine folder"},
+      {"--machine plain", 2, "'plain' is not a folder"},
+      {"nothing.img", 2, "cannot open 'nothing.img': No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    // No display and no script: what is checked here needs neither.
+    int rc = kvtest::run("cd " + dir.path() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
+                             " -u KV_HEADLESS KV_MACHINE=" + dir.path() + "/m timeout 60 " + program() + " " +
+                             c.args + " 2>&1",
+                         &out);
+    EXPECT_EQ(rc, c.rc) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.out), std::string::npos) << c.args << ": " << out;
+  }
+  // None of them made a machine.
+  EXPECT_NE(kvtest::run("test -e " + dir.path() + "/m"), 0);
+}
+
 }  // namespace

@@ -56,6 +56,19 @@ struct DiskFree {
 };
 
 enum class OpenMode { Read = 0, Write = 1, ReadWrite = 2 };
+
+// How a file is read (Drive::open_read): bits.
+enum : unsigned {
+  kReadPlain = 0,
+  // The data come from the medium itself, not from what a cache kept: checks that a file
+  // can be read (host files: the page cache of the file is dropped first; images: the
+  // driver's cached directory and FAT sectors are dropped, and the injected faults apply).
+  kReadFromMedium = 1,
+  // The file's access time stays as it was (searching and checking read many files the
+  // person never opened). Where the system refuses it (a file of another owner) the read
+  // goes on without it.
+  kReadKeepAccessTime = 2,
+};
 enum class Whence { Set = 0, Cur = 1, End = 2 };
 
 class FloppyDevice;  // BIOS track services of a floppy unit (platform/dos/floppy.h)
@@ -74,8 +87,17 @@ class Drive {
 
   // Files. `fh` is the drive's own handle number.
   virtual int open(const std::string& path, OpenMode mode, int& fh) = 0;
+  // Opens a file for reading in the way `how` asks (kReadFromMedium, kReadKeepAccessTime).
+  // A drive that has nothing to do for a bit reads as open() does.
+  virtual int open_read(const std::string& path, unsigned how, int& fh) {
+    (void)how;
+    return open(path, OpenMode::Read, fh);
+  }
   // Creates or truncates (exclusive: fails with kErrFileExists when the name exists).
   virtual int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) = 0;
+  // Fewer than n bytes only at the end of the file. A bad sector, a chain that ends before
+  // the entry's size, or a file cut short by someone else fails the read however far it
+  // came (`got` then says how far).
   virtual int read(int fh, void* buf, size_t n, size_t& got) = 0;
   // A write of 0 bytes sets the file's size to the current position, as DOS does.
   virtual int write(int fh, const void* buf, size_t n, size_t& put) = 0;
@@ -122,6 +144,17 @@ class Drive {
   virtual FloppyDevice* floppy() { return nullptr; }
   // True while a file handle of this drive is open.
   virtual bool busy() const { return false; }
+
+  // The medium in the drive, for commands that keep data read from it: a number never seen
+  // before whenever another disk goes in or the disk comes out; 0 where it cannot change.
+  virtual uint64_t medium_generation() const { return 0; }
+  // Holds on the medium of `generation`. While one is taken the disk changer refuses to
+  // change the disk; when the medium changed all the same (underneath the changer), every
+  // sector and track transfer is refused (kErrDiskChange, BIOS status 06h) until the holds
+  // of the old medium are released, so data of one disk never lands on another.
+  virtual void hold_medium(uint64_t generation) { (void)generation; }
+  virtual void release_medium(uint64_t generation) { (void)generation; }
+  virtual bool medium_held() const { return false; }
   // Moves the rest of open file `fh` (from its position to its end) into `dst_fh` of
   // drive `dst` without passing through the caller's buffer, where both sides allow it;
   // `copied` says how much moved, both positions are advanced by it. kErrInvalidFunction

@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/dos/fat/boot_sector.h"
 #include "platform/dos/fat/fat_drive.h"
 #include "platform/dos/floppy.h"
 
 namespace kv::dos {
-
-namespace {
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
-
-}  // namespace
 
 int fat_format_image(const std::string& path, int format_index, const std::string& label,
                      std::string& why) {
@@ -54,29 +42,29 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
   std::vector<uint8_t> img(static_cast<size_t>(f.total_sectors) * 512, 0);
   uint8_t* b = img.data();
   // Boot sector: a jump over the parameters to a loop that halts (this disk boots nothing).
-  b[0] = 0xEB;
-  b[1] = 0x3C;
-  b[2] = 0x90;
-  std::memcpy(b + 3, "KSTVANE ", 8);
-  put16(b + 11, 512);
-  b[13] = f.sectors_per_cluster;
-  put16(b + 14, 1);
-  b[16] = 2;
-  put16(b + 17, f.root_entries);
-  put16(b + 19, f.total_sectors);
-  b[21] = f.media;
-  put16(b + 22, f.sectors_per_fat);
-  put16(b + 24, f.sectors_per_track);
-  put16(b + 26, f.heads);
-  b[36] = 0x00;  // drive number
-  b[38] = 0x29;  // extended boot record
-  put32(b + 39, static_cast<uint32_t>(std::time(nullptr)) ^ 0x4B560000u);
-  std::memcpy(b + 43, has_label ? reinterpret_cast<const char*>(name) : "NO NAME    ", 11);
-  std::memcpy(b + 54, "FAT12   ", 8);
+  BootRecord* r = boot_record(b);
+  static const uint8_t jump[3] = {0xEB, 0x3C, 0x90};
+  std::memcpy(r->jump, jump, 3);
+  std::memcpy(r->oem_name, "KSTVANE ", 8);
+  r->bytes_per_sector = 512;
+  r->sectors_per_cluster = f.sectors_per_cluster;
+  r->reserved_sectors = 1;
+  r->fat_count = 2;
+  r->root_entries = f.root_entries;
+  r->total_sectors16 = f.total_sectors;
+  r->media = f.media;
+  r->sectors_per_fat = f.sectors_per_fat;
+  r->sectors_per_track = f.sectors_per_track;
+  r->heads = f.heads;
+  r->drive_number = 0x00;
+  r->boot_signature = kExtendedBootSignature;
+  r->serial = static_cast<uint32_t>(std::time(nullptr)) ^ 0x4B560000u;
+  std::memcpy(r->label, has_label ? reinterpret_cast<const char*>(name) : "NO NAME    ", 11);
+  std::memcpy(r->fs_type, "FAT12   ", 8);
   static const uint8_t code[] = {0xFA, 0xF4, 0xEB, 0xFD};  // cli; hlt; jmp $-1
-  std::memcpy(b + 62, code, sizeof code);
-  b[510] = 0x55;
-  b[511] = 0xAA;
+  std::memcpy(r->code, code, sizeof code);
+  r->signature[0] = 0x55;
+  r->signature[1] = 0xAA;
   for (int k = 0; k < 2; ++k) {
     uint8_t* fat = b + 512 * (1 + k * f.sectors_per_fat);
     fat[0] = f.media;
@@ -84,14 +72,11 @@ int fat_format_image(const std::string& path, int format_index, const std::strin
     fat[2] = 0xFF;
   }
   if (has_label) {
-    uint8_t* root = b + 512 * (1 + 2 * f.sectors_per_fat);
-    std::memcpy(root, name, 11);
-    if (root[0] == 0xE5) root[0] = 0x05;
-    root[11] = kAttrVolume;
-    uint16_t t = 0, d = 0;
-    dos_now(t, d);
-    put16(root + 22, t);
-    put16(root + 24, d);
+    auto* e = reinterpret_cast<RawDirEntry*>(b + 512 * (1 + 2 * f.sectors_per_fat));
+    std::memcpy(e->name, name, 11);
+    if (e->name[0] == 0xE5) e->name[0] = 0x05;
+    e->attr = kAttrVolume;
+    dos_now(e->time, e->date);
   }
 
   std::string tmp = path + ".kvnew";

@@ -1,5 +1,7 @@
 #include "platform/dos/faults.h"
 
+#include "platform/dos/regular_file.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,11 +41,11 @@ bool parse_ops(const std::string& s, uint8_t& ops) {
 int FaultSet::load(const std::string& image_path, std::string& why) {
   rules_.clear();
   wp_ = false;
-  std::ifstream in(image_path + ".faults", std::ios::binary);
-  if (!in) return 0;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (parse(ss.str(), why) != 0) {
+  std::string text;
+  int r = read_regular(image_path + ".faults", text, why);
+  if (r == 1) return 0;  // no fault file: a sound medium
+  if (r != 0) return -1;
+  if (parse(text, why) != 0) {
     why = image_path + ".faults: " + why;
     return -1;
   }

@@ -77,6 +77,9 @@ void FloppyDevice::changed() {
 uint8_t FloppyDevice::reset() { return status_ = 0; }
 
 uint8_t FloppyDevice::begin() {
+  // A command holds data of a disk that is no longer in the drive: every track operation
+  // fails as on a changed disk, however often it is tried.
+  if (drive_.medium_stale()) return kBiosDiskChanged;
   if (!has_medium()) return kBiosTimeout;
   if (change_line_) {
     change_line_ = false;
@@ -184,11 +187,20 @@ uint8_t FloppyDevice::format(int track, int head, int count, const uint8_t* ids,
   return finish(st);
 }
 
-int FloppyDevice::insert(const std::string& path, bool read_only, std::string& why) {
+bool FloppyDevice::change_refused(std::string& why) const {
   if (drive_.busy()) {
     why = "a file of this drive is open";
-    return -1;
+    return true;
   }
+  if (drive_.medium_held()) {
+    why = "a command holds data read from this disk";
+    return true;
+  }
+  return false;
+}
+
+int FloppyDevice::insert(const std::string& path, bool read_only, std::string& why) {
+  if (change_refused(why)) return -1;
   if (drive_.image_.is_open() && drive_.image_.path() == path) drive_.close_image();
   // Check the format before giving up the current medium.
   {
@@ -221,10 +233,7 @@ int FloppyDevice::insert(const std::string& path, bool read_only, std::string& w
 }
 
 int FloppyDevice::eject(std::string& why) {
-  if (drive_.busy()) {
-    why = "a file of this drive is open";
-    return -1;
-  }
+  if (change_refused(why)) return -1;
   drive_.close_image();
   tracks_ = heads_ = spt_ = 0;
   changed();
@@ -233,10 +242,7 @@ int FloppyDevice::eject(std::string& why) {
 
 int FloppyDevice::insert_new(const std::string& path, int format_index, const std::string& label,
                              std::string& why) {
-  if (drive_.busy()) {
-    why = "a file of this drive is open";
-    return -1;
-  }
+  if (change_refused(why)) return -1;
   if (!floppy_kind_accepts(kind_, floppy_format(format_index).kb)) {
     why = "this drive cannot take a " + std::to_string(floppy_format(format_index).kb) +
           " KB disk";

@@ -79,7 +79,8 @@ class FloppyDevice {
   int sectors_per_track() const { return spt_; }
   bool write_protected() const;
 
-  // The disk changer. Each refuses (-1, reason in `why`) while a file of the drive is open.
+  // The disk changer. Each refuses (-1, reason in `why`) while a file of the drive is open
+  // or a command holds the medium (Drive::hold_medium).
   int insert(const std::string& path, bool read_only, std::string& why);
   int eject(std::string& why);
   // Writes a new blank formatted image of format row `format_index` and inserts it.
@@ -88,6 +89,7 @@ class FloppyDevice {
 
  private:
   uint8_t begin();  // medium and change-line checks shared by the track functions
+  bool change_refused(std::string& why) const;
   uint8_t locate(int track, int head, int sector, int count, uint32_t& lba);
   uint8_t finish(uint8_t st) { return status_ = st; }
   void changed();

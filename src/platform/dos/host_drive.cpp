@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_names.h"
+#include "platform/dos/host_read.h"
 #include "platform/dos/lookup_scope.h"
 
 namespace kv::dos {
@@ -97,6 +98,7 @@ struct OpenFile {
   time_t stamp = 0;              // the host time of `time`/`date`
   uint64_t writes_at_stamp = 0;  // the drive's write count when the time was set
   uint64_t size = 0;             // at the open
+  bool read_only = false;        // opened for reading only: `size` is what must come
   bool at_start = true;          // no read, write, seek or copy yet: the position is 0
   // For a file this drive just made: whether it carries the attribute value, and which.
   bool xattr_known = false;
@@ -182,12 +184,20 @@ class HostDrive final : public Drive {
   }
 
   int open(const std::string& path, OpenMode mode, int& fh) override {
+    return open_as(path, mode, kReadPlain, fh);
+  }
+
+  int open_read(const std::string& path, unsigned how, int& fh) override {
+    return open_as(path, OpenMode::Read, how, fh);
+  }
+
+  int open_as(const std::string& path, OpenMode mode, unsigned how, int& fh) {
     // The file just asked about (is it a link?) is read next: its host file is opened at
     // once, and taken when it is still the same file.
     if (mode == OpenMode::Read && !last_plain_.dos.empty() && last_plain_.dos == path) {
       LastPlain lp = std::move(last_plain_);
       last_plain_ = LastPlain{};
-      if (plain_dir_holds(lp) && open_fd(lp.host, O_RDONLY, fh, &lp) == kOk) return kOk;
+      if (plain_dir_holds(lp) && open_fd(lp.host, O_RDONLY, fh, &lp, how) == kOk) return kOk;
     }
     Place p;
     int r = locate(path, p);
@@ -201,7 +211,7 @@ class HostDrive final : public Drive {
       if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
       flags = mode == OpenMode::Write ? O_WRONLY : O_RDWR;
     }
-    return open_fd(p.path, flags, fh);
+    return open_fd(p.path, flags, fh, nullptr, how);
   }
 
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override {
@@ -228,6 +238,7 @@ class HostDrive final : public Drive {
     const bool fresh = !p.exists;
     if (!fresh) {
       forget_attr_state(p.path);
+      note_cut(p.path, 0);
       fd = ::open(p.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } else {
       fd = ::open(p.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
@@ -267,10 +278,9 @@ class HostDrive final : public Drive {
       ssize_t k = ::read(f->fd, b + got, n - got);
       if (k < 0) {
         if (errno == EINTR) continue;
-        if (got) return kOk;
         return errno == EBADF ? kErrAccessDenied : kErrReadFault;
       }
-      if (k == 0) break;
+      if (k == 0) return ended_early(*f) ? kErrReadFault : kOk;
       got += static_cast<size_t>(k);
     }
     return kOk;
@@ -286,6 +296,7 @@ class HostDrive final : public Drive {
     if (n == 0) {
       // DOS: a write of 0 bytes sets the size to the current position.
       if (ftruncate(f->fd, pos) != 0) return map_errno(errno, kErrWriteFault);
+      note_cut(f->host, static_cast<uint64_t>(pos));
       f->wrote = true;
       ++writes_;
       return kOk;
@@ -567,12 +578,20 @@ class HostDrive final : public Drive {
           return kErrInvalidFunction;
         return map_errno(errno, kErrWriteFault);
       }
-      if (k == 0) return kOk;
+      if (k == 0) return ended_early(*a) ? kErrReadFault : kOk;
       copied += static_cast<uint64_t>(k);
       b->wrote = true;
       ++other->writes_;
     }
     return kOk;
+  }
+
+  // A file opened only for reading that ends before the size it had at the open was cut
+  // short by someone else: what came is not the whole file.
+  bool ended_early(const OpenFile& f) const {
+    if (!f.read_only) return false;
+    off_t pos = lseek(f.fd, 0, SEEK_CUR);
+    return pos >= 0 && static_cast<uint64_t>(pos) < f.size;
   }
 
   std::string root_;
@@ -607,6 +626,12 @@ class HostDrive final : public Drive {
   void forget_attr_state(const std::string& host) {
     for (OpenFile& f : files_)
       if (f.fd >= 0 && f.xattr_known && f.host == host) f.xattr_known = false;
+  }
+
+  // The program itself cut `host` to `size`: its readers expect no more than that.
+  void note_cut(const std::string& host, uint64_t size) {
+    for (OpenFile& f : files_)
+      if (f.fd >= 0 && f.read_only && f.host == host && f.size > size) f.size = size;
   }
 
   OpenFile* file(int fh) {
@@ -656,8 +681,12 @@ class HostDrive final : public Drive {
   }
 
   // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
-  int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // `how`: kReadFromMedium, kReadKeepAccessTime (drive.h).
+  int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr,
+              unsigned how = kReadPlain) {
+    bool noatime = false;
+    int fd = open_host_file(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, how,
+                                noatime);
     if (fd < 0) return expect ? kErrInvalidFunction : map_errno(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -669,10 +698,13 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrTooLarge;
     }
-    // O_NONBLOCK is the only status flag set here; F_SETFL leaves the access mode alone.
-    fcntl(fd, F_SETFL, 0);
+    // O_NONBLOCK goes (the file is known to be a regular one), O_NOATIME stays; F_SETFL
+    // leaves the access mode alone.
+    fcntl(fd, F_SETFL, noatime ? O_NOATIME : 0);
+    if (how & kReadFromMedium) drop_host_page_cache(fd);
     fh = add_file(fd, path);
     files_[fh].size = static_cast<uint64_t>(st.st_size);
+    files_[fh].read_only = (flags & O_ACCMODE) == O_RDONLY;
     return kOk;
   }
 

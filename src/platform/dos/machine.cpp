@@ -18,6 +18,7 @@
 #include "platform/dos/drive_factory.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/machine_file.h"
+#include "platform/dos/regular_file.h"
 
 namespace kv::dos {
 namespace {
@@ -167,15 +168,13 @@ void Machine::set_current(Machine* m) { g_current = m; }
 int Machine::load(const std::string& machine_dir, std::string& why) {
   folder_ = machine_dir;
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
-  std::ifstream in(folder_ + "/machine.ini", std::ios::binary);
-  if (!in) {
-    why = "cannot read " + folder_ + "/machine.ini";
-    return kErrFileNotFound;
+  std::string text, read_why;
+  if (int r = read_regular(folder_ + "/machine.ini", text, read_why)) {
+    why = r == 1 ? "cannot read " + folder_ + "/machine.ini" : read_why;
+    return r == 1 ? kErrFileNotFound : kErrAccessDenied;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::vector<DriveSpec> specs;
-  if (parse_machine_file(ss.str(), folder_, specs, why)) return kErrInvalidFunction;
+  if (parse_machine_file(text, folder_, specs, why)) return kErrInvalidFunction;
   // Physical drives first, so that aliases find them.
   int rc = kOk;
   std::string first_why;
@@ -207,6 +206,10 @@ int Machine::mount(const DriveSpec& desc, std::string& why) {
     return kErrInvalidDrive;
   }
   int i = letter - 'A';
+  if (impl_->drives[i] && impl_->drives[i]->medium_held()) {
+    why = "a command holds data read from this drive";
+    return kErrDiskChange;
+  }
   if (desc.kind == "alias") {
     if (desc.target.size() != 1) {
       why = "alias needs a drive letter";
@@ -377,6 +380,11 @@ int Machine::new_handle(const std::string& path,
 
 int Machine::open(const std::string& path, OpenMode mode, int& handle) {
   return new_handle(path, [mode](Drive& d, const std::string& in, int& fh) { return d.open(in, mode, fh); },
+                    handle);
+}
+
+int Machine::open_read(const std::string& path, unsigned how, int& handle) {
+  return new_handle(path, [how](Drive& d, const std::string& in, int& fh) { return d.open_read(in, how, fh); },
                     handle);
 }
 

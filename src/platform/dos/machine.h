@@ -50,7 +50,8 @@ class Machine {
   // in `why`. Relative host paths are taken relative to the machine folder.
   int load(const std::string& machine_dir, std::string& why);
   // Adds or replaces one drive (tests, the disk changer). A desc of kind "alias" with a
-  // target letter ("B=alias:A") makes the letter a second name of that drive.
+  // target letter ("B=alias:A") makes the letter a second name of that drive. A drive
+  // whose medium a command holds is not replaced (kErrDiskChange).
   int mount(const DriveSpec& desc, std::string& why);
   // Adds or replaces one drive made by the caller (the disk changer, tests).
   void mount_drive(const DriveSpec& desc, std::unique_ptr<Drive> drive);
@@ -71,6 +72,8 @@ class Machine {
   // INT 21h services, on full or relative DOS paths. Handles are the machine's own
   // (5 and up), never a drive's.
   int open(const std::string& path, OpenMode mode, int& handle);
+  // Opens for reading the way `how` asks (drive.h: kReadFromMedium, kReadKeepAccessTime).
+  int open_read(const std::string& path, unsigned how, int& handle);
   int create(const std::string& path, uint8_t attr, int& handle);
   int create_new(const std::string& path, uint8_t attr, int& handle);  // exclusive
   int read(int handle, void* buf, size_t n, size_t& got);

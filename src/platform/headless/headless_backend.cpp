@@ -136,7 +136,10 @@ int HeadlessBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& pr
   proc.init(host);
   dialogs_.push_back(tpl.name);
   ui::transcript_dialog(tpl, host);
-  if (!host.ended()) answer(tpl, host, proc);
+  if (!host.ended()) {
+    wait_out_hold();
+    answer(tpl, host, proc);
+  }
   if (!host.ended()) {
     // Nobody at the screen answers: the person closes the box (Esc).
     transcript("UNANSWERED " + tpl.name + " -> cancel");
@@ -202,8 +205,10 @@ void HeadlessBackend::run_action(const ScriptAction& a) {
       if (main_) main_->on_command(a.id);
       break;
     case ScriptAction::Sleep: {
-      // Time passes as it would at the screen: pending work goes on meanwhile.
+      // Time passes as it would at the screen: pending work goes on meanwhile, and the
+      // next action of the script comes only once the time has passed.
       auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(a.value);
+      hold_until_ = until;
       while (std::chrono::steady_clock::now() < until && !quit_) {
         fire_timers();
         if (main_ && more_work_) more_work_ = ui::idle_batch(*main_);
@@ -299,6 +304,7 @@ void HeadlessBackend::pump() {
   // Input that arrives while a step works: the next key or menu command of the script,
   // or the answers for an open modeless dialog.
   ui::NestingGuard nest;
+  if (held()) return;
   if (answer_modeless()) return;
   auto& sc = ui::script();
   const ScriptAction* a = sc.peek();
@@ -309,7 +315,12 @@ void HeadlessBackend::pump() {
   }
 }
 
+void HeadlessBackend::wait_out_hold() {
+  while (held() && !quit_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 bool HeadlessBackend::input_pending() {
+  if (held()) return false;
   const ScriptAction* a = ui::script().peek();
   return a && a->kind != ScriptAction::Wait;
 }

@@ -74,6 +74,10 @@ class HeadlessBackend : public ui::Backend {
     std::unique_ptr<ui::DataDialogHost> host;
   };
   void run_action(const ui::ScriptAction& a);
+  // While a script's `sleep` lasts, its next action waits: no key reaches a poll, no
+  // dialog is answered.
+  bool held() const { return std::chrono::steady_clock::now() < hold_until_; }
+  void wait_out_hold();
   // A modal dialog takes blocks until it ends; a modeless one takes one block per question
   // (it stays open, and the blocks after belong to the questions that follow).
   void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc,
@@ -93,6 +97,7 @@ class HeadlessBackend : public ui::Backend {
   bool quit_ = false;
   int exit_code_ = 0;
   bool more_work_ = true;
+  std::chrono::steady_clock::time_point hold_until_{};
   struct Timer { int ms; std::chrono::steady_clock::time_point next; };
   std::map<int, Timer> timers_;
   ui::Metrics metrics_;

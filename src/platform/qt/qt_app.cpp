@@ -2,8 +2,15 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_pictures.h"
+
+#ifndef KV_APP_ID
+#define KV_APP_ID "org.kestrelvane.Kestrelvane"
+#endif
 
 namespace kv::qtb {
 
@@ -23,6 +30,10 @@ QtAppPtr make_qt_app(int& argc, char** argv, ui::Backend*& backend) {
   QtAppPtr a(new QtApp);
   a->app = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName("Kestrelvane");
+  // The name of the installed menu entry, by which the desktop finds our icon and name.
+  QGuiApplication::setDesktopFileName(KV_APP_ID);
+  if (const QImage* icon = picture_image("iconmini"))
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
   QFont f("DejaVu Sans", 9);
   QApplication::setFont(f);
   a->backend = std::make_unique<QtBackend>();

@@ -170,7 +170,8 @@ void MainWindow::paint_frame(QPainter& g, const ui::Rect& r) {
 
 void MainWindow::paint_button(QPainter& g, const ui::ButtonFace& b) {
   QRect q = qr(b.rect);
-  const QImage* img = b.barred ? picture_image("toolbox/barred") : b.picture.empty() ? nullptr
+  const bool barred = b.barred || b.grayed;
+  const QImage* img = barred ? picture_image("toolbox/barred") : b.picture.empty() ? nullptr
                                                                                      : picture_image(b.picture);
   // Each picture is a whole 31 x 17 button; its drawing stands in the 26 x 12 middle.
   const QRect glyph(2, 2, 26, 12);
@@ -206,7 +207,7 @@ void MainWindow::paint_button(QPainter& g, const ui::ButtonFace& b) {
       g.drawText(q.translated(shift), Qt::AlignCenter, qs(b.text));
     }
   }
-  if (b.highlighted && !b.barred) {
+  if (b.highlighted && !barred) {
     g.setPen(QColor(0, 0, 0x80));
     g.drawRect(q.adjusted(2, 2, -3, -3));
   }

@@ -37,6 +37,13 @@ bool is_file_entry(const RawDirEntry& e) {
   return !is_free(e) && !is_lfn(e) && !(e.attr & kAttrVolume);
 }
 
+// The checksum of a short name that the long-name slots of its entry carry (byte 13).
+uint8_t short_name_sum(const uint8_t name[11]) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  return sum;
+}
+
 bool name_char_ok(unsigned char c) {
   if (c < 0x20) return false;
   return !std::strchr("\"*+,./:;<=>?[\\]|", c);
@@ -173,9 +180,15 @@ FatDrive::FatDrive(DriveKind kind, int floppy_kind) : kind_(kind) {
 
 FatDrive::~FatDrive() { close_image(); }
 
+namespace {
+// Medium generations are never reused, not even by another drive.
+uint64_t g_last_generation = 0;
+}  // namespace
+
 int FatDrive::open_image(const std::string& path, bool read_only, std::string& why) {
   close_image();
   if (image_.open(path, read_only, why) != 0) return -1;
+  generation_ = ++g_last_generation;
   need_mount_ = true;
   vol_.media_changed();
   volume_why_.clear();
@@ -199,6 +212,7 @@ void FatDrive::close_image() {
   vol_.media_changed();
   image_.close();
   need_mount_ = true;
+  generation_ = ++g_last_generation;
 }
 
 int FatDrive::ready() {
@@ -239,6 +253,32 @@ int FatDrive::write_entry(const EntryPos& pos, const RawDirEntry& v) {
   if (int r = entry_at(pos, e)) return r;
   std::memcpy(e, &v, 32);
   vol_.mark_dirty(pos.lba);
+  return 0;
+}
+
+int FatDrive::drop_long_name(const DirRef& dir, const EntryPos& pos, const uint8_t name[11]) {
+  // The run of long-name slots right before the entry that carry its checksum: another
+  // tool's long name for it. Orphans of other names stay as they are.
+  const uint8_t sum = short_name_sum(name);
+  std::vector<EntryPos> run;
+  bool reached = false;
+  if (int err = walk_slots(vol_, dir, true, [&](const RawDirEntry& e, EntryPos at) {
+        if (at.lba == pos.lba && at.index == pos.index) {
+          reached = true;
+          return true;
+        }
+        if (is_lfn(e) && !is_free(e) && e.ctime_tenth == sum) run.push_back(at);
+        else run.clear();
+        return false;
+      }))
+    return err;
+  if (!reached) return 0;
+  for (const EntryPos& at : run) {
+    RawDirEntry* e = nullptr;
+    if (int r = entry_at(at, e)) return r;
+    e->name[0] = 0xE5;
+    vol_.mark_dirty(at.lba);
+  }
   return 0;
 }
 
@@ -563,14 +603,16 @@ int FatDrive::read(int fh, void* buf, size_t n, size_t& got) {
   Node& nd = *h->node;
   if (h->pos >= nd.size) return 0;
   uint64_t want = std::min<uint64_t>(n, nd.size - h->pos);
-  const FatGeometry& g = vol_.geo();
+  const BootSector& g = vol_.geo();
   const uint32_t bpc = 512u * g.sectors_per_cluster;
   auto* out = static_cast<uint8_t*>(buf);
   std::vector<uint8_t> tmp;
   while (got < want) {
     uint64_t pos = h->pos;
     size_t ci = static_cast<size_t>(pos / bpc);
-    if (ci >= nd.clusters.size()) return got ? 0 : kErrGeneralFailure;  // chain too short
+    // A chain that ends before the size of its entry is a damaged volume: the bytes read
+    // so far are no whole file, so the read fails however far it came.
+    if (ci >= nd.clusters.size()) return kErrGeneralFailure;
     // A run of consecutive clusters is read in one transfer.
     uint64_t run_end = cluster_run_end(nd.clusters, ci, bpc, pos + (want - got));
     uint64_t chunk = std::min<uint64_t>(want - got, run_end - pos);
@@ -596,7 +638,7 @@ int FatDrive::read(int fh, void* buf, size_t n, size_t& got) {
     if (!direct && usable) std::memcpy(out + got, tmp.data() + skip, static_cast<size_t>(usable));
     got += static_cast<size_t>(usable);
     h->pos += usable;
-    if (st) return got ? 0 : dos_error_of_status(st, false);  // short, or the error itself
+    if (st) return dos_error_of_status(st, false);  // `got` says how far it came
   }
   return 0;
 }
@@ -638,7 +680,7 @@ int FatDrive::shrink(Node& n, uint64_t bytes) {
 
 int FatDrive::write_at(Node& n, uint64_t pos, const uint8_t* data, size_t len, size_t& put) {
   put = 0;
-  const FatGeometry& g = vol_.geo();
+  const BootSector& g = vol_.geo();
   const uint32_t bpc = 512u * g.sectors_per_cluster;
   uint8_t sec[512];
   while (put < len) {
@@ -826,7 +868,9 @@ int FatDrive::remove(const std::string& path) {
   if (int e = resolve(path, f)) return e;
   if (f.root || (f.e.attr & (kAttrDirectory | kAttrReadOnly))) return kErrAccessDenied;
   if (is_open_entry(f.pos.key())) return kErrSharing;
-  // DOS keeps the rest of the entry (first cluster, size) and the data.
+  // DOS keeps the rest of the entry (first cluster, size) and the data; a long name of
+  // another tool goes with the entry.
+  if (int e = drop_long_name(f.parent, f.pos, f.e.name)) return done(e);
   f.e.name[0] = 0xE5;
   if (int e = write_entry(f.pos, f.e)) return done(e);
   return done(vol_.free_chain(f.e.cluster));
@@ -884,6 +928,7 @@ int FatDrive::remove_dir(const std::string& path) {
     if (!empty) return kErrAccessDenied;
   }
   // The directory's clusters keep their contents; only the chain is freed.
+  if (int e = drop_long_name(f.parent, f.pos, f.e.name)) return done(e);
   f.e.name[0] = 0xE5;
   if (int e = write_entry(f.pos, f.e)) return done(e);
   return done(vol_.free_chain(f.e.cluster));
@@ -918,6 +963,9 @@ int FatDrive::rename(const std::string& from, const std::string& to) {
   if (int e = resolve_parent(to, dir, dir_key, name)) return e;
   bool same_dir = dir.root == f.parent.root && (dir.root || dir.cluster == f.parent.cluster);
   if (same_dir) {
+    // Another tool's long name no longer names the entry once its short name changes.
+    if (std::memcmp(f.e.name, name, 11) != 0)
+      if (int e = drop_long_name(f.parent, f.pos, f.e.name)) return done(e);
     std::memcpy(f.e.name, name, 11);
     return done(write_entry(f.pos, f.e));
   }
@@ -930,6 +978,7 @@ int FatDrive::rename(const std::string& from, const std::string& to) {
   std::memcpy(moved.name, name, 11);
   if (int e = write_entry(pos, moved)) return done(e);
   RawDirEntry old = f.e;
+  drop_long_name(f.parent, f.pos, f.e.name);
   old.name[0] = 0xE5;
   write_entry(f.pos, old);
   if (is_dir && vol_.valid_cluster(f.e.cluster)) {
@@ -965,7 +1014,7 @@ int FatDrive::disk_free(DiskFree& out) {
   if (int e = ready()) return e;
   uint32_t n = 0;
   if (int e = vol_.free_count(n)) return e;
-  const FatGeometry& g = vol_.geo();
+  const BootSector& g = vol_.geo();
   out.free_clusters = static_cast<uint16_t>(n);
   out.total_clusters = static_cast<uint16_t>(g.cluster_count);
   out.bytes_per_sector = g.bytes_per_sector;
@@ -1024,16 +1073,36 @@ int FatDrive::set_label(const std::string& ansi) {
   if (!err && vol_.geo().extended_boot) {
     uint8_t* boot = nullptr;
     if (vol_.sector(0, boot) == 0) {
-      if (empty) std::memcpy(boot + 43, "NO NAME    ", 11);
-      else std::memcpy(boot + 43, name, 11);
-      if (boot[43] == 0x05) boot[43] = 0xE5;
+      char* label = boot_record(boot)->label;
+      std::memcpy(label, empty ? "NO NAME    " : reinterpret_cast<const char*>(name), 11);
+      if (static_cast<uint8_t>(label[0]) == 0x05) label[0] = static_cast<char>(0xE5);
       vol_.mark_dirty(0);
     }
   }
   return done(err);
 }
 
+int FatDrive::open_read(const std::string& path, unsigned how, int& fh) {
+  if ((how & kReadFromMedium) && image_.is_open()) vol_.flush();
+  return open(path, OpenMode::Read, fh);
+}
+
+void FatDrive::release_medium(uint64_t generation) {
+  for (auto it = holds_.begin(); it != holds_.end(); ++it)
+    if (*it == generation) {
+      holds_.erase(it);
+      return;
+    }
+}
+
+bool FatDrive::medium_stale() const {
+  for (uint64_t g : holds_)
+    if (g != generation_) return true;
+  return false;
+}
+
 int FatDrive::read_sectors(uint32_t lba, uint32_t count, void* buf) {
+  if (medium_stale()) return kErrDiskChange;
   if (!image_.is_open()) return kErrNotReady;
   vol_.commit();  // the sector services see what the driver wrote
   uint8_t st = image_.read(lba, count, buf);
@@ -1041,6 +1110,7 @@ int FatDrive::read_sectors(uint32_t lba, uint32_t count, void* buf) {
 }
 
 int FatDrive::write_sectors(uint32_t lba, uint32_t count, const void* buf) {
+  if (medium_stale()) return kErrDiskChange;
   if (!image_.is_open()) return kErrNotReady;
   if (image_.write_protected()) return kErrWriteProtect;
   vol_.commit();

@@ -44,6 +44,9 @@ class FatDrive : public Drive {
   int list(const std::string& dir, std::vector<DirItem>& out) override;
   int stat(const std::string& path, DirItem& out) override;
   int open(const std::string& path, OpenMode mode, int& fh) override;
+  // kReadFromMedium: the cached directory and FAT sectors are dropped first, so a check
+  // meets the faults of the medium on the way to the data too.
+  int open_read(const std::string& path, unsigned how, int& fh) override;
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override;
   int read(int fh, void* buf, size_t n, size_t& got) override;
   int write(int fh, const void* buf, size_t n, size_t& put) override;
@@ -69,6 +72,12 @@ class FatDrive : public Drive {
   void media_changed() override;
   FloppyDevice* floppy() override { return floppy_.get(); }
   bool busy() const override { return !handles_.empty(); }
+  uint64_t medium_generation() const override { return generation_; }
+  void hold_medium(uint64_t generation) override { holds_.push_back(generation); }
+  void release_medium(uint64_t generation) override;
+  bool medium_held() const override { return !holds_.empty(); }
+  // A hold names a medium that is no longer in the drive.
+  bool medium_stale() const;
 
  private:
   struct Node;
@@ -89,6 +98,8 @@ class FatDrive : public Drive {
                      uint8_t name[11]);
   int lookup(const DirRef& dir, const uint8_t name[11], RawDirEntry& e, EntryPos& pos);
   int free_slot(const DirRef& dir, EntryPos& pos);
+  // Marks deleted the long-name slots of the entry at `pos` (short name `name`) in `dir`.
+  int drop_long_name(const DirRef& dir, const EntryPos& pos, const uint8_t name[11]);
   int entry_at(const EntryPos& pos, RawDirEntry*& e);
   int write_entry(const EntryPos& pos, const RawDirEntry& e);
   int new_entry(const DirRef& dir, const uint8_t name[11], uint8_t attr, uint32_t cluster,
@@ -115,6 +126,8 @@ class FatDrive : public Drive {
   std::map<int, std::unique_ptr<Handle>> handles_;
   std::map<uint64_t, std::weak_ptr<Node>> nodes_;
   int next_handle_ = 1;
+  uint64_t generation_ = 0;     // of the medium in the drive (a new one at every change)
+  std::vector<uint64_t> holds_;  // generation of each hold taken
 
   friend class FloppyDevice;
 };

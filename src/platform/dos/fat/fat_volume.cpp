@@ -6,72 +6,6 @@
 
 namespace kv::dos {
 
-namespace {
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
-
-int parse_boot_sector(const uint8_t* s, uint32_t image_sectors, FatGeometry& g,
-                      std::string& why) {
-  g = FatGeometry{};
-  g.bytes_per_sector = le16(s + 11);
-  g.sectors_per_cluster = s[13];
-  g.reserved_sectors = le16(s + 14);
-  g.fat_count = s[16];
-  g.root_entries = le16(s + 17);
-  g.total_sectors = le16(s + 19);
-  if (g.total_sectors == 0) g.total_sectors = le32(s + 32);
-  g.media = s[21];
-  g.sectors_per_fat = le16(s + 22);
-  g.sectors_per_track = le16(s + 24);
-  g.heads = le16(s + 26);
-  g.extended_boot = s[38] == 0x29;
-  if (g.bytes_per_sector != 512) {
-    why = "the boot sector gives " + std::to_string(g.bytes_per_sector) +
-          " bytes per sector (only 512 is supported)";
-    return -1;
-  }
-  uint8_t spc = g.sectors_per_cluster;
-  if (spc == 0 || (spc & (spc - 1)) != 0) {
-    why = "sectors per cluster is not a power of 2";
-    return -1;
-  }
-  if (g.reserved_sectors == 0) { why = "no reserved sector before the FAT"; return -1; }
-  if (g.fat_count == 0) { why = "the boot sector gives no FAT"; return -1; }
-  if (g.sectors_per_fat == 0) { why = "FAT size 0 (FAT32 volumes are not supported)"; return -1; }
-  if (g.root_entries == 0 || g.root_entries % 16 != 0) {
-    why = "the root directory size is not valid";
-    return -1;
-  }
-  g.root_sector = g.reserved_sectors + static_cast<uint32_t>(g.fat_count) * g.sectors_per_fat;
-  g.root_sectors = g.root_entries / 16u;
-  g.first_data_sector = g.root_sector + g.root_sectors;
-  if (g.total_sectors <= g.first_data_sector) {
-    why = "the volume is smaller than its FAT and root directory";
-    return -1;
-  }
-  g.cluster_count = (g.total_sectors - g.first_data_sector) / spc;
-  if (g.cluster_count == 0) { why = "the volume has no data cluster"; return -1; }
-  if (g.cluster_count > 65524) { why = "too many clusters for FAT16"; return -1; }
-  g.fat16 = g.cluster_count > 4085;
-  uint64_t fat_bytes = static_cast<uint64_t>(g.sectors_per_fat) * 512;
-  uint64_t need = g.fat16 ? (g.cluster_count + 2ull) * 2 : ((g.cluster_count + 2ull) * 3 + 1) / 2;
-  if (fat_bytes < need) {
-    why = "the FAT is too small for the volume's clusters";
-    return -1;
-  }
-  if (image_sectors < g.total_sectors) {
-    why = "the image file is shorter than the volume its boot sector describes";
-    return -1;
-  }
-  return 0;
-}
-
 int FatVolume::mount(ImageFile* image, std::string& why) {
   image_ = nullptr;
   fat_loaded_ = false;
@@ -87,7 +21,12 @@ int FatVolume::mount(ImageFile* image, std::string& why) {
     why = "the boot sector cannot be read";
     return dos_error_of_status(st, false);
   }
-  if (parse_boot_sector(boot, image->sector_count(), g_, why) != 0) return kErrUnknownMedia;
+  decode_boot_sector(boot, g_);
+  if (BootFault f = check_boot_sector(g_, kBootChecksOfFiles, image->sector_count());
+      f != BootFault::None) {
+    why = boot_fault_reason(f);
+    return kErrUnknownMedia;
+  }
   image_ = image;
   return 0;
 }

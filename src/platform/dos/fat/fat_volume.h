@@ -1,4 +1,4 @@
-// The structure of a FAT12/FAT16 volume inside an image: the boot sector fields, the FAT
+// The structure of a FAT12/FAT16 volume inside an image: the decoded boot sector, the FAT
 // (kept whole in memory, written back to every copy), cached directory sectors, next-fit
 // cluster allocation. No file or path logic here (fat_drive.cpp has it).
 #pragma once
@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos/fat/boot_sector.h"
 #include "platform/dos/fat/image_file.h"
 
 namespace kv::dos {
@@ -30,30 +31,6 @@ struct RawDirEntry {
 #pragma pack(pop)
 static_assert(sizeof(RawDirEntry) == 32, "FAT directory entry layout");
 
-// Boot sector fields and what follows from them.
-struct FatGeometry {
-  uint16_t bytes_per_sector = 512;
-  uint8_t sectors_per_cluster = 0;
-  uint16_t reserved_sectors = 0;
-  uint8_t fat_count = 0;
-  uint16_t root_entries = 0;
-  uint32_t total_sectors = 0;
-  uint8_t media = 0;
-  uint16_t sectors_per_fat = 0;
-  uint16_t sectors_per_track = 0;
-  uint16_t heads = 0;
-  uint32_t root_sector = 0;       // first sector of the root directory
-  uint32_t root_sectors = 0;
-  uint32_t first_data_sector = 0;
-  uint32_t cluster_count = 0;     // valid clusters are 2 .. cluster_count + 1
-  bool fat16 = false;
-  bool extended_boot = false;     // signature 0x29 at offset 38: label at 43
-};
-
-// Checks a boot sector against the image size. 0, or -1 with a readable reason.
-int parse_boot_sector(const uint8_t* sector, uint32_t image_sectors, FatGeometry& g,
-                      std::string& why);
-
 // A position inside a directory: sector and entry index (0..15).
 struct EntryPos {
   uint32_t lba = 0;
@@ -75,7 +52,7 @@ class FatVolume {
   // Reads and checks the boot sector. 0, or a DOS error with `why` set.
   int mount(ImageFile* image, std::string& why);
   bool mounted() const { return image_ != nullptr; }
-  const FatGeometry& geo() const { return g_; }
+  const BootSector& geo() const { return g_; }
   ImageFile* image() { return image_; }
 
   // FAT entries as 16-bit values (12-bit special values from 0xFF0 up read as 0xFFFx).
@@ -123,7 +100,7 @@ class FatVolume {
   int read_error(uint8_t status) const;
 
   ImageFile* image_ = nullptr;
-  FatGeometry g_;
+  BootSector g_;
   std::vector<uint8_t> fat_;        // first FAT copy
   std::vector<uint8_t> fat_dirty_;  // per FAT sector
   bool fat_loaded_ = false;

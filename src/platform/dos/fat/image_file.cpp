@@ -1,5 +1,7 @@
 #include "platform/dos/fat/image_file.h"
 
+#include "platform/dos/regular_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,17 +18,15 @@ int ImageFile::open(const std::string& path, bool read_only, std::string& why) {
   int fd = -1;
   bool ro = read_only;
   if (!ro) {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = open_regular(path, O_RDWR, why);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) ro = true;
+    else if (fd < 0) return -1;
   }
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = path + ": " + std::strerror(errno);
-    return -1;
-  }
+  if (fd < 0) fd = open_regular(path, O_RDONLY, why);
+  if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = path + ": not a regular file";
+  if (fstat(fd, &st) != 0) {
+    why = path + ": " + std::strerror(errno);
     ::close(fd);
     return -1;
   }

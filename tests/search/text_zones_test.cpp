@@ -1,0 +1,89 @@
+// Text zones: which 64-byte blocks of a file are reported as text.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/text_zones.h"
+
+namespace {
+
+struct Blocks : kv::TextZoneSink {
+  int block(uint64_t off, const uint8_t* b, size_t n) override {
+    offsets.push_back(off);
+    lines.push_back(kv::text_zone_line(off, b, n, "$%08lX : "));
+    return 0;
+  }
+  std::vector<uint64_t> offsets;
+  std::vector<std::string> lines;
+};
+
+Blocks zones(const std::string& data, int zone, int threshold, size_t chunk = 1 << 20) {
+  kv::TextZoneFinder f(zone, threshold);
+  Blocks b;
+  for (size_t i = 0; i < data.size(); i += chunk)
+    EXPECT_EQ(f.add(reinterpret_cast<const uint8_t*>(data.data()) + i, std::min(chunk, data.size() - i), b), 0);
+  EXPECT_EQ(f.finish(b), 0);
+  return b;
+}
+
+TEST(TextZones, AZoneMustReachTheThreshold) {
+  // Zone 5 at 75 %: 3 printable bytes of 5 give 60 %, 4 give 80 %.
+  struct Case {
+    int run;
+    bool reported;
+  } cases[] = {{3, false}, {4, true}, {5, true}};
+  for (const Case& c : cases) {
+    std::string data(4096, '\x01');
+    data.replace(2000, size_t(c.run), std::string(size_t(c.run), 'T'));
+    Blocks b = zones(data, 5, 75);
+    if (c.reported) EXPECT_EQ(b.offsets, (std::vector<uint64_t>{1984})) << c.run;
+    else EXPECT_TRUE(b.offsets.empty()) << c.run;
+  }
+}
+
+TEST(TextZones, AZoneReachingIntoTheNextBlockReportsItToo) {
+  std::string data(4096, '\x02');
+  data.replace(1020, 30, std::string(30, 'w'));    // 1020..1049 straddles the block at 1024
+  EXPECT_EQ(zones(data, 25, 85).offsets, (std::vector<uint64_t>{960, 1024}));
+  data.assign(4096, '\x02');
+  data.replace(1000, 300, std::string(300, 'w'));  // five blocks of text
+  EXPECT_EQ(zones(data, 25, 85).offsets, (std::vector<uint64_t>{960, 1024, 1088, 1152, 1216, 1280}));
+}
+
+TEST(TextZones, LinesShowControlBytesAsDots) {
+  std::string data(1024, '\x00');
+  data.replace(128, 64, std::string(30, 'a') + "\r\n" + std::string(32, 'b'));
+  Blocks b = zones(data, 25, 85);
+  // The zones that reach into the blocks before and after report them as well.
+  ASSERT_EQ(b.offsets, (std::vector<uint64_t>{64, 128, 192}));
+  EXPECT_EQ(b.lines[1], "$00000080 : " + std::string(30, 'a') + ".." + std::string(32, 'b'));
+  EXPECT_EQ(b.lines[0], "$00000040 : " + std::string(64, '.'));
+}
+
+TEST(TextZones, TheTailIsJudgedAsWell) {
+  // A short text file is text; a short binary one is not; a text tail after binary shows
+  // only its own blocks, the last one shorter.
+  EXPECT_EQ(zones("Hello, world\r\n", 25, 85).lines, (std::vector<std::string>{"$00000000 : Hello, world.."}));
+  EXPECT_TRUE(zones(std::string(20, '\x03'), 25, 85).lines.empty());
+  std::string data(1000, '\x03');
+  data += std::string(100, 'q');
+  Blocks b = zones(data, 25, 85);
+  EXPECT_EQ(b.offsets, (std::vector<uint64_t>{960, 1024, 1088}));
+  EXPECT_EQ(b.lines.back(), "$00000440 : " + std::string(12, 'q'));
+}
+
+TEST(TextZones, TheWayTheBytesArriveChangesNothing) {
+  std::mt19937 rng(7);
+  std::string data(50000, ' ');
+  for (char& c : data) c = rng() % 3 ? char('a' + rng() % 26) : char(rng() % 32);
+  for (int zone : {5, 25, 250}) {
+    const Blocks whole = zones(data, zone, 75);
+    EXPECT_FALSE(whole.offsets.empty());
+    EXPECT_EQ(zones(data, zone, 75, 1).offsets, whole.offsets) << zone;
+    EXPECT_EQ(zones(data, zone, 75, 399).offsets, whole.offsets) << zone;
+  }
+}
+
+}  // namespace
