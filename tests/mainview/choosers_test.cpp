@@ -160,6 +160,22 @@ TEST_F(Choosers, DriveChooserShowsTheExistingDrivesInOrder) {
   EXPECT_STREQ(g_panes[0].path, "\\TREE\\WIN");
 }
 
+TEST_F(Choosers, TheTranscriptShowsTheTextsTheProcedureSet) {
+  kv::ui::transcript_open(dir / "t.txt");
+  // A, C and D: the third button is relabelled D, the rest are removed.
+  script("dialog SETLFW\n press 557\n");
+  key("F2");
+  go(1, 'D', "\\TREE");
+  script("dialog TREE\n press 2\n");
+  key("Shift+F3");
+  kv::ui::transcript_open("");
+  std::string t = kvtest::read_file(dir / "t.txt");
+  EXPECT_NE(t.find("  557: <&D>\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("  558:"), std::string::npos) << t;
+  EXPECT_NE(t.find("END SETLFW press 557 \"&D\" -> 4"), std::string::npos) << t;
+  EXPECT_NE(t.find("DIALOG TREE \"Arborescence du répertoire cible\""), std::string::npos) << t;
+}
+
 TEST_F(Choosers, TreeLinesDrawTheLevelsWithBoxCharacters) {
   std::vector<kv::DirEntry> walk;
   ASSERT_EQ(kv::walk_dirs("D:\\TREE", walk), 0);
