@@ -17,7 +17,14 @@ DataDialogHost::DataDialogHost(const DialogTemplate& tpl) : tpl_(tpl), caption_(
   }
 }
 
-ControlState& DataDialogHost::state(int id) { return controls_[id]; }
+ControlState& DataDialogHost::state(int id) {
+  auto it = controls_.find(id);
+  if (it != controls_.end()) return it->second;
+  // A procedure names only controls its template has.
+  binding_error(tpl_.name + ": the procedure asks for control " + std::to_string(id) +
+                ", which the template lacks");
+  return controls_[id];
+}
 
 void DataDialogHost::set_text(int id, const std::string& ansi) {
   auto& s = state(id);

@@ -1,10 +1,13 @@
 #include "platform/script.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 
+#include "platform/dialog.h"
 #include "platform/keys.h"
+#include "platform/ui.h"
 #include "platform/text_fields.h"
 
 namespace kv::ui {
@@ -173,6 +176,50 @@ bool Script::take_dialog(const std::string& name, DialogAnswer& out) {
     if (a.kind == ScriptAction::Press) break;
   }
   return true;
+}
+
+bool answer_fits(const DialogTemplate& tpl, const ScriptAction& a) {
+  const char* verb = nullptr;
+  bool ok = false;
+  const ControlTemplate* c = tpl.find(a.id);
+  auto is = [&](std::initializer_list<ControlKind> kinds) {
+    if (!c) return false;
+    for (ControlKind k : kinds)
+      if (c->kind == k) return true;
+    return false;
+  };
+  switch (a.kind) {
+    case ScriptAction::Set:
+      verb = "set";
+      ok = is({ControlKind::Edit, ControlKind::MultiEdit, ControlKind::Text, ControlKind::Combo});
+      break;
+    case ScriptAction::Check:
+      verb = "check";
+      ok = is({ControlKind::Check, ControlKind::Radio});
+      break;
+    case ScriptAction::Select:
+      verb = "select";
+      ok = is({ControlKind::List, ControlKind::Combo});
+      break;
+    case ScriptAction::Press:
+      verb = "press";
+      ok = is({ControlKind::Button}) || (a.id == 2 && !c);
+      break;
+    default:
+      return true;
+  }
+  if (ok) return true;
+  std::string what = c ? "control " + std::to_string(a.id) + " of " + tpl.name + " is not one that " +
+                             verb + " acts on"
+                       : tpl.name + " has no control " + std::to_string(a.id);
+  binding_error("script line " + std::to_string(a.line) + ": " + verb + " " + std::to_string(a.id) +
+                ": " + what);
+  return false;
+}
+
+void check_skipped_answers(const DialogAnswer& block) {
+  if (const DialogTemplate* tpl = find_dialog(block.name))
+    for (const ScriptAction& a : block.steps) answer_fits(*tpl, a);
 }
 
 Script& script() {

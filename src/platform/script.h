@@ -24,6 +24,8 @@
 
 namespace kv::ui {
 
+struct DialogTemplate;
+
 struct ScriptAction {
   enum Kind { Key, Type, Menu, Dialog, Set, Check, Select, Press, Wait, Sleep, Screenshot, Show,
               Close, Quit } kind;
@@ -67,6 +69,15 @@ class Script {
   std::deque<ScriptAction> queue_;
   bool loaded_ = false;
 };
+
+// Whether a dialog answer names a control of the dialog of a kind it can act on (set: an
+// edit field, a text or a drop-down list; check: a check box or radio button; select: a
+// list; press: a button, or 2, which is Esc). When not, the binding error is reported and
+// the answer must be left out.
+bool answer_fits(const DialogTemplate& tpl, const ScriptAction& a);
+
+// The same for each answer of a block that no open dialog took (when its dialog is known).
+void check_skipped_answers(const DialogAnswer& block);
 
 // The program's script (from KV_SCRIPT), shared by the backends.
 Script& script();

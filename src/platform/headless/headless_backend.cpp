@@ -94,6 +94,7 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
     taken = true;
     for (const auto& a : ans.steps) {
       if (host.ended()) break;
+      if (!ui::answer_fits(tpl, a)) continue;
       switch (a.kind) {
         case ScriptAction::Set:
           host.set_text(a.id, cp::utf8_to_ansi(a.arg));
@@ -259,6 +260,7 @@ bool HeadlessBackend::turn() {
     transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
     ui::DialogAnswer skip;
     sc.take_dialog(sc.next_dialog_name(), skip);
+    ui::check_skipped_answers(skip);
     return true;
   }
   if (main_ && more_work_) {

@@ -209,6 +209,7 @@ void QtBackend::apply_answers(QtDialog* d) {
     taken = true;
     for (const auto& a : ans.steps) {
       if (d->ended()) break;
+      if (!ui::answer_fits(d->tpl(), a)) continue;
       switch (a.kind) {
         case ScriptAction::Set:
           d->host().set_text(a.id, cp::utf8_to_ansi(a.arg));
@@ -324,6 +325,7 @@ void QtBackend::script_turn() {
       transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
       ui::DialogAnswer skip;
       sc.take_dialog(sc.next_dialog_name(), skip);
+      ui::check_skipped_answers(skip);
       return;
     }
     if (sc.done()) script_timer_.stop();

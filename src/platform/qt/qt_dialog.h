@@ -54,6 +54,8 @@ class QtDialog : public QDialog {
   QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget* parent);
   ~QtDialog() override;
   QWidget* control(int id) const;
+  // The control the procedure asks for; a number its template lacks is a binding error.
+  QWidget* bound(int id) const;
   const ui::DialogTemplate& tpl() const { return tpl_; }
   QtDialogHost& host() { return host_; }
   ui::DialogProc& proc() { return proc_; }
