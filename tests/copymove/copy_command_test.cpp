@@ -459,3 +459,44 @@ TEST_F(CopyPanes, ThePanesAreNotSortedAndRepaintedOncePerFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class CopyToFloppy : public cmtest::Commands {
+ protected:
+  void extra_drives() override {
+    cmtest::make_image(dir / "b.img", 1440);
+    add_drive_line("B=floppy:b.img");
+    add_drive_line("B.type=1440");
+  }
+};
+
+TEST_F(CopyToFloppy, ClosingTheReportReadsTheTargetPaneAgainOnADriveWithAChangeLine) {
+  // B: is a floppy, whose drive reports disk changes: only the copy's own note re-reads it.
+  ASSERT_EQ(fs_make_dir("B:\\OLD"), 0);
+  int h = fs_create_new("B:\\ZZZ.TXT");
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(fs_close(h), 0);
+  file("WORK/PHOTOS/P1.JPG", "jpeg");
+  old_date("WORK/PHOTOS", 1990, 3, 4);
+  panes('C', "\\WORK", 'B', "\\");
+  select("PHOTOS");
+  script("dialog COPYMODE\n press 1\n");
+  copy_command(9082);
+  run_steps();
+  close_report();
+  // Directories first in name order, and the new directory with its own date.
+  Pane& t = target_pane();
+  ASSERT_EQ(t.count, 3);
+  EXPECT_STREQ(t.entries[0].name, "OLD");
+  EXPECT_STREQ(t.entries[1].name, "PHOTOS");
+  EXPECT_STREQ(t.entries[2].name, "ZZZ");
+  FindRecord r{};
+  ASSERT_EQ(fs_find_first("B:\\PHOTOS", 0x37, &r), 0);
+  DirEntry real{};
+  ASSERT_EQ(entry_from_find(r, real), 0);
+  EXPECT_EQ(t.entries[1].date, real.date);
+  EXPECT_NE(t.entries[1].date, source_pane().entries[size_t(pane_find_entry(source_pane(), "PHOTOS", ""))].date);
+}
+
+}  // namespace
