@@ -219,7 +219,7 @@ void enter_record(const DirEntry& e, const std::string& plain, int32_t pane_i) {
   FindRecord fr{};
   if (fs_exists(dir.c_str()) != 0) {
     if (fs_make_dir(dir.c_str()) != 0) {
-      result = 2028;
+      result = fs_failure_text(2028);
     } else {
       created = true;
       if (pane_i >= 0) pane_note_quietly(target_pane(), e);

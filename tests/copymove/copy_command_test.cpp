@@ -221,6 +221,38 @@ TEST_F(CopyCommand, ExistingTargets) {
   EXPECT_EQ(cmtest::leftovers("C:\\OUT\\"), 0);
 }
 
+TEST_F(CopyCommand, ANameTheImageCannotStoreIsRefusedNeverMapped) {
+  // Œ and € have no OEM form; É has one. A COUR.TXT on the image must stay untouched.
+  file("WORK/C\xC5\x92UR.TXT", "new coeur");
+  file("WORK/PRIX\xE2\x82\xAC.TXT", "new prix");
+  file("WORK/\xC3\x89T\xC3\x89.TXT", "new ete");
+  fs::create_directories(c("WORK/AN\xC5\x92"));
+  int h = fs_create_new("D:\\COUR.TXT");
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(fs_write(h, "old", 3), 3);
+  ASSERT_EQ(fs_close(h), 0);
+  panes('C', "\\WORK", 'D', "\\");
+  select_all();
+  run_copy("dialog COPYMODE\n press 1\ndialog REQ01\n press 1\ndialog REQ01\n press 1\n"
+           "dialog REQ01\n press 1\n");
+  std::string d = dump();
+  const std::string refused = "...ERREUR : Le nom contient un caractère que ce disque ne peut pas enregistrer";
+  EXPECT_TRUE(has_line("0 C\xC5\x92UR.TXT", refused)) << d;
+  EXPECT_TRUE(has_line("0 PRIX\xE2\x82\xAC.TXT", refused)) << d;
+  EXPECT_TRUE(has_line("0 AN\xC5\x92 (Dir)", refused)) << d;
+  EXPECT_TRUE(has_line("0 \xC3\x89T\xC3\x89.TXT", "...Ok")) << d;
+  EXPECT_EQ(transcript().find("DIALOG COPYREP"), std::string::npos);
+  close_report();
+  // Nothing was written under another name; the pane lists what the disk holds.
+  EXPECT_EQ(pane_find_entry(target_pane(), "C\x8CUR", "TXT"), -1);
+  EXPECT_GE(pane_find_entry(target_pane(), "\xC9T\xC9", "TXT"), 0);
+  unmount('D');
+  const std::string img = dir / "d.img";
+  EXPECT_EQ(cmtest::mtype(img, "/COUR.TXT"), "old");
+  EXPECT_EQ(cmtest::mtype(img, "/PRIX_.TXT"), "");
+  cmtest::fsck_clean(img);
+}
+
 TEST_F(CopyCommand, FailuresMidCopyLeaveTheSourceAndNoPartialTarget) {
   const std::string big = cmtest::pattern(300000, 7);
   file("WORK/BIG.BIN", big);
