@@ -24,8 +24,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# `make run ARGS="disk.img"` passes a command line on.
 run: build
-	@bash scripts/run.sh $(BUILD)/kestrelvane
+	@bash scripts/run.sh $(BUILD)/kestrelvane $(ARGS)
 
 # The whole suite: the normal build, then the address+undefined sanitizer build.
 test: build

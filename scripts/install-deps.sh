@@ -11,7 +11,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins
   libgl-dev
   libgtest-dev libgmock-dev googletest
-  libssl-dev
+  libssl-dev zlib1g-dev
   mtools dosfstools gddrescue
   lhasa liblhasa-dev
   fonts-dejavu-core

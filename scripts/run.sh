@@ -13,4 +13,5 @@ Kestrelvane needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are em
 MSG
   exit 2
 fi
-exec "$bin"
+shift
+exec "$bin" "$@"

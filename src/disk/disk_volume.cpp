@@ -139,16 +139,21 @@ int volume_check_drive(char letter) {
   return 0;
 }
 
-int volume_boot_message(const dos::BootSector& b) {
-  switch (dos::check_boot_sector(b, dos::kBootChecksOfDiskTools)) {
+int boot_fault_message(dos::BootFault f) {
+  switch (f) {
     case dos::BootFault::None: return 0;
     case dos::BootFault::NoHeads: return 3585;
     case dos::BootFault::SectorSize: return 3586;
     case dos::BootFault::RootEntries: return 3587;
     case dos::BootFault::ClusterSize: return 3588;
     case dos::BootFault::NoFat: return 3589;
-    default: return 3584;  // 0 sectors per track, the last of the disk tools' checks
+    case dos::BootFault::NoTrackSize: return 3584;
+    default: return 2079;  // the volume checks of the file services: no text of their own
   }
+}
+
+int volume_boot_message(const dos::BootSector& b) {
+  return boot_fault_message(dos::check_boot_sector(b, dos::kBootChecksOfDiskTools));
 }
 
 int volume_check_boot(const uint8_t* boot) {

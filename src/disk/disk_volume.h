@@ -70,9 +70,12 @@ int raw_read_sector(int drive_index, uint32_t sector, void* buffer);
 int raw_write_sector(int drive_index, uint32_t sector, const void* buffer);
 
 int volume_check_drive(char letter);
-// The boot sector checks of volume_open, in their order: 0 or the message number
-// (3585 0 heads, 3586 sector size, 3587 root entries, 3588 cluster size, 3589 no FAT, 3584 0
-// sectors per track).
+// The text of a boot sector fault: 3585 0 heads, 3586 sector size, 3587 root entries,
+// 3588 cluster size, 3589 no FAT, 3584 0 sectors per track (0 for none). A reader that
+// checks less than volume_open (the recovery journal: dos::kBootCheckLayout) maps its own
+// check_boot_sector result with it.
+int boot_fault_message(dos::BootFault f);
+// The boot sector checks of volume_open, in their order: 0 or the message number.
 int volume_boot_message(const dos::BootSector& boot);
 int volume_check_boot(const uint8_t* boot);
 // Sector 0 of a drive, decoded and put through the checks of volume_open: 0, or 1 after its

@@ -273,7 +273,10 @@ void single_delete() {
     return;
   }
   if (written) return;  // the pane is left as it was when the journal could not be written
-  if (ce.pane_index >= 0) pane_remove_entry(source_pane(), ce.pane_index, true);
+  // The rebuild may have changed the pane (the journal's own entries in a root): the entry
+  // is looked up again by its name.
+  int i = journaled ? pane_find_entry(source_pane(), ce.fresh.name, ce.fresh.ext) : ce.pane_index;
+  if (i >= 0) pane_remove_entry(source_pane(), i, true);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "fileops/delete_dialogs.h"
 
-#include <chrono>
-#include <thread>
-
 #include "platform/ui.h"
 #include "services/dialogs.h"
 #include "services/messages.h"
@@ -88,12 +85,6 @@ int ask_delete_single(const char* name, const DeleteDefaults& d) {
 
 int ask_delete_confirm_all() { return ask_ok_cancel("DELETE3"); }
 
-// What the modeless dialog and its waiting caller share.
-struct DeleteConfirm::State {
-  int pressed = 0;      // the last button pressed (633, 634), 0 when none since the question
-  bool closed = true;
-};
-
 void delete_question_show(ui::DialogHost& h, const std::string& path) {
   h.set_text(kAskPath, path);
   h.set_text(kAskQuestion, text_str(2143));
@@ -114,79 +105,44 @@ void delete_question_clear(ui::DialogHost& h) {
 
 namespace {
 
-class DeleteConfirmProc : public ui::DialogProc {
+// DELETE4's procedure: both lines empty and both buttons off until a question is asked;
+// "S&upprimer" and "&Suivant" are noted for the wait, "Annuler" closes.
+class DeleteConfirmProc : public ModelessProc {
  public:
-  explicit DeleteConfirmProc(std::shared_ptr<DeleteConfirm::State> s) : s_(std::move(s)) {}
   void init(ui::DialogHost& h) override {
     delete_question_clear(h);
-    s_->closed = false;
-    s_->pressed = 0;
   }
-  void command(ui::DialogHost& h, int id, int) override {
-    if (id == 2) {
-      s_->closed = true;
-      h.end(0);
-    } else if ((id == kAskDelete || id == kAskNext) && h.enabled(id)) {
-      s_->pressed = id;
-    }
-  }
- private:
-  std::shared_ptr<DeleteConfirm::State> s_;
 };
 
 }  // namespace
 
-DeleteConfirm::DeleteConfirm() : state_(std::make_shared<State>()) {}
+DeleteConfirm::DeleteConfirm() = default;
 
 DeleteConfirm::~DeleteConfirm() { close(); }
 
-bool DeleteConfirm::open() {
-  close();
-  ui::Backend* b = ui::backend();
-  const ui::DialogTemplate* tpl = ui::find_dialog("DELETE4");
-  if (!b || !tpl) return false;
-  state_->closed = true;
-  id_ = b->open_modeless(*tpl, std::make_shared<DeleteConfirmProc>(state_), nullptr);
-  if (id_ <= 0 || !b->modeless_host(id_)) {
-    id_ = 0;
-    state_->closed = true;
-    return false;
-  }
-  return true;
-}
+bool DeleteConfirm::open() { return dialog_.open("DELETE4", std::make_shared<DeleteConfirmProc>()); }
 
-void DeleteConfirm::close() {
-  if (!id_) return;
-  if (ui::Backend* b = ui::backend()) {
-    if (b->modeless_host(id_)) b->close_modeless(id_);
-  }
-  id_ = 0;
-  state_->closed = true;
-}
+void DeleteConfirm::close() { dialog_.close(); }
 
-bool DeleteConfirm::is_open() const {
-  ui::Backend* b = ui::backend();
-  return id_ && !state_->closed && b && b->modeless_host(id_);
-}
+bool DeleteConfirm::is_open() const { return dialog_.is_open(); }
 
 int DeleteConfirm::ask(const std::string& path) {
-  ui::Backend* b = ui::backend();
-  if (!is_open()) return kClosed;
-  ui::DialogHost* h = b->modeless_host(id_);
+  ui::DialogHost* h = dialog_.is_open() ? dialog_.host() : nullptr;
+  if (!h) return kClosed;
   delete_question_show(*h, path);
-  state_->pressed = 0;
-  while (state_->pressed == 0 && is_open() && !cancel_pending()) {
-    b->pump();
-    if (state_->pressed == 0 && is_open() && !b->input_pending())
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  int r = kClosed;
-  if (state_->pressed == kAskDelete) r = kDelete;
-  else if (state_->pressed == kAskNext) r = kNext;
-  if (state_->closed || !is_open()) r = kClosed;
-  if ((h = b->modeless_host(id_)) != nullptr && !state_->closed) delete_question_clear(*h);
-  state_->pressed = 0;
+  const int pressed = dialog_.wait({kAskDelete, kAskNext});
+  int r = pressed == kAskDelete ? kDelete : pressed == kAskNext ? kNext : kClosed;
+  if ((h = dialog_.is_open() ? dialog_.host() : nullptr) != nullptr) delete_question_clear(*h);
   return r;
+}
+
+bool DeleteConfirm::pass(const std::string& path) {
+  ui::DialogHost* h = dialog_.is_open() ? dialog_.host() : nullptr;
+  if (!h) return false;
+  h->set_text(kAskPath, path);
+  if (!dialog_.poll() || cancel_pending()) return false;
+  if ((h = dialog_.host()) != nullptr) h->set_text(kAskPath, "");
+  return true;
 }
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "services/modeless_wait.h"
 
 namespace kv {
 
@@ -68,16 +69,17 @@ class DeleteConfirm {
   bool open();
   void close();
   bool is_open() const;
-  ui::ModelessId id() const { return id_; }
+  ui::ModelessId id() const { return dialog_.id(); }
   // Shows the path and the question with both buttons enabled, and waits until a button is
   // pressed, the dialog is closed or the cancel flag is set: kDelete, kNext or kClosed.
   // The buttons are disabled and both lines cleared again afterwards.
   int ask(const std::string& path);
+  // Without a question: shows the path, lets waiting input through once and clears it;
+  // false when the dialog is gone (closed, or the cancel flag set).
+  bool pass(const std::string& path);
 
-  struct State;
  private:
-  std::shared_ptr<State> state_;
-  ui::ModelessId id_ = 0;
+  ModelessWait dialog_;
 };
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include "fileops/driver.h"
 #include "fileops/view_window.h"
+#include "fileops/work_input.h"
 #include "fileops/work_window.h"
 #include "platform/codepage.h"
 #include "platform/ui.h"
@@ -18,11 +19,15 @@ void work_command(int id) {
   }
 }
 
-void work_window_mouse(int kind, int x, int y, int buttons) {
-  if (work_state().family != kFamilyView) return;
+namespace {
+
+// The view family's mouse: its scroll bars, and a click that selects a file line.
+void view_mouse(int kind, int x, int y, int buttons, int) {
   if (view_scroll_mouse(kind, x, y, buttons)) return;
   if (kind == static_cast<int>(ui::MouseKind::Down) && (buttons & ui::kButtonLeft)) view_click(x, y);
 }
+
+}  // namespace
 
 void work_window_scroll(int bar, int action, int position) {
   auto a = static_cast<ui::ScrollAction>(action);
@@ -47,6 +52,11 @@ void show_work_window(const std::string& what) {
   }
 }
 
-void fileops_commands_init() { driver_init(); }
+void fileops_commands_init() {
+  driver_init();
+  WorkInput view;
+  view.mouse = view_mouse;
+  set_work_input_for_family(kFamilyView, view);
+}
 
 }  // namespace kv

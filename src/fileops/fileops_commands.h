@@ -5,13 +5,12 @@
 
 namespace kv {
 
-// The steps every command of the operation driver shares (call once at start-up).
+// The steps every command of the operation driver shares and the view family's mouse
+// (call once at start-up).
 void fileops_commands_init();
 
 // A command while a work window is shown (view menu, the report's "Annuler").
 void work_command(int id);
-// Mouse input over the work window (client coordinates of the main window).
-void work_window_mouse(int kind, int x, int y, int buttons);
 // The work window's scroll bars: bar 0 vertical, 1 horizontal.
 void work_window_scroll(int bar, int action, int position);
 

@@ -1,8 +1,5 @@
 #include "fileops/view_commands.h"
 
-#include <chrono>
-#include <cstring>
-#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "services/dialogs.h"
 #include "services/fs.h"
 #include "services/messages.h"
+#include "services/modeless_wait.h"
 #include "services/names.h"
 
 namespace kv {
@@ -55,56 +53,6 @@ std::string join_name(const std::string& dir, const std::string& name, const std
   s += name;
   if (!ext.empty()) s += "." + ext;
   return s;
-}
-
-// Waits for input without starting a step; false when nobody can give any (the headless
-// screen with its script exhausted).
-bool pump_once() {
-  ui::Backend* b = ui::backend();
-  if (!b) return false;
-  bool had = b->input_pending();
-  b->pump();
-  if (had) return true;
-  if (std::strcmp(b->name(), "headless") == 0) return false;
-  // Nothing came: wait a little instead of spinning.
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return true;
-}
-
-// A modeless dialog that records its last button; "Annuler" closes it.
-struct ButtonLog {
-  int last = 0;
-  bool closed = false;
-};
-
-class LoggingProc : public ui::DialogProc {
- public:
-  explicit LoggingProc(std::shared_ptr<ButtonLog> log) : log_(std::move(log)) {}
-  void command(ui::DialogHost& h, int id, int) override {
-    if (id == 2) {
-      log_->closed = true;
-      h.end(2);
-      return;
-    }
-    if (h.enabled(id)) log_->last = id;
-  }
-
- private:
-  std::shared_ptr<ButtonLog> log_;
-};
-
-bool modeless_open(ui::ModelessId id) {
-  ui::Backend* b = ui::backend();
-  return b && id && b->modeless_host(id) != nullptr;
-}
-
-void modeless_text(ui::ModelessId id, int control, const std::string& ansi) {
-  ui::Backend* b = ui::backend();
-  if (ui::DialogHost* h = b ? b->modeless_host(id) : nullptr) h->set_text(control, ansi);
-}
-
-void close_modeless(ui::ModelessId id) {
-  if (modeless_open(id)) ui::backend()->close_modeless(id);
 }
 
 // VCOPY: a new name for a target that exists.
@@ -220,10 +168,9 @@ int view_copy_files() {
     show_error(2014);
     return 2014;
   }
-  const ui::DialogTemplate* tpl = ui::find_dialog("VCOPY2");
-  auto log = std::make_shared<ButtonLog>();
-  ui::ModelessId dlg = tpl ? ui::backend()->open_modeless(*tpl, std::make_shared<LoggingProc>(log), nullptr) : 0;
-  if (!dlg) {
+  // VCOPY2 shows the file being copied; "Annuler" closes it, which stops after that file.
+  ModelessWait dlg;
+  if (!dlg.open("VCOPY2", std::make_shared<ModelessProc>())) {
     show_error(2012);
     return 2012;
   }
@@ -254,8 +201,8 @@ int view_copy_files() {
       result = 3670;
       break;
     }
-    modeless_text(dlg, 601, src);
-    modeless_text(dlg, 602, dst);
+    dlg.host()->set_text(601, src);
+    dlg.host()->set_text(602, dst);
     uint32_t size = 0;
     int r = fs_copy_file(false, src.c_str(), dst.c_str(), &size);
     if (r) {
@@ -263,18 +210,15 @@ int view_copy_files() {
       result = r;
       break;
     }
-    modeless_text(dlg, 601, "");
-    modeless_text(dlg, 602, "");
-    ui::Backend* b = ui::backend();
-    if (b->input_pending()) b->pump();
+    dlg.host()->set_text(601, "");
+    dlg.host()->set_text(602, "");
     view_line(i)->flags |= kLineDone;
-    if (log->closed || !modeless_open(dlg)) break;
+    if (!dlg.poll()) break;
   }
   for (uint32_t i = 0; i < view_line_count(); ++i)
     if (view_line(i)->flags & kLineDone) view_line(i)->flags &= uint16_t(~(kLineDone | kLineSelected));
   redraw();
   g_changed_drive = t.drive;
-  close_modeless(dlg);
   return result;
 }
 
@@ -288,10 +232,8 @@ int view_delete_files() {
   int opts = run_dialog("VDELETE", vp);
   if (opts <= 0) return 0;
   const bool forced = (opts & 2) != 0, confirm = (opts & 4) != 0;
-  const ui::DialogTemplate* tpl = ui::find_dialog("DELETE4");
-  auto log = std::make_shared<ButtonLog>();
-  ui::ModelessId dlg = tpl ? ui::backend()->open_modeless(*tpl, std::make_shared<LoggingProc>(log), nullptr) : 0;
-  if (!dlg) {
+  DeleteConfirm dlg;
+  if (!dlg.open()) {
     show_error(2012);
     return 2012;
   }
@@ -299,23 +241,12 @@ int view_delete_files() {
   char drive = 0;
   for (uint32_t i : sel) {
     std::string path = view_line_path(i);
-    modeless_text(dlg, 631, path);
     if (confirm) {
-      if (ui::DialogHost* h = ui::backend()->modeless_host(dlg)) delete_question_show(*h, path);
-      log->last = 0;
-      while (log->last == 0 && !log->closed && modeless_open(dlg)) {
-        if (!pump_once()) {
-          // Nobody at the screen: the dialog is closed as Esc would.
-          log->closed = true;
-        }
-      }
-      if (ui::DialogHost* h = ui::backend()->modeless_host(dlg)) delete_question_clear(*h);
-      if (log->closed || !modeless_open(dlg)) break;
-      if (log->last == 634) continue;
-    } else {
-      ui::Backend* b = ui::backend();
-      if (b->input_pending()) b->pump();
-      if (log->closed || !modeless_open(dlg)) break;
+      int a = dlg.ask(path);
+      if (a == DeleteConfirm::kClosed) break;
+      if (a == DeleteConfirm::kNext) continue;
+    } else if (!dlg.pass(path)) {
+      break;
     }
     int r = forced ? fs_delete_forced(path.c_str(), true) : fs_delete(path.c_str());
     if (r) {
@@ -332,7 +263,6 @@ int view_delete_files() {
   }
   redraw();
   if (drive) g_changed_drive = drive;
-  close_modeless(dlg);
   return result;
 }
 

@@ -43,6 +43,8 @@ void view_window_opened() {
   s.commands_enabled = false;
   if (ui::Backend* b = ui::backend()) {
     for (int id : kViewItems) b->enable_menu_item(id, false);
+    // The SHA-256 list of a checksum run (9260): the run enables it when its list is complete.
+    b->enable_menu_item(9260, false);
     for (int id : {9028, 9029, 9047}) b->check_menu_item(id, (id == 9028 && s.font_mode == 0) ||
                                                                   (id == 9029 && s.font_mode == 1) ||
                                                                   (id == 9047 && s.font_mode == 2));

@@ -70,8 +70,9 @@ void report_walk_counts(bool with_subtrees) {
 void report_filter_line() {
   const ListingOptions& o = g_listing_options;
   std::string line;
-  if (o.group_mode && group_filter().name_text) {
-    line = group_filter().name_text(o.group_index);
+  // In group mode the line describes the group by its extensions.
+  if (o.group_mode && group_filter().description_line) {
+    line = group_filter().description_line(o.group_index);
   } else {
     line = std::string("Fichiers valides dans l'arborescence : ") + o.filter_text;
     if (o.since_enabled) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "panes/date_bars.h"
 #include "panes/pane_internal.h"
 #include "panes/pane_model.h"
 #include "services/dialogs.h"
@@ -35,22 +36,12 @@ enum : int {
 };
 
 namespace {
-void fill_numbers(ui::DialogHost& host, int id, int from, int to, int step, int shift) {
-  host.list_clear(id);
-  for (int v = from; v <= to; v += step) host.list_add(id, std::to_string(v + shift));
-}
 std::string since_text(const DateFields& d) {
   char buf[20];
   return format_date_fields(buf, d.year, d.month, d.day, d.hour, d.minute, true, intl_format());
 }
+const DateBars kSinceBars({kIdDay, kIdMonth, kIdYear, kIdHour, kIdMinute, kIdSecond});
 }  // namespace
-
-void SinceDateProc::fill_days(ui::DialogHost& host) {
-  int days = days_in_month(d_.month, d_.year);
-  if (d_.day > days) d_.day = uint16_t(days);
-  fill_numbers(host, kIdDay, 1, days, 1, 0);
-  host.list_select(kIdDay, d_.day - 1);
-}
 
 void SinceDateProc::show_text(ui::DialogHost& host) { host.set_text(kIdDateText, since_text(d_)); }
 
@@ -59,44 +50,18 @@ void SinceDateProc::init(ui::DialogHost& host) {
     host.beep();
     d_ = DateFields{};
   }
-  fill_numbers(host, kIdMonth, 1, 12, 1, 0);
-  fill_numbers(host, kIdYear, 0, 119, 1, 1980);
-  fill_numbers(host, kIdHour, 0, 23, 1, 0);
-  fill_numbers(host, kIdMinute, 0, 59, 1, 0);
-  fill_numbers(host, kIdSecond, 0, 58, 2, 0);
-  host.list_select(kIdMonth, d_.month - 1);
-  host.list_select(kIdYear, d_.year);
-  host.list_select(kIdHour, d_.hour);
-  host.list_select(kIdMinute, d_.minute);
-  host.list_select(kIdSecond, d_.second2);
-  fill_days(host);
+  kSinceBars.init(host, d_);
   show_text(host);
 }
 
-void SinceDateProc::read(ui::DialogHost& host) {
-  auto sel = [&](int id, int dflt) {
-    int s = host.list_selection(id);
-    return s < 0 ? dflt : s;
-  };
-  d_.month = uint16_t(sel(kIdMonth, d_.month - 1) + 1);
-  d_.year = uint16_t(sel(kIdYear, d_.year));
-  d_.hour = uint16_t(sel(kIdHour, d_.hour));
-  d_.minute = uint16_t(sel(kIdMinute, d_.minute));
-  d_.second2 = uint16_t(sel(kIdSecond, d_.second2));
-  d_.day = uint16_t(sel(kIdDay, d_.day - 1) + 1);
+void SinceDateProc::scroll(ui::DialogHost& host, int id, ui::ScrollAction action, int thumb) {
+  if (kSinceBars.scroll(host, id, action, thumb, d_)) show_text(host);
 }
 
 void SinceDateProc::command(ui::DialogHost& host, int id, int notify) {
-  if (id == 1) {
-    read(host);
-    host.end(1);
-  } else if (id == 2) {
-    host.end(0);
-  } else if (notify == ui::kNotifySelChange) {
-    read(host);
-    if (id == kIdMonth || id == kIdYear) fill_days(host);
-    show_text(host);
-  }
+  (void)notify;
+  if (id == 1) host.end(1);
+  else if (id == 2) host.end(0);
 }
 
 void DisplayFilterProc::show_since(ui::DialogHost& host) { host.set_text(kIdSinceText, since_text(o_.since)); }

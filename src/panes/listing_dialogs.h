@@ -13,18 +13,18 @@ bool since_in_range(const DateFields& d);
 
 namespace listdlg {
 
-// DISPMUSDATE: day, month, year, hour, minute and second lists and the text of the choice.
+// DISPMUSDATE: day, month, year, hour, minute and second scroll bars and the text of the
+// choice; "Ok" (end 1) takes the six values.
 class SinceDateProc : public ui::DialogProc {
  public:
   explicit SinceDateProc(const DateFields& d) : d_(d) {}
   void init(ui::DialogHost& host) override;
   void command(ui::DialogHost& host, int id, int notify) override;
+  void scroll(ui::DialogHost& host, int id, ui::ScrollAction action, int thumb) override;
   const DateFields& value() const { return d_; }
 
  private:
-  void fill_days(ui::DialogHost& host);
   void show_text(ui::DialogHost& host);
-  void read(ui::DialogHost& host);
   DateFields d_;
 };
 

@@ -41,6 +41,8 @@ struct GroupFilter {
   int (*matches)(const char* name, const char* ext, int index) = nullptr;
   // The group's name for lists ("Groupe 1 : ..."), ANSI.
   std::string (*name_text)(int index) = nullptr;
+  // The group's description line for reports ("Groupe : *.TXT *.DOC"), ANSI.
+  std::string (*description_line)(int index) = nullptr;
   int count = 0;
 };
 void set_group_filter(const GroupFilter& f);

@@ -118,33 +118,12 @@ std::string tree_relative_path(const std::vector<DirEntry>& walk, int n) {
   return {};
 }
 
-std::string tree_display_line(const std::string& oem) {
-  std::string out;
-  out.reserve(oem.size());
-  size_t from = 0;
-  for (size_t i = 0; i <= oem.size(); ++i) {
-    char plain = 0;
-    if (i < oem.size()) {
-      switch (oem[i]) {
-        case kTee: plain = '+'; break;
-        case kCorner: plain = '\\'; break;
-        case kBar: plain = '|'; break;
-        case kLine: plain = '-'; break;
-        default: continue;
-      }
-    }
-    out += cp::oem_to_ansi(oem.substr(from, i - from));
-    if (plain) out.push_back(plain);
-    from = i + 1;
-  }
-  return out;
-}
-
 void TreeProc::init(ui::DialogHost& host) {
   host.set_caption(caption_);
   host.list_clear(kTreeList);
-  // The list box shows Windows text: the OEM lines are handed over in their ANSI form.
-  for (const auto& l : lines_) host.list_add(kTreeList, tree_display_line(l));
+  // The list box is in the OEM fixed font: the lines go in as they are, box characters
+  // included.
+  for (const auto& l : lines_) host.list_add(kTreeList, l);
   if (host.list_count(kTreeList) != int(lines_.size())) {
     show_error(2039);
     host.end(0);

@@ -29,11 +29,6 @@ void tree_in_pane_order(const Pane& p, std::vector<DirEntry>& walk);
 // (0-based, closing records not counted); empty when there is none.
 std::string tree_relative_path(const std::vector<DirEntry>& walk, int n);
 
-// A list line as the dialog's list box shows it in Windows text: the box-drawing
-// characters become their plain forms ("+--" for a tee, "\--" for a corner, "|" for a
-// bar, as DOS draws a tree without them), the rest goes through OemToAnsi.
-std::string tree_display_line(const std::string& oem);
-
 class TreeProc : public ui::DialogProc {
  public:
   TreeProc(std::string caption, std::vector<std::string> lines)

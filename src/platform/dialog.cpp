@@ -33,6 +33,38 @@ void DialogProc::command(DialogHost& host, int id, int notify) {
   else if (id == 2) host.end(0);
 }
 
+void DialogProc::scroll(DialogHost& host, int id, ScrollAction action, int thumb) {
+  int lo = 0, hi = 0;
+  host.scroll_range(id, lo, hi);
+  int page = (hi - lo) / 10 > 0 ? (hi - lo) / 10 : 1;
+  host.scroll_set_pos(id, scroll_target(action, host.scroll_pos(id), thumb, lo, hi, page));
+  command(host, id, kNotifyScrolled);
+}
+
+int scroll_target(ScrollAction a, int pos, int thumb, int min, int max, int page,
+                  bool to_multiple, int base) {
+  if (page < 1) page = 1;
+  long long v = pos;
+  // The values base + k x page below and above pos (k may be negative).
+  auto floor_div = [](long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+  switch (a) {
+    case ScrollAction::LineUp: v = pos - 1LL; break;
+    case ScrollAction::LineDown: v = pos + 1LL; break;
+    case ScrollAction::PageUp:
+      v = to_multiple ? base + (floor_div(pos - base - 1LL, page)) * page : pos - static_cast<long long>(page);
+      break;
+    case ScrollAction::PageDown:
+      v = to_multiple ? base + (floor_div(pos - base, page) + 1) * page : pos + static_cast<long long>(page);
+      break;
+    case ScrollAction::Track: v = thumb; break;
+    case ScrollAction::Top: v = min; break;
+    case ScrollAction::Bottom: v = max; break;
+  }
+  if (v < min) v = min;
+  if (v > max) v = max;
+  return static_cast<int>(v);
+}
+
 namespace {
 
 bool kind_of(const std::string& w, ControlKind& k) {
@@ -42,7 +74,8 @@ bool kind_of(const std::string& w, ControlKind& k) {
       {"CHECK", ControlKind::Check},     {"RADIO", ControlKind::Radio},
       {"LIST", ControlKind::List},       {"COMBO", ControlKind::Combo},
       {"GROUP", ControlKind::Group},     {"PROGRESS", ControlKind::Progress},
-      {"FRAME", ControlKind::Frame}};
+      {"FRAME", ControlKind::Frame},     {"HSCROLL", ControlKind::HScroll},
+      {"VSCROLL", ControlKind::VScroll}, {"GRID", ControlKind::Grid}};
   auto it = kinds.find(w);
   if (it == kinds.end()) return false;
   k = it->second;
@@ -123,7 +156,7 @@ int parse_dialogs(const std::string& text, std::vector<DialogTemplate>& out) {
         !parse_int(w[4], c.w) || !parse_int(w[5], c.h))
       return lineno;
     if (c.kind == ControlKind::Text || c.kind == ControlKind::Group ||
-        c.kind == ControlKind::Frame || c.kind == ControlKind::Progress)
+        c.kind == ControlKind::Frame || c.kind == ControlKind::Progress || c.kind == ControlKind::Grid)
       c.tabstop = false;
     bool have_text = false;
     for (size_t k = 6; k < w.size(); ++k) {
@@ -142,10 +175,18 @@ int parse_dialogs(const std::string& text, std::vector<DialogTemplate>& out) {
       else if (f == "multi") c.multi_select = true;
       else if (f == "sorted") c.sorted = true;
       else if (f == "password") c.password = true;
+      else if (f == "fixed") c.fixed_font = true;
+      else if (f == "oem") c.fixed_font = c.oem = true;
+      else if (f.rfind("min=", 0) == 0) {
+        if (!parse_int(f.substr(4), c.range_min)) return lineno;
+      } else if (f.rfind("max=", 0) == 0) {
+        if (!parse_int(f.substr(4), c.range_max)) return lineno;
+      }
       else if (f.rfind("limit=", 0) == 0) {
         if (!parse_int(f.substr(6), c.limit)) return lineno;
       } else return lineno;
     }
+    if (c.range_min > c.range_max) return lineno;
     cur->controls.push_back(std::move(c));
   }
   return cur ? lineno + 1 : 0;

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/main_view.h"
+
 namespace kv::ui {
+
+class CellGrid;
 
 enum class ControlKind {
   Text,       // static text (align: left, center, right)
@@ -21,6 +25,9 @@ enum class ControlKind {
   Group,      // group frame with a caption
   Progress,   // progress bar (percentage)
   Frame,      // a plain frame / picture area
+  HScroll,    // horizontal scroll bar (range min..max, position)
+  VScroll,    // vertical scroll bar
+  Grid,       // owner-drawn area: a CellGrid the procedure fills and the backend paints
 };
 
 struct ControlTemplate {
@@ -38,6 +45,9 @@ struct ControlTemplate {
   bool multi_select = false;
   bool sorted = false;
   bool password = false;
+  int range_min = 0, range_max = 100;   // scroll bars
+  bool fixed_font = false;  // lists and texts: the system fixed font ('&' shown as it is)
+  bool oem = false;         // lists and texts: the OEM fixed font (their texts are OEM bytes)
 };
 
 struct DialogTemplate {
@@ -92,6 +102,15 @@ class DialogHost {
   // Progress bars.
   virtual void set_progress(int id, int percent) = 0;
   virtual int progress(int id) = 0;
+  // Scroll bars. The bar moves only where the procedure puts it (its scroll handler);
+  // a position is kept within the range.
+  virtual void scroll_set_range(int id, int min, int max) { (void)id; (void)min; (void)max; }
+  virtual void scroll_range(int id, int& min, int& max) { (void)id; min = max = 0; }
+  virtual void scroll_set_pos(int id, int pos) { (void)id; (void)pos; }
+  virtual int scroll_pos(int id) { (void)id; return 0; }
+  // Owner-drawn areas: the model of a Grid control (nullptr for any other control). A
+  // change of one cell repaints that cell only.
+  virtual CellGrid* grid(int id) { (void)id; return nullptr; }
   // Ends the dialog with a result (modal: the return value of run_modal).
   virtual void end(int result) = 0;
   virtual void beep() = 0;
@@ -103,7 +122,14 @@ enum : int {
   kNotifyChanged = 1,     // edit text changed
   kNotifySelChange = 2,   // list selection changed
   kNotifyDblClick = 3,    // list double click
+  kNotifyScrolled = 4,    // a scroll bar's position was changed by its handler
 };
+
+// Where a scroll action leads: the arrows move by one, a page step by `page` (with
+// `to_multiple`, to the previous or next value of the form base + k x page instead), home and
+// end to the ends of the range, the thumb where it was dropped; the result lies in min..max.
+int scroll_target(ScrollAction a, int pos, int thumb, int min, int max, int page,
+                  bool to_multiple = false, int base = 0);
 
 class DialogProc {
  public:
@@ -113,6 +139,13 @@ class DialogProc {
   // A control's command: buttons (1 = Ok, 2 = cancel/Esc), check boxes, list changes.
   // The default ends Ok with 1 and cancel with 0.
   virtual void command(DialogHost& host, int id, int notify);
+  // A scroll bar was used (thumb: where the thumb stands for Track). The default moves it to
+  // scroll_target (page = a tenth of the range) and sends command(id, kNotifyScrolled).
+  virtual void scroll(DialogHost& host, int id, ScrollAction action, int thumb);
+  // A click in a Grid control: the cell under the pointer (-1 outside every cell).
+  virtual void grid_click(DialogHost& host, int id, int cell, int buttons) {
+    (void)host; (void)id; (void)cell; (void)buttons;
+  }
 };
 
 }  // namespace kv::ui

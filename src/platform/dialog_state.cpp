@@ -14,7 +14,40 @@ DataDialogHost::DataDialogHost(const DialogTemplate& tpl) : tpl_(tpl), caption_(
     s.visible = !c.hidden;
     s.limit = c.limit;
     if (c.kind == ControlKind::Button && c.is_default) default_ = c.id;
+    if (c.kind == ControlKind::HScroll || c.kind == ControlKind::VScroll) {
+      s.scroll_min = s.scroll_pos = c.range_min;
+      s.scroll_max = c.range_max;
+    } else if (c.kind == ControlKind::Grid) {
+      // The area in pixels, at the dialog units of the screen's window font.
+      const Metrics m = backend() ? backend()->metrics() : Metrics{};
+      s.grid = std::make_shared<CellGrid>();
+      s.grid->set_size(c.w * m.window.avg_width / 4, c.h * m.window.height / 8);
+    }
   }
+}
+
+void DataDialogHost::scroll_set_range(int id, int min, int max) {
+  auto& s = state(id);
+  if (max < min) max = min;
+  s.scroll_min = min;
+  s.scroll_max = max;
+  scroll_set_pos(id, s.scroll_pos);
+}
+
+void DataDialogHost::scroll_range(int id, int& min, int& max) {
+  auto& s = state(id);
+  min = s.scroll_min;
+  max = s.scroll_max;
+}
+
+void DataDialogHost::scroll_set_pos(int id, int pos) {
+  auto& s = state(id);
+  s.scroll_pos = pos < s.scroll_min ? s.scroll_min : pos > s.scroll_max ? s.scroll_max : pos;
+}
+
+CellGrid* DataDialogHost::grid(int id) {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second.grid.get();
 }
 
 ControlState& DataDialogHost::state(int id) {
@@ -113,11 +146,34 @@ void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* 
       case ControlKind::Button:
         t = "<" + label + ">";
         break;
+      case ControlKind::Grid: {
+        // The cells' own states, one digit or letter each (a short map only).
+        const CellGrid* g = c.id == -1 ? nullptr : host.grid(c.id);
+        if (!g || g->count() == 0) continue;
+        t = "cells " + std::to_string(g->count());
+        if (g->count() <= 512) {
+          t += " ";
+          for (int i = 0; i < g->count(); ++i) {
+            const int v = g->cell(i).state;
+            t += static_cast<char>(v < 10 ? '0' + v : v < 36 ? 'a' + (v - 10) : '*');
+          }
+        }
+        break;
+      }
+      case ControlKind::HScroll:
+      case ControlKind::VScroll: {
+        if (c.id == -1) continue;
+        int lo = 0, hi = 0;
+        host.scroll_range(c.id, lo, hi);
+        t = "scroll " + std::to_string(host.scroll_pos(c.id)) + " (" + std::to_string(lo) + ".." +
+            std::to_string(hi) + ")";
+        break;
+      }
       default:
         continue;
     }
     if (t.empty()) continue;
-    transcript("  " + std::to_string(c.id) + ": " + cp::ansi_to_utf8(t));
+    transcript("  " + std::to_string(c.id) + ": " + (c.oem ? cp::oem_to_utf8(t) : cp::ansi_to_utf8(t)));
   }
 }
 

@@ -2,9 +2,11 @@
 // the transcript lines that describe any open dialog.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cell_grid.h"
 #include "platform/dialog.h"
 
 namespace kv::ui {
@@ -19,6 +21,8 @@ struct ControlState {
   std::vector<bool> selected;
   int selection = -1;
   int percent = 0;
+  int scroll_min = 0, scroll_max = 0, scroll_pos = 0;
+  std::shared_ptr<CellGrid> grid;   // Grid controls
 };
 
 // A DialogHost over plain data.
@@ -49,6 +53,11 @@ class DataDialogHost : public DialogHost {
   void list_set_selected(int id, int index, bool on) override;
   void set_progress(int id, int percent) override { state(id).percent = percent; }
   int progress(int id) override { return state(id).percent; }
+  void scroll_set_range(int id, int min, int max) override;
+  void scroll_range(int id, int& min, int& max) override;
+  void scroll_set_pos(int id, int pos) override;
+  int scroll_pos(int id) override { return state(id).scroll_pos; }
+  CellGrid* grid(int id) override;
   void end(int result) override { ended_ = true; result_ = result; }
   void beep() override;
 

@@ -8,6 +8,8 @@
 
 namespace kv::ui {
 
+class CellGrid;
+
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
   bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
@@ -106,6 +108,11 @@ struct WorkWindowDisplay {
   Rect vbar, hbar;
   int v_total = 0, v_pos = 0, v_page = 1;
   int h_total = 0, h_pos = 0, h_page = 1;
+  // An owner-drawn area of cells (the hex editors) at grid_rect, drawn over the rows. The
+  // model belongs to the window's owner and must outlive its use here; a change of one of
+  // its cells repaints that cell only.
+  CellGrid* grid = nullptr;
+  Rect grid_rect;
 };
 
 struct MainViewDisplay {

@@ -12,6 +12,19 @@
 
 namespace kv::ui {
 
+bool scroll_word(const std::string& w, ScrollAction& action, int& thumb) {
+  thumb = 0;
+  if (w == "+1") action = ScrollAction::LineDown;
+  else if (w == "-1") action = ScrollAction::LineUp;
+  else if (w == "page+") action = ScrollAction::PageDown;
+  else if (w == "page-") action = ScrollAction::PageUp;
+  else if (w == "home") action = ScrollAction::Top;
+  else if (w == "end") action = ScrollAction::Bottom;
+  else if (parse_int(w, thumb)) action = ScrollAction::Track;
+  else return false;
+  return true;
+}
+
 int Script::parse(const std::string& text, std::string& why) {
   std::istringstream in(text);
   std::string raw;
@@ -45,6 +58,17 @@ int Script::parse(const std::string& text, std::string& why) {
       } else if (verb == "select") {
         a.kind = ScriptAction::Select;
         if (!two_ints(a.id, a.value)) { why = "select needs a control and an index"; return lineno; }
+      } else if (verb == "scroll") {
+        a.kind = ScriptAction::Scroll;
+        auto sp = rest.find(' ');
+        ScrollAction act;
+        int thumb = 0;
+        if (sp == std::string::npos || !parse_int(rest.substr(0, sp), a.id) ||
+            !scroll_word(trim_blanks(rest.substr(sp + 1)), act, thumb)) {
+          why = "scroll needs a control and a value, +1, -1, page+, page-, home or end";
+          return lineno;
+        }
+        a.arg = trim_blanks(rest.substr(sp + 1));
       } else if (verb == "screenshot") {
         // A picture with the dialog open, before it is answered further.
         a.kind = ScriptAction::Screenshot;
@@ -54,7 +78,7 @@ int Script::parse(const std::string& text, std::string& why) {
         if (!parse_int(rest, a.id)) { why = "press needs a button number"; return lineno; }
         in_dialog = false;
       } else {
-        why = "inside a dialog block only set, check, select, screenshot and press may stand";
+        why = "inside a dialog block only set, check, select, scroll, screenshot and press may stand";
         return lineno;
       }
       queue_.push_back(a);

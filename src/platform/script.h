@@ -9,6 +9,8 @@
 //     set 421 README        put a text into an edit control
 //     check 365 1           tick (1) or clear (0) a box or a radio button
 //     select 500 2          select item 2 of a list
+//     scroll 606 12         drag a scroll bar's thumb to 12 (+1 / -1 the arrows, page+ /
+//                           page- a click beside the thumb, home / end the ends)
 //     screenshot d.png      a picture with the dialog open
 //     press 1               press a button: ends the answers of this dialog
 //   wait                  until no work is pending and no dialog is open
@@ -22,23 +24,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/main_view.h"
+
 namespace kv::ui {
 
 struct DialogTemplate;
 
 struct ScriptAction {
   enum Kind { Key, Type, Menu, Dialog, Set, Check, Select, Press, Wait, Sleep, Screenshot, Show,
-              Close, Quit } kind;
+              Close, Quit, Scroll } kind;
   std::string arg;   // key name, text, dialog name, path, what to show
   int id = 0;        // control or command number
   int value = 0;     // check state, list index, sleep ms
   int line = 0;      // line in the script file
 };
 
+// The scroll action a `scroll` line names: a number drags the thumb there (Track), +1 and -1
+// are the arrows, page+ and page- the clicks beside the thumb, home and end the ends.
+bool scroll_word(const std::string& word, ScrollAction& action, int& thumb);
+
 // One dialog's scripted answers.
 struct DialogAnswer {
   std::string name;
-  std::vector<ScriptAction> steps;  // Set / Check / Select, then one Press
+  std::vector<ScriptAction> steps;  // Set / Check / Select / Scroll, then one Press
 };
 
 class Script {

@@ -131,8 +131,18 @@ class Backend {
   virtual void quit(int code) = 0;
   // Pump pending input from inside a long step; never starts a step.
   virtual void pump() = 0;
+  // The same for one modeless window only (a work frame that polls its "Annuler"): its
+  // input is taken, the input of every other window waits until a later pump or the main
+  // loop. Never starts a step.
+  virtual void pump_window(ModelessId id) { (void)id; pump(); }
   // True when user input waits (the idle stepping looks before each batch of steps).
   virtual bool input_pending() = 0;
+  // False when waiting cannot bring input any more: nobody at the screen (the headless
+  // backend whose script holds nothing a pump would take). A step waiting for a modeless
+  // dialog's button then closes the dialog as Esc would instead of waiting for ever.
+  virtual bool input_possible() { return true; }
+  // The same for the input of one modeless window (what pump_window would take).
+  virtual bool input_possible(ModelessId id) { (void)id; return input_possible(); }
   // Saves a picture of the main window (Qt only); false where there is none.
   virtual bool screenshot(const std::string& path) { (void)path; return false; }
 };

@@ -193,6 +193,12 @@ void entry_undelete_command(int) {
     show_error(m);
     return;
   }
+  // Directory places and sectors kept across dialogs: the disk stays in its drive.
+  if (int h = medium_hold(letter - 'A', io.hold)) {
+    show_error(h);
+    return;
+  }
+  HeldMedium held(io.hold);
   const std::string dir = p.path;
   if (dir != "\\") {
     std::string full = std::string(1, letter) + ":" + dir;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "disk/disk_volume.h"
+#include "platform/dos/fat/boot_sector.h"
 #include "services/fs.h"
 
 namespace kv::recovery {
@@ -10,9 +11,6 @@ namespace kv::recovery {
 namespace {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool in_first_fat(const Geometry& g, uint32_t s) {
   return s >= g.reserved_sectors && s < uint32_t(g.reserved_sectors) + g.sectors_per_fat;
@@ -75,37 +73,37 @@ void mark(JournalIo& io, Table t, int slot) {
 
 }  // namespace
 
-int geometry_from_boot(const uint8_t* boot, char letter, Geometry& g) {
-  uint16_t bps = le16(boot + 11);
-  uint16_t root = le16(boot + 17);
-  uint8_t spc = boot[13];
-  if (bps != 512) return 3586;
-  if (root == 0 || root % 16 != 0) return 3587;
-  if (spc == 0 || (spc & (spc - 1)) != 0) return 3588;
-  if (boot[16] == 0) return 3589;
+int geometry_from_boot(const uint8_t* sector, char letter, Geometry& g) {
+  dos::BootSector b;
+  dos::decode_boot_sector(sector, b);
+  switch (dos::check_boot_sector(b, dos::kBootCheckLayout)) {
+    case dos::BootFault::None: break;
+    case dos::BootFault::SectorSize: return 3586;
+    case dos::BootFault::RootEntries: return 3587;
+    case dos::BootFault::ClusterSize: return 3588;
+    default: return 3589;
+  }
   g = Geometry{};
   g.letter = letter;
-  g.bytes_per_sector = bps;
-  g.entries_per_sector = bps / 32;
-  g.reserved_sectors = le16(boot + 14);
-  g.root_entries = root;
-  g.sectors_per_cluster = spc;
-  g.sectors_per_fat = le16(boot + 22);
-  g.total_sectors = le16(boot + 19);
-  if (g.total_sectors == 0) g.total_sectors = le32(boot + 32);
-  g.fat_count = boot[16];
-  g.bytes_per_cluster = uint32_t(bps) * spc;
-  g.first_data_sector = g.root_sector() + uint32_t(root) * 32 / bps;
-  uint32_t clusters = g.total_sectors > g.first_data_sector
-                          ? (g.total_sectors - g.first_data_sector) / spc : 0;
-  g.fat16 = clusters > 4085;
+  g.bytes_per_sector = b.bytes_per_sector;
+  g.entries_per_sector = b.entries_per_sector;
+  g.reserved_sectors = b.reserved_sectors;
+  g.root_entries = b.root_entries;
+  g.sectors_per_cluster = b.sectors_per_cluster;
+  g.sectors_per_fat = b.sectors_per_fat;
+  g.total_sectors = b.total_sectors;
+  g.fat_count = b.fat_count;
+  g.bytes_per_cluster = b.bytes_per_cluster;
+  g.first_data_sector = b.first_data_sector;
+  g.fat16 = b.fat16;
   // Never more clusters than the FAT has entries for, nor than a 16-bit number holds: every
   // entry looked up stays inside the table.
+  uint32_t clusters = b.cluster_count;
   uint32_t entries = g.fat16 ? uint32_t(g.sectors_per_fat) * 256 : uint32_t(g.sectors_per_fat) * 1024 / 3;
   if (clusters + 2 > entries) clusters = entries >= 2 ? entries - 2 : 0;
   if (clusters > 0xFFEE) clusters = 0xFFEE;
   g.cluster_count = static_cast<uint16_t>(clusters);
-  g.slots = 5120 / bps;
+  g.slots = 5120 / g.bytes_per_sector;
   return 0;
 }
 
@@ -158,35 +156,30 @@ void journal_paths(JournalIo& io, char letter) {
   io.temp = std::string(1, letter) + ":\\UNDELETE.$$$";
 }
 
-int disk_load(JournalIo& io, uint32_t s, int& slot) {
-  bool hit;
-  int i = pick_slot(io, io.disk, s, hit);
-  if (!hit) {
-    if (io.disk.sector[i] != 0xFFFFFFFFu && io.disk.dirty[i])
-      if (int r = disk_write_back(io, i)) return r;
-    io.disk.sector[i] = s;
-    io.disk.dirty[i] = 0;
-    io.disk.stamp[i] = io.counter++;
-    if (s >= io.geo.total_sectors || raw_read_sector(io.geo.letter - 'A', s, io.disk.data[i])) {
-      io.disk.sector[i] = 0xFFFFFFFFu;
-      return 2079;
-    }
-  }
-  slot = i;
-  return 0;
+namespace {
+
+// The drive's sectors and the areas' blocks: where a slot is read from and written back to.
+int disk_read(JournalIo& io, uint32_t s, uint8_t* data) {
+  return s >= io.geo.total_sectors || raw_read_sector(io.geo.letter - 'A', s, data) ? 2079 : 0;
+}
+int area_read(JournalIo& io, uint32_t block, uint8_t* data) {
+  return file_read_at(io.kvu, area_block_offset(block), data, kSector);
 }
 
-int area_load(JournalIo& io, uint32_t block, int& slot) {
+// Load-order replacement: a hit changes nothing, else the first empty slot, else the one
+// with the smallest stamp, written back first when dirty.
+int cache_load(JournalIo& io, SectorCache& c, uint32_t key, int& slot,
+               int (*read)(JournalIo&, uint32_t, uint8_t*), int (*write_back)(JournalIo&, int)) {
   bool hit;
-  int i = pick_slot(io, io.areas, block, hit);
+  int i = pick_slot(io, c, key, hit);
   if (!hit) {
-    if (io.areas.sector[i] != 0xFFFFFFFFu && io.areas.dirty[i])
-      if (int r = area_write_back(io, i)) return r;
-    io.areas.sector[i] = block;
-    io.areas.dirty[i] = 0;
-    io.areas.stamp[i] = io.counter++;
-    if (int r = file_read_at(io.kvu, area_block_offset(block), io.areas.data[i], kSector)) {
-      io.areas.sector[i] = 0xFFFFFFFFu;
+    if (c.sector[i] != 0xFFFFFFFFu && c.dirty[i])
+      if (int r = write_back(io, i)) return r;
+    c.sector[i] = key;
+    c.dirty[i] = 0;
+    c.stamp[i] = io.counter++;
+    if (int r = read(io, key, c.data[i])) {
+      c.sector[i] = 0xFFFFFFFFu;
       return r;
     }
   }
@@ -194,27 +187,27 @@ int area_load(JournalIo& io, uint32_t block, int& slot) {
   return 0;
 }
 
-int disk_flush(JournalIo& io) {
+int cache_flush(JournalIo& io, SectorCache& c, int (*write_back)(JournalIo&, int)) {
   for (int i = 0; i < kCacheSlots; ++i) {
-    if (io.disk.sector[i] != 0xFFFFFFFFu && io.disk.dirty[i]) {
-      if (int r = disk_write_back(io, i)) return r;
-      io.disk.dirty[i] = 0;
+    if (c.sector[i] != 0xFFFFFFFFu && c.dirty[i]) {
+      if (int r = write_back(io, i)) return r;
+      c.dirty[i] = 0;
     }
-    io.disk.sector[i] = 0xFFFFFFFFu;
+    c.sector[i] = 0xFFFFFFFFu;
   }
   return 0;
 }
 
-int area_flush(JournalIo& io) {
-  for (int i = 0; i < kCacheSlots; ++i) {
-    if (io.areas.sector[i] != 0xFFFFFFFFu && io.areas.dirty[i]) {
-      if (int r = area_write_back(io, i)) return r;
-      io.areas.dirty[i] = 0;
-    }
-    io.areas.sector[i] = 0xFFFFFFFFu;
-  }
-  return 0;
+}  // namespace
+
+int disk_load(JournalIo& io, uint32_t s, int& slot) {
+  return cache_load(io, io.disk, s, slot, disk_read, disk_write_back);
 }
+int area_load(JournalIo& io, uint32_t b, int& slot) {
+  return cache_load(io, io.areas, b, slot, area_read, area_write_back);
+}
+int disk_flush(JournalIo& io) { return cache_flush(io, io.disk, disk_write_back); }
+int area_flush(JournalIo& io) { return cache_flush(io, io.areas, area_write_back); }
 
 void disk_discard(JournalIo& io) { cache_empty(io.disk); }
 

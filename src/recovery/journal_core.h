@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "disk/medium_hold.h"
 #include "recovery/journal_format.h"
 
 namespace kv::recovery {
@@ -61,6 +62,16 @@ struct JournalIo {
   SectorCache disk;
   SectorCache areas;
   uint32_t counter = 0;  // the stamps of both caches
+  MediumHold hold;       // the disk the caches and the directory places came from
+};
+
+// Holds the journal drive's medium for as long as the scope lasts.
+struct HeldMedium {
+  MediumHold& hold;
+  explicit HeldMedium(MediumHold& h) : hold(h) {}
+  ~HeldMedium() { medium_release(hold); }
+  HeldMedium(const HeldMedium&) = delete;
+  HeldMedium& operator=(const HeldMedium&) = delete;
 };
 
 void cache_empty(SectorCache& c);

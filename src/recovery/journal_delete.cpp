@@ -16,9 +16,18 @@ int fail(int m) {
   return 1;
 }
 
+void close_run();
+
+// A preparation that fails leaves nothing held or made.
+int fail_prepare(int m) {
+  close_run();
+  return fail(m);
+}
+
 void close_run() {
   DeleteJournal& j = delete_journal();
   if (!j.work_file.empty()) fs_delete(j.work_file.c_str());
+  medium_release(j.io.hold);
   j.work_file.clear();
   j.dirs.clear();
   j.depths.clear();
@@ -29,7 +38,9 @@ int prepare(char drive) {
   DeleteJournal& j = delete_journal();
   close_run();
   j.io = JournalIo{};
-  if (int m = read_geometry(drive, j.io.geo)) return fail(m);
+  if (int m = read_geometry(drive, j.io.geo)) return fail_prepare(m);
+  // The disk stays in its drive until the run has written its journal.
+  if (int m = medium_hold(j.io.geo.letter - 'A', j.io.hold)) return fail_prepare(m);
   journal_paths(j.io, drive);
   j.dirs.reserve(kMaxDirs);
   uint8_t attr;
@@ -39,15 +50,15 @@ int prepare(char drive) {
     JournalIo old = j.io;
     old.kvu = j.io.temp;
     if (fs_get_attributes(j.io.temp.c_str(), &attr) == 0 && check_journal(old) == 0) {
-      if (fs_rename(j.io.temp.c_str(), j.io.kvu.c_str()) != 0) return fail(3605);
+      if (fs_rename(j.io.temp.c_str(), j.io.kvu.c_str()) != 0) return fail_prepare(3605);
     } else if (int m = create_journal(j.io)) {
-      return fail(m);
+      return fail_prepare(m);
     }
   }
-  if (int m = check_journal(j.io)) return fail(m);
-  if (int m = clean_journal(j.io)) return fail(m);
+  if (int m = check_journal(j.io)) return fail_prepare(m);
+  if (int m = clean_journal(j.io)) return fail_prepare(m);
   char name[300];
-  if (make_temp_name(name) != 0) return fail(3605);
+  if (make_temp_name(name) != 0) return fail_prepare(3605);
   j.work_file = name;
   cache_empty(j.io.disk);
   cache_empty(j.io.areas);
@@ -153,6 +164,7 @@ void mark_rest(size_t from) {
 int complete(const DirEntry* single) {
   DeleteJournal& j = delete_journal();
   if (!j.open) return 1;
+  if (int m = medium_check(j.io.hold)) return fail(m);
   if (int m = rebuild_journal(j, single)) return fail(m);
   return 0;
 }

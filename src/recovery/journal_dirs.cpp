@@ -62,8 +62,10 @@ int dir_slots(JournalIo& io, const DirLoc& d, std::vector<SlotPos>& out, uint16_
     return 0;
   }
   uint32_t c = d.cluster;
-  for (uint32_t n = 0;; ++n) {
-    if (!g.cluster_ok(c) || n >= g.cluster_count) return 3612;
+  std::vector<bool> seen(size_t(g.cluster_count) + 2, false);
+  for (;;) {
+    if (!g.cluster_ok(c) || seen[c]) return 3612;  // leaves the volume, or loops
+    seen[c] = true;
     for (uint32_t s = 0; s < g.sectors_per_cluster; ++s)
       for (int i = 0; i < g.entries_per_sector; ++i) out.push_back({g.cluster_sector(c) + s, i});
     if (last_cluster) *last_cluster = static_cast<uint16_t>(c);

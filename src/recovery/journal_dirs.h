@@ -31,7 +31,7 @@ DosSlot dos_form(const DirEntry& e);
 DirEntry entry_from_slot(const DosSlot& s);
 
 // Every slot position of the directory in order; `last_cluster` gets the last cluster of a
-// subdirectory's chain. 3612 for a chain that leaves the volume or runs longer than it.
+// subdirectory's chain. 3612 for a chain that leaves the volume or comes back on itself.
 int dir_slots(JournalIo& io, const DirLoc& d, std::vector<SlotPos>& out, uint16_t* last_cluster = nullptr);
 // The 32 bytes at a slot (copied out / written into the cache, marked dirty).
 int slot_read(JournalIo& io, const SlotPos& p, DosSlot& out);

@@ -118,6 +118,12 @@ void journal_undelete_command(int) {
   ui::Backend* b = ui::backend();
   int m = read_geometry(letter, io.geo);
   if (m < 0) return;  // shown already
+  // Directory places and sectors kept across dialogs: the disk stays in its drive.
+  if (int h = medium_hold(letter - 'A', io.hold)) {
+    show_error(h);
+    return;
+  }
+  HeldMedium held(io.hold);
   journal_paths(io, letter);
   cache_empty(io.disk);
   cache_empty(io.areas);

@@ -7,6 +7,7 @@
 
 #include "fileops/copy_support.h"
 #include "fileops/driver.h"
+#include "fileops/step_codes.h"
 #include "fileops/walk.h"
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
@@ -22,7 +23,7 @@ namespace kv {
 
 namespace {
 
-enum : uint16_t { kStepStart = 1061, kStepBlock = 1062, kStepEnd = 1063 };
+constexpr uint16_t kStepStart = kStepRepairFirst, kStepBlock = kStepRepairNext, kStepEnd = kStepRepairEnd;
 enum : int {
   kFileLine = 379,
   kTargetName = 377,
@@ -41,6 +42,7 @@ struct PartialRun {
   uint32_t size = 0, position = 0, unreadable = 0;
   bool protocol_failed = false;
   std::string name;  // "NAME.EXT" of the damaged file
+  std::string path;  // its full path
   uint8_t block[kBlock];
 };
 PartialRun& run() {
@@ -94,6 +96,7 @@ void close_files() {
 void line(const std::string& ansi) { report_replace_line(0, 0, ansi); }
 
 void start_step() {
+  report_set_source(run().path);
   report_set_item(run().name);
   report_add_line(0, 0, "");
   schedule_step(kStepBlock);
@@ -142,8 +145,8 @@ void block_step() {
 void end_step() {
   PartialRun& r = run();
   const std::string t = unreadable_share_text(r.unreadable, r.size);
-  if (!r.protocol_failed && fs_write(r.protocol, t.data(), static_cast<unsigned>(t.size())) != static_cast<long>(t.size()))
-    show_error(2023);
+  const long n = static_cast<long>(t.size());
+  if (!r.protocol_failed && fs_write(r.protocol, t.data(), static_cast<unsigned>(n)) != n) show_error(2023);
   line(t);
   close_files();
   end_finished();
@@ -243,6 +246,7 @@ void partial_recovery_command(int) {
   const std::string protocol = path_with(pane_dir_text(pp), dotted(proc.proto_name, proc.proto_ext));
   r = PartialRun{};
   r.name = dotted(e.name, e.ext);
+  r.path = full;
   r.size = e.size;
   if ((r.source = fs_open_read(full.c_str())) < 0) {
     show_error(2017);

@@ -1,12 +1,13 @@
 // The recovery commands (journal undelete 9179, DOS undelete 9180, partial recovery 9056)
-// and the journal delete keeps. The shell's command table names a command's handler once
-// it does its work; until then its row has none and its menu item is grey.
+// and the journal delete keeps; the shell's command table names the handlers.
 #pragma once
 
 namespace kv {
 
 // Connects the journal to delete (call once at start-up).
 void recovery_init();
+// At shutdown: the work file of a delete run still open is closed and deleted.
+void recovery_shutdown();
 
 void journal_undelete_command(int id);
 void entry_undelete_command(int id);

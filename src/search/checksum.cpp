@@ -46,6 +46,26 @@ uint16_t crc16_update(uint16_t crc, const uint8_t* p, size_t n) {
   return crc;
 }
 
+namespace {
+
+// The CRCs of four whole pieces side by side, each from 0: the four chains of lookups are
+// independent, so the processor overlaps them.
+void crc16_four(const uint8_t* p, uint16_t out[4]) {
+  const Tables& t = tables();
+  uint32_t c[4] = {0, 0, 0, 0};
+  for (size_t at = 0; at < kChecksumPiece; at += 16) {
+    for (size_t k = 0; k < 4; ++k) {
+      const uint8_t* b = p + k * kChecksumPiece + at;
+      uint32_t x = t[15][b[0] ^ (c[k] >> 8)] ^ t[14][b[1] ^ (c[k] & 0xFF)];
+      for (size_t i = 2; i < 16; ++i) x ^= t[15 - i][b[i]];
+      c[k] = x;
+    }
+  }
+  for (size_t k = 0; k < 4; ++k) out[k] = static_cast<uint16_t>(c[k]);
+}
+
+}  // namespace
+
 uint16_t shift_update(uint16_t q, const uint8_t* p, size_t n) {
   // Each byte moves one bit up per later byte: only the last fifteen bytes (and q only
   // when fewer follow) are left in the 16 bits.
@@ -64,6 +84,15 @@ uint32_t checksum_piece(const uint8_t* p, size_t n) {
 
 void FileChecksum::add(const uint8_t* p, size_t n) {
   while (n > 0) {
+    if (in_piece_ == 0 && n >= 4 * kChecksumPiece) {
+      uint16_t crc[4];
+      crc16_four(p, crc);
+      for (size_t k = 0; k < 4; ++k)
+        done_ ^= uint32_t(shift_update(0, p + k * kChecksumPiece, kChecksumPiece)) << 16 | crc[k];
+      p += 4 * kChecksumPiece;
+      n -= 4 * kChecksumPiece;
+      continue;
+    }
     const size_t take = std::min(n, kChecksumPiece - in_piece_);
     crc_ = crc16_update(crc_, p, take);
     q_ = shift_update(q_, p, take);

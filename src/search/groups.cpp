@@ -92,6 +92,7 @@ void register_group_filter() {
   GroupFilter f;
   f.matches = [](const char*, const char* ext, int index) { return group_matches(ext, index); };
   f.name_text = [](int index) { return group_name_text(index); };
+  f.description_line = [](int index) { return group_description_line(index); };
   f.count = kGroupCount;
   set_group_filter(f);
 }

@@ -1,5 +1,6 @@
 #include "services/fs.h"
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -89,6 +90,13 @@ int fs_seek(int handle, uint32_t offset) {
   if (!m) return -1;
   uint64_t pos = 0;
   return note(m->seek(handle, offset, Whence::Set, pos)) ? -1 : 0;
+}
+
+int fs_seek64(int handle, uint64_t offset) {
+  Machine* m = machine();
+  if (!m || offset > uint64_t(INT64_MAX)) return -1;
+  uint64_t pos = 0;
+  return note(m->seek(handle, static_cast<int64_t>(offset), Whence::Set, pos)) ? -1 : 0;
 }
 
 long fs_read(int handle, void* buf, unsigned n) {

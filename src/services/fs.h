@@ -71,6 +71,8 @@ int fs_create_new(const char* path);
 // The same with the DOS attributes the new file starts with (a handle, or -1).
 int fs_create_new_with(const char* path, uint8_t attr);
 int fs_seek(int handle, uint32_t offset);
+// The same for offsets past 4 GiB (host files are handled whole).
+int fs_seek64(int handle, uint64_t offset);
 long fs_read(int handle, void* buf, unsigned n);
 long fs_write(int handle, const void* buf, unsigned n);
 long long fs_read_huge(int handle, void* buf, uint64_t n);

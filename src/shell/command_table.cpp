@@ -15,6 +15,11 @@
 #include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "packer/pack_command.h"
+#include "recovery/recovery_commands.h"
+#include "search/checksum_command.h"
+#include "search/group_editor.h"
+#include "search/locate_commands.h"
+#include "search/search_commands.h"
 #include "shell/dispatcher_shell.h"
 #include "shell/main_view_commands.h"
 #include "shell/user_level.h"
@@ -47,7 +52,7 @@ const CommandRow kCommands[] = {
     {9022, "sort_switch", kMain, false, 10, "Ext", 9022, cmd_pane_paths},  // toolbox only
     {9023, "char_table", kMain, false, -1, nullptr, 9023, nullptr},  // Table ASCII/ANSI
     {9024, "char_table_32", kMain, false, -1, nullptr, 9024, nullptr},  // Table ASCII/ANSI > 32
-    {9025, "checksums", kMain, false, -1, nullptr, 9025, nullptr},  // Checksum...
+    {9025, "checksums", kMain, false, -1, nullptr, 9025, checksum_command},  // Checksum...
     {9026, "close_panes", kMain, false, -1, nullptr, 9026, cmd_pane_paths},  // Fermer
     {9027, "work_cancel", kWork, false, -1, nullptr, 0, work_command},  // Annuler
     {9028, "view_font_fixed", kWork, false, -1, nullptr, 0, work_command},  // ANSI Non Proportionnel
@@ -78,7 +83,7 @@ const CommandRow kCommands[] = {
     {9053, "confirm_options", kMain, false, -1, nullptr, 9053, shell_options_dialog},  // Confirmation...
     {9054, "to_target", kMain, false, 5, "C>", 9054, cmd_pane_paths},  // Vers cible
     {9055, "to_source", kMain, false, 3, "<S", 9055, cmd_pane_paths},  // Vers source
-    {9056, "partial_recovery", kMain, true, -1, nullptr, 9056, nullptr},  // Partielle...
+    {9056, "partial_recovery", kMain, true, -1, nullptr, 9056, partial_recovery_command},  // Partielle...
     {9058, "floppy_verify", kMain, true, 39, "DVér", 9058, nullptr},  // Vérifier
     {9059, "purge", kMain, false, -1, nullptr, 9059, nullptr},  // Purger
     {9060, "floppy_compare", kMain, true, -1, nullptr, 9060, nullptr},  // Comparer
@@ -112,7 +117,7 @@ const CommandRow kCommands[] = {
     {9088, "list_archive", kMain, true, 50, "KVC", 9088, packer::list_menu_command},  // Informations
     {9089, "unpack", kMain, true, 49, "Dpk", 9089, packer::unpack_menu_command},  // Décompacter
     {9090, "toggle_entry", kMain, false, -1, nullptr, 0, cmd_keys},  // key Space
-    {9091, "locate_duplicates", kMain, false, -1, nullptr, 9091, nullptr},  // Localiser les doublons
+    {9091, "locate_duplicates", kMain, false, -1, nullptr, 9091, find_duplicates},  // Localiser les doublons
     {9092, "swap_panes", kMain, false, 4, "<>", 9092, cmd_pane_paths},  // Permuter
     {9093, "quit", kMain, false, 0, "Fin", 9093, shell_quit},  // Quitter
     {9094, "standard_lock", kMain, false, -1, nullptr, 9094, shell_lock},  // Verrouillage standard...
@@ -120,10 +125,10 @@ const CommandRow kCommands[] = {
     {9096, "edit", kMain, true, 24, "Edit", 9096, nullptr},  // Editer
     {9098, "new_file", kMain, true, 26, "Nouv", 9098, nullptr},  // Nouveau fichier
     {9099, "print", kMain, true, 22, "Imp", 9099, nullptr},  // Imprimer
-    {9100, "replace_text", kMain, true, -1, nullptr, 9100, nullptr},  // Remplacer texte
-    {9101, "search_text", kMain, true, -1, nullptr, 9101, nullptr},  // Chercher texte
+    {9100, "replace_text", kMain, true, -1, nullptr, 9100, replace_menu_command},  // Remplacer texte
+    {9101, "search_text", kMain, true, -1, nullptr, 9101, search_menu_command},  // Chercher texte
     {9102, "view", kMain, true, 21, "Aff", 9102, nullptr},  // Afficher
-    {9103, "search_zones", kMain, true, -1, nullptr, 9103, nullptr},  // Chercher zone texte
+    {9103, "search_zones", kMain, true, -1, nullptr, 9103, text_zone_menu_command},  // Chercher zone texte
     {9104, "analyse", kMain, true, 23, "Ana", 9104, nullptr},  // Analyser
     {9105, "font_info", kMain, false, -1, nullptr, 9105, nullptr},  // Police...
     {9106, "display_filter", kMain, true, 9, "Filt", 9106, cmd_display},  // Afficher
@@ -134,9 +139,9 @@ const CommandRow kCommands[] = {
     {9111, "help_mouse", kMain, false, -1, nullptr, 9111, nullptr},  // Boutons de souris
     {9112, "ini_manager", kMain, false, -1, nullptr, 9112, nullptr},  // Gestionnaire INI...
     {9113, "level_intermediate", kMain, false, -1, nullptr, 9113, cmd_user_level},  // Intermédiaire
-    {9114, "groups", kMain, false, -1, nullptr, 9114, nullptr},  // Grouper
+    {9114, "groups", kMain, false, -1, nullptr, 9114, edit_groups},  // Grouper
     {9115, "reload_options", kMain, false, -1, nullptr, 9115, shell_reload_options},  // Charger les anciennes options...
-    {9116, "locate_filter", kMain, true, 30, "Loc", 9116, nullptr},  // Localiser par filtre
+    {9116, "locate_filter", kMain, true, 30, "Loc", 9116, locate_by_filter},  // Localiser par filtre
     {9117, "new_dir", kMain, true, 31, "Rép", 9117, new_directory_command},  // Créer un répertoire
     {9118, "level_beginner", kMain, false, -1, nullptr, 9118, cmd_user_level},  // Débutant
     {9119, "mouse_buttons", kMain, false, -1, nullptr, 9119, shell_options_dialog},  // Boutons de souris...
@@ -149,9 +154,9 @@ const CommandRow kCommands[] = {
     {9128, "toggle_reduced_window", kMain, false, -1, nullptr, 9128, shell_toggle_option},  // Fenêtre réduite
     {9131, "standard_password", kMain, false, -1, nullptr, 9131, shell_options_dialog},  // Mot de passe standard...
     {9132, "select_pattern", kMain, true, 11, "Sél", 9132, cmd_selection},  // Dialogue...
-    {9133, "catalogue", kMain, true, 45, "Cat", 9133, nullptr},  // Catalogue
-    {9134, "dir_tree", kMain, true, 46, "Arb", 9134, nullptr},  // Arbre des répertoires
-    {9135, "file_tree", kMain, true, 47, "ArbF", 9135, nullptr},  // Arbre des fichiers
+    {9133, "catalogue", kMain, true, 45, "Cat", 9133, show_catalogue},  // Catalogue
+    {9134, "dir_tree", kMain, true, 46, "Arb", 9134, show_directory_tree},  // Arbre des répertoires
+    {9135, "file_tree", kMain, true, 47, "ArbF", 9135, show_file_tree},  // Arbre des fichiers
     {9136, "printer_setup", kMain, false, -1, nullptr, 9136, nullptr},  // Configurer l'imprimante...
     {9137, "level_expert", kMain, false, -1, nullptr, 9137, cmd_user_level},  // Expert
     {9138, "source_disk_changed", kMain, true, -1, nullptr, 9138, cmd_pane_paths},  // Changement de disque
@@ -180,7 +185,7 @@ const CommandRow kCommands[] = {
     {9165, "run_paintbrush", kMain, false, -1, nullptr, 9165, nullptr},  // Paintbrush
     {9166, "launch", kMain, false, -1, nullptr, 9166, nullptr},  // Lancer...
     {9167, "keyboard_lock", kMain, false, -1, nullptr, 9167, shell_lock},  // Verrouillage...
-    {9170, "locate_group", kMain, false, -1, nullptr, 9170, nullptr},  // Localiser par groupe
+    {9170, "locate_group", kMain, false, -1, nullptr, 9170, locate_by_group},  // Localiser par groupe
     {9171, "window_size1", kMain, false, 1, "1", 9171, cmd_window_size},  // Taille de fenêtre 1
     {9172, "window_size2", kMain, false, 2, "2", 9172, cmd_window_size},  // Taille de fenêtre 2
     {9173, "start_path", kMain, false, -1, nullptr, 9173, shell_options_dialog},  // Répertoire de départ...
@@ -188,8 +193,8 @@ const CommandRow kCommands[] = {
     {9175, "system_info", kMain, false, -1, nullptr, 9175, nullptr},  // Système...
     {9176, "edit_system_ini", kMain, false, -1, nullptr, 9176, nullptr},  // SYSTEM.INI...
     {9177, "tab_width", kMain, false, -1, nullptr, 9177, shell_options_dialog},  // Tabulation...
-    {9179, "undelete_journal", kMain, true, -1, nullptr, 9179, nullptr},  // Kestrelvane...
-    {9180, "undelete_dos", kMain, true, -1, nullptr, 9180, nullptr},  // DOS...
+    {9179, "undelete_journal", kMain, true, -1, nullptr, 9179, journal_undelete_command},  // Kestrelvane...
+    {9180, "undelete_dos", kMain, true, -1, nullptr, 9180, entry_undelete_command},  // DOS...
     {9181, "select_none", kMain, true, 8, "Aucun", 9181, cmd_selection},  // Annuler
     {9182, "edit_program_menu", kMain, false, -1, nullptr, 9182, nullptr},  // Modifier le menu...
     {9183, "edit_win_ini", kMain, false, -1, nullptr, 9183, nullptr},  // WIN.INI...
@@ -217,6 +222,8 @@ const CommandRow kCommands[] = {
     {9206, "cursor_page_down", kMain, false, -1, nullptr, 0, cmd_cursor},  // key PageDown
     {9207, "cursor_page_up", kMain, false, -1, nullptr, 0, cmd_cursor},  // key PageUp
     {9208, "other_pane", kMain, false, -1, nullptr, 0, cmd_keys},  // key Tab
+    // Beyond the numbers of the original menus.
+    {9260, "checksum_sha256_list", kWork, false, -1, nullptr, 0, sha256_list_command},  // Enregistrer la liste SHA-256...
 };
 
 std::span<const CommandRow>& in_force() {

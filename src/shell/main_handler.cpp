@@ -5,6 +5,7 @@
 
 #include "fileops/fileops_commands.h"
 #include "fileops/step_engine.h"
+#include "fileops/work_input.h"
 #include "fileops/work_window.h"
 #include "platform/codepage.h"
 #include "services/dialogs.h"
@@ -58,16 +59,21 @@ void dispatch_command(int id, bool single_entry) {
 void register_show(const char* what, ShowFn fn) { shows()[what] = fn; }
 
 bool MainHandler::on_key(int vk, int mods) {
-  // The accelerator table of the view shown turns the key into a command.
+  // The accelerator table of the view shown turns the key into a command; a key it does
+  // not name goes to the work window's procedure.
   const char* table = accelerator_table_for(g_app.work_kind, work_menu_editing());
   int cmd = table ? accelerator_command(table, vk, mods) : 0;
-  if (cmd) on_command(cmd);
-  return cmd != 0;
+  if (cmd) {
+    on_command(cmd);
+    return true;
+  }
+  return g_app.work_kind != 0 && work_window_key(vk, mods);
 }
 
 void MainHandler::on_char(unsigned char c) {
-  // Main view: type-ahead in the pane under the mouse.
-  if (g_app.work_kind == 0 && c > ' ') type_ahead(c);
+  // Main view: type-ahead in the pane under the mouse; a work window: its procedure.
+  if (g_app.work_kind != 0) work_window_char(c);
+  else if (c > ' ') type_ahead(c);
 }
 
 void MainHandler::on_command(int id) {
@@ -106,7 +112,7 @@ void MainHandler::on_size(int, int) {
 }
 
 void MainHandler::on_mouse(ui::MouseKind kind, int x, int y, int buttons, int mods) {
-  if (g_app.work_kind != 0) work_window_mouse(static_cast<int>(kind), x, y, buttons);
+  if (g_app.work_kind != 0) work_window_mouse(static_cast<int>(kind), x, y, buttons, mods);
   else main_view_mouse(kind, x, y, buttons, mods);
 }
 

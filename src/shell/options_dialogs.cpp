@@ -73,41 +73,27 @@ void NormTabProc::show_value(ui::DialogHost& host, int value) {
   host.set_text(kIdTabText, buf);
 }
 
-void NormTabProc::init(ui::DialogHost& host) {
-  host.set_text(kIdTabValue, std::to_string(o_.tab_width));
-  show_value(host, o_.tab_width);
-}
-
 namespace {
-// The typed width, or -1 when it is not a number from 2 to 30.
-int tab_value(const std::string& s) {
-  if (s.empty() || s.size() > 2) return -1;
-  for (char c : s)
-    if (c < '0' || c > '9') return -1;
-  int v = std::atoi(s.c_str());
-  return (v >= 2 && v <= 30) ? v : -1;
-}
+constexpr int kTabMin = 2, kTabMax = 30;
 }  // namespace
 
-void NormTabProc::command(ui::DialogHost& host, int id, int notify) {
-  if (id == kIdTabValue && notify == ui::kNotifyChanged) {
-    int v = tab_value(host.get_text(kIdTabValue));
-    if (v > 0) show_value(host, v);
-    return;
-  }
-  OptionsDialog::command(host, id, notify);
+void NormTabProc::init(ui::DialogHost& host) {
+  host.scroll_set_range(kIdTabValue, kTabMin, kTabMax);
+  // A width out of range in the options file starts the bar at its nearer end.
+  host.scroll_set_pos(kIdTabValue, o_.tab_width);
+  show_value(host, host.scroll_pos(kIdTabValue));
+}
+
+void NormTabProc::scroll(ui::DialogHost& host, int id, ui::ScrollAction action, int thumb) {
+  if (id != kIdTabValue) return;
+  // Arrows by one, page steps to the previous or next multiple of 10.
+  int v = ui::scroll_target(action, host.scroll_pos(id), thumb, kTabMin, kTabMax, 10, true);
+  host.scroll_set_pos(id, v);
+  show_value(host, v);
 }
 
 bool NormTabProc::store(ui::DialogHost& host) {
-  int v = tab_value(host.get_text(kIdTabValue));
-  if (v < 0) {
-    host.beep();
-    host.set_text(kIdTabValue, std::to_string(o_.tab_width));
-    show_value(host, o_.tab_width);
-    host.focus(kIdTabValue);
-    return false;
-  }
-  o_.tab_width = uint16_t(v);
+  o_.tab_width = uint16_t(host.scroll_pos(kIdTabValue));
   return true;
 }
 

@@ -75,7 +75,7 @@ class NormTabProc : public OptionsDialog {  // NORMTAB
  public:
   using OptionsDialog::OptionsDialog;
   void init(ui::DialogHost& host) override;
-  void command(ui::DialogHost& host, int id, int notify) override;
+  void scroll(ui::DialogHost& host, int id, ui::ScrollAction action, int thumb) override;
  protected:
   bool store(ui::DialogHost& host) override;
  private:

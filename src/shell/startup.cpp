@@ -69,8 +69,6 @@ int load_machine(const StartRequest& request, std::vector<char>& letters) {
   for (const std::string& path : request.media) {
     char letter = 0;
     if (dos::mount_start_medium(*g_machine, path, letter, why) != 0) {
-      // The drive layer's reasons may begin with the path already.
-      if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
       std::fprintf(stderr, "kestrelvane: cannot mount '%s': %s\n", path.c_str(), why.c_str());
       dos::Machine::set_current(nullptr);
       g_machine.reset();

@@ -11,6 +11,7 @@
 #include "platform/dos/fat_drives.h"
 #include "recovery/recovery_commands.h"
 #include "search/groups.h"
+#include "search/search_commands.h"
 #include "services/dialogs.h"
 #include "services/file_select_dialog.h"
 #include "services/fs.h"
@@ -55,6 +56,7 @@ void wire_program() {
   files.recovery = [] { return g_options.recovery != 0; };
   set_file_command_settings(files);
   packer::wire_packer_commands({g_app.tables, dispatch_single_entry});
+  wire_search_commands(dispatch_single_entry);
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;
@@ -74,6 +76,7 @@ void wire_program() {
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
   add_startup_hook({"intl", [] { load_intl_format(); }, nullptr, nullptr, nullptr});
+  add_startup_hook({"recovery", nullptr, nullptr, nullptr, [] { recovery_shutdown(); }});
   main_view_wire();
 }
 

@@ -160,7 +160,8 @@ TEST_F(StartMediaMount, AnImageThatIsNoFatVolumeIsRefusedWithItsReason) {
   std::string why;
   EXPECT_EQ(kv::dos::mount_start_medium(*machine, tmp / "junk.img", letter, why), -1);
   EXPECT_EQ(letter, 'Q');
-  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why.rfind("not usable as a FAT12/FAT16 volume image (", 0), 0u) << why;
+  EXPECT_EQ(why.find(tmp / "junk.img"), std::string::npos) << why;
   EXPECT_EQ(machine->drive_spec('D'), nullptr);
 }
 

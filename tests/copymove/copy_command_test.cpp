@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "copymove/command_fixture.h"
 #include "platform/dos/machine.h"
+#include "panes/listing_options.h"
+#include "search/groups.h"
 #include "shell/options.h"
 
 using namespace kv;
@@ -98,6 +101,44 @@ TEST_F(CopyCommand, TreeIntoAHostDirectory) {
   // both were read again and the Target pane lists the copies.
   EXPECT_GE(pane_find_entry(target_pane(), "A", "TXT"), 0);
   EXPECT_GE(pane_find_entry(target_pane(), "SUB", ""), 0);
+}
+
+TEST_F(CopyCommand, InGroupModeTheFilterLineDescribesTheGroup) {
+  file("WORK/A.TXT", "a");
+  file("WORK/B.DOC", "b");
+  file("WORK/C.EXE", "c");
+  struct Case {
+    uint16_t mode;
+    std::vector<const char*> exts;
+    const char* line;
+  };
+  const Case cases[] = {
+      {kGroupPositive, {"TXT", "DOC"}, "Groupe : *.TXT *.DOC"},
+      {kGroupNegative, {"EXE", "[X]"}, "Groupe : *.* - *.EXE - *."},
+  };
+  const GroupTable saved = g_groups;
+  const ListingOptions saved_options = g_listing_options;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    GroupRecord& g = g_groups.group[1];
+    g = GroupRecord{};
+    g.mode = k.mode;
+    std::strcpy(g.title, "Textes");
+    for (size_t i = 0; i < k.exts.size(); ++i) std::strcpy(g.ext[i], k.exts[i]);
+    g_listing_options.group_mode = true;
+    g_listing_options.group_index = 1;
+    fs::remove_all(c("OUT"));
+    fs::create_directories(c("OUT"));
+    panes('C', "\WORK", 'C', "\OUT");
+    select_all();
+    run_copy("dialog COPYMODE\n press 1\n");
+    std::string d = dump();
+    EXPECT_TRUE(has_line("", k.line)) << d;
+    EXPECT_EQ(d.find("Groupe 2 : Textes"), std::string::npos) << d;  // the name is for lists
+    close_report();
+  }
+  g_groups = saved;
+  g_listing_options = saved_options;
 }
 
 TEST_F(CopyCommand, TreeIntoAnImageCheckedByMtoolsAndFsck) {

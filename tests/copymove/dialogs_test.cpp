@@ -15,7 +15,8 @@ using namespace kv;
 
 namespace {
 
-// A screen on which a person presses DELETE4's buttons while the program waits for them.
+// A screen on which a person presses DELETE4's buttons while the program waits for them
+// (-1: Esc, 0: nothing this turn).
 class Screen : public headless::HeadlessBackend {
  public:
   std::deque<int> presses;
@@ -26,7 +27,7 @@ class Screen : public headless::HeadlessBackend {
       int b = presses.front();
       presses.pop_front();
       if (b == -1) set_cancel();
-      else press_modeless("DELETE4", b);
+      else if (b > 0) press_modeless("DELETE4", b);  // 0: nothing this turn
     }
     HeadlessBackend::pump();
   }

@@ -2,6 +2,7 @@
 // rules that undelete and the journal depend on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -232,6 +233,66 @@ TEST(FatWrite, ALongNameGoesWithItsDeletedEntryAsMtoolsLeavesIt) {
     fattest::mtools("mdir -/ -i '" + a + "' ::", &out);
     EXPECT_EQ(out.find("Long File Name"), std::string::npos) << out;
     EXPECT_NE(out.find("SHORT"), std::string::npos) << out;
+  }
+}
+
+TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
+  // 1.44 MB: FATs at sectors 1-18, root at 19-32, the first free cluster (2) at 33.
+  enum Op { MakeDir, NewFile, Delete, RemoveDir };
+  struct Case {
+    const char* what;
+    Op op;
+    const char* faults;
+    bool listed_after;  // the entry the operation is about
+  } cases[] = {
+      {"mkdir, FATs fail", MakeDir, "sectors 1-18 write\n", false},
+      {"mkdir, root fails", MakeDir, "sectors 19-32 write\n", false},
+      {"mkdir, its cluster fails", MakeDir, "sector 33 write\n", false},
+      {"mkdir, second FAT fails", MakeDir, "sectors 10-18 write\n", false},
+      {"new file, FATs fail", NewFile, "sectors 1-18 write\n", true},  // empty, as created
+      {"delete, root fails", Delete, "sectors 19-32 write\n", true},
+      {"rmdir, root fails", RemoveDir, "sectors 19-32 write\n", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    kvtest::TempDir t;
+    std::string img = t / "v.img";
+    fattest::mformat(img, 1440);
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(img, false, why)) << why;
+      if (k.op == Delete) ASSERT_EQ(0, fattest::put_file(d, "\\OLD.DAT", fattest::pattern(5000, 3)));
+      if (k.op == RemoveDir) ASSERT_EQ(0, d.make_dir("\\OLDDIR"));
+    }
+    kvtest::write_file(img + ".faults", k.faults);
+    {
+      FatDrive d(DriveKind::Image);
+      std::string why;
+      ASSERT_EQ(0, d.open_image(img, false, why)) << why;
+      switch (k.op) {
+        case MakeDir: EXPECT_NE(0, d.make_dir("\\NEWDIR")); break;
+        case NewFile: EXPECT_NE(0, fattest::put_file(d, "\\NEW.DAT", fattest::pattern(20000, 4))); break;
+        case Delete: EXPECT_NE(0, d.remove("\\OLD.DAT")); break;
+        case RemoveDir: EXPECT_NE(0, d.remove_dir("\\OLDDIR")); break;
+      }
+      // The driver goes on from what the image holds.
+      DirItem it;
+      const char* path = k.op == MakeDir ? "\\NEWDIR" : k.op == NewFile ? "\\NEW.DAT"
+                         : k.op == Delete ? "\\OLD.DAT" : "\\OLDDIR";
+      EXPECT_EQ(k.listed_after, d.stat(path, it) == 0);
+      if (k.op == NewFile) EXPECT_EQ(0u, it.size);
+    }
+    std::remove((img + ".faults").c_str());
+    std::string report;
+    EXPECT_TRUE(fattest::fsck_clean(img, &report)) << report;
+    if (k.op == Delete) {
+      FatDrive d(DriveKind::Image);
+      std::string why, data;
+      ASSERT_EQ(0, d.open_image(img, false, why)) << why;
+      ASSERT_EQ(0, fattest::get_file(d, "\\OLD.DAT", data));
+      EXPECT_TRUE(data == fattest::pattern(5000, 3));
+    }
   }
 }
 

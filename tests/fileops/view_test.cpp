@@ -199,6 +199,42 @@ TEST_F(View, SaveAsRefusesAnExistingFileAndWritesANewOneLineByLine) {
                        std::string("B        TXT").append(35, ' ') + "C:\\WORK\\B.TXT\r\n");
 }
 
+TEST_F(View, MenuItemsAreEnabledOneByOneWhenTheListIsComplete) {
+  // The items of the view menu and whether each may be chosen once the list is complete.
+  const struct {
+    int id;
+    bool located;   // in a list of located files (3700)
+    bool file_view;  // in the view of a file (3688)
+  } items[] = {
+      {9049, true, true},  {9027, true, true},   {9050, true, true},  {9052, true, true},
+      {9051, true, true},  {9030, true, true},   {9031, true, true},  {9028, true, true},
+      {9029, true, true},  {9047, true, true},
+      {9048, false, false},  // printing from a view is not built yet
+      {9046, false, false},  // "Fichier suivant": only a file view has it, and it is not built yet
+  };
+  for (int title : {3700, 3688}) {
+    SCOPED_TRACE(title);
+    ASSERT_EQ(kv::open_report_window(title), 0);
+    ASSERT_EQ(kv::view_store_open(), 0);
+    for (const auto& it : items) {
+      const kv::ui::MenuItem* m = screen.menu_item(it.id);
+      ASSERT_NE(m, nullptr) << it.id;
+      EXPECT_TRUE(m->grayed) << "before the list is complete: " << it.id;
+    }
+    kv::add_view_text("une ligne");
+    ASSERT_EQ(kv::view_store_finish(), 0);
+    kv::view_enable_commands(true);
+    for (const auto& it : items)
+      EXPECT_EQ(!screen.menu_item(it.id)->grayed, title == 3700 ? it.located : it.file_view) << it.id;
+    // The accelerator of a command not built does nothing.
+    const size_t dialogs = screen.dialogs_opened().size();
+    command(9048);
+    EXPECT_EQ(screen.dialogs_opened().size(), dialogs);
+    EXPECT_TRUE(kv::work_window_open());
+    kv::close_report_window();
+  }
+}
+
 TEST_F(View, DeleteFromAViewStrikesTheLinesOfTheDeletedFiles) {
   file_view({"A.TXT", "B.TXT", "C.TXT"});
   fotest::fs::permissions(c("WORK/C.TXT"), fotest::fs::perms::owner_read);  // read-only
@@ -237,6 +273,22 @@ TEST_F(View, DeleteWithConfirmationNobodyAnsweringDeletesNothing) {
   command(9031);
   EXPECT_TRUE(fotest::fs::exists(c("WORK/A.TXT")));
   EXPECT_FALSE(flags(1) & kv::kLineStruck);
+  EXPECT_EQ(screen.open_modeless_count(), 0);
+}
+
+TEST_F(View, DeleteWithConfirmationTakesEachAnswerInTurn) {
+  file_view({"A.TXT", "B.TXT", "C.TXT"});
+  command(9050);
+  // "&Suivant" keeps A.TXT, "S&upprimer" deletes B.TXT, "Annuler" stops before C.TXT.
+  script("dialog VDELETE\n  check 623 1\n  press 1\n"
+         "dialog DELETE4\n  press 634\ndialog DELETE4\n  press 633\ndialog DELETE4\n  press 2\n");
+  command(9031);
+  EXPECT_TRUE(fotest::fs::exists(c("WORK/A.TXT")));
+  EXPECT_FALSE(fotest::fs::exists(c("WORK/B.TXT"))) << transcript();
+  EXPECT_TRUE(fotest::fs::exists(c("WORK/C.TXT")));
+  EXPECT_FALSE(flags(1) & kv::kLineStruck);
+  EXPECT_TRUE(flags(2) & kv::kLineStruck);
+  EXPECT_FALSE(flags(3) & kv::kLineStruck);
   EXPECT_EQ(screen.open_modeless_count(), 0);
 }
 

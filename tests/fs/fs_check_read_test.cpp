@@ -119,7 +119,8 @@ TEST_F(CheckRead, ReadKeepingTheAccessTimeLeavesItAlone) {
   ASSERT_EQ(0, kvtest::run("touch -a -d '2 days ago' '" + host_file + "'"));
   std::string past = atime_of(host_file);
   ASSERT_EQ(10000, read_path("C:\\SEEN.TXT", 0));
-  ASSERT_NE(past, atime_of(host_file)) << "the file system keeps no access times at all";
+  if (past == atime_of(host_file))
+    GTEST_SKIP() << "the file system keeps no access times (noatime)";
   ASSERT_EQ(0, kvtest::run("touch -a -d '2 days ago' '" + host_file + "'"));
   past = atime_of(host_file);
   EXPECT_EQ(10000, read_path("C:\\SEEN.TXT", kReadKeepAccessTime));
@@ -140,7 +141,15 @@ TEST_F(CheckRead, KeepingTheAccessTimeFallsBackQuietlyForAFileOfAnotherOwner) {
   ASSERT_EQ(0, chmod(host("MINE.TXT").c_str(), 0644));
   ASSERT_EQ(0, chmod(host("").c_str(), 0755));
   ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
-  if (geteuid() != 0) GTEST_SKIP() << "needs a second user to read another owner's file";
+  if (geteuid() != 0) {
+    // Not root: root's own files are another owner's.
+    bool kept = true;
+    int f = open_host_file("/etc/passwd", O_RDONLY, kReadKeepAccessTime, kept);
+    ASSERT_GE(f, 0);
+    EXPECT_FALSE(kept);
+    close(f);
+    return;
+  }
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -9,33 +9,35 @@ version="$2"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 root="$scratch/root"
+# The prefix of `make install`; scripts/check-deb.sh checks the package's /usr.
+prefix=/usr/local
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 
-DESTDIR="$root" cmake --install "$build" --prefix /usr >"$scratch/install.log" ||
+DESTDIR="$root" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; exit 1; }
 
 app=org.kestrelvane.Kestrelvane
-desktop="$root/usr/share/applications/$app.desktop"
-metainfo="$root/usr/share/metainfo/$app.metainfo.xml"
-for f in usr/bin/kestrelvane "usr/share/applications/$app.desktop" "usr/share/metainfo/$app.metainfo.xml" \
-         usr/share/man/man1/kestrelvane.1.gz usr/share/man/fr/man1/kestrelvane.1.gz \
-         usr/share/icons/hicolor/scalable/apps/kestrelvane.svg \
-         usr/share/doc/kestrelvane/copyright usr/share/doc/kestrelvane/changelog.gz; do
-  [ -f "$root/$f" ] || bad "not installed: /$f"
+desktop="$root$prefix/share/applications/$app.desktop"
+metainfo="$root$prefix/share/metainfo/$app.metainfo.xml"
+for f in bin/kestrelvane "share/applications/$app.desktop" "share/metainfo/$app.metainfo.xml" \
+         share/man/man1/kestrelvane.1.gz share/man/fr/man1/kestrelvane.1.gz \
+         share/icons/hicolor/scalable/apps/kestrelvane.svg \
+         share/doc/kestrelvane/copyright share/doc/kestrelvane/changelog.gz; do
+  [ -f "$root$prefix/$f" ] || bad "not installed: $prefix/$f"
 done
-[ -x "$root/usr/bin/kestrelvane" ] || bad "the program is not executable"
+[ -x "$root$prefix/bin/kestrelvane" ] || bad "the program is not executable"
 
 # Each PNG is of the size its theme folder names.
 for s in 16 32 48 256; do
-  png="$root/usr/share/icons/hicolor/${s}x${s}/apps/kestrelvane.png"
+  png="$root$prefix/share/icons/hicolor/${s}x${s}/apps/kestrelvane.png"
   desc=$(file -b "$png" 2>&1)
   case "$desc" in
     "PNG image data, $s x $s, 8-bit/color RGBA"*) ;;
     *) bad "icon ${s}x${s}: $desc" ;;
   esac
 done
-grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/kestrelvane.svg" || bad "the SVG icon is no SVG"
+grep -q '<svg' "$root$prefix/share/icons/hicolor/scalable/apps/kestrelvane.svg" || bad "the SVG icon is no SVG"
 
 # The validators: any remark of theirs is a failure, hints included.
 out=$(desktop-file-validate "$desktop" 2>&1) || bad "desktop-file-validate failed"
@@ -47,19 +49,19 @@ out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || bad "appstreamcli vali
 grep -q "<release version=\"$version\"" "$metainfo" || bad "the metainfo does not name release $version"
 
 # Both manual pages format without a warning and describe the machine, faults and scripts.
-for page in usr/share/man/man1/kestrelvane.1.gz usr/share/man/fr/man1/kestrelvane.1.gz; do
-  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/$page" 2>"$scratch/man.err") ||
+for page in share/man/man1/kestrelvane.1.gz share/man/fr/man1/kestrelvane.1.gz; do
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root$prefix/$page" 2>"$scratch/man.err") ||
     bad "man -l $page failed"
   [ ! -s "$scratch/man.err" ] || bad "man --warnings $page: $(cat "$scratch/man.err")"
   for word in machine.ini .faults KV_SCRIPT KV_TRANSCRIPT KV_HEADLESS --machine "Kestrelvane $version"; do
     grep -qF -- "$word" <<<"$text" || bad "$page does not mention $word"
   done
 done
-zcat "$root/usr/share/man/fr/man1/kestrelvane.1.gz" | grep -q '^\.SH FICHIERS DE DÉFAUTS' ||
+zcat "$root$prefix/share/man/fr/man1/kestrelvane.1.gz" | grep -q '^\.SH FICHIERS DE DÉFAUTS' ||
   bad "the French page is not French"
 
 # The installed program, started from elsewhere with a machine and an image of its own.
-bin="$root/usr/bin/kestrelvane"
+bin="$root$prefix/bin/kestrelvane"
 work="$scratch/work"
 mkdir -p "$work"
 [ "$("$bin" --version)" = "kestrelvane $version" ] || bad "--version: $("$bin" --version)"

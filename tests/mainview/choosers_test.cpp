@@ -207,19 +207,25 @@ TEST_F(Choosers, TreeLinesKeepTheBarWhileALevelContinues) {
   EXPECT_EQ(lines, want);
 }
 
-// The list box shows the tree in plain characters: a tee, a corner and a bar each keep a
-// form of their own, so the last directory of a level stays recognisable.
-TEST_F(Choosers, TreeListShowsTheBoxCharactersInPlainForms) {
+// The list box is in the OEM fixed font: it holds the OEM lines, box characters and the
+// path's accents in code page 437 as they are.
+TEST_F(Choosers, TreeListHoldsTheOemLines) {
   mkdir("T3/A/A1");
-  mkdir("T3/A/A2");
   mkdir("T3/B");
   std::vector<kv::DirEntry> walk;
   ASSERT_EQ(kv::walk_dirs("D:\\T3", walk), 0);
-  std::vector<std::string> shown;
-  for (const auto& l : kv::tree_lines(kv::cp::ansi_to_oem("D:\\T3\\\xC9T\xC9"), walk))
-    shown.push_back(kv::tree_display_line(l));
-  const std::vector<std::string> want = {"D:\\T3\\\xC9T\xC9", "+--A", "|  +--A1", "|  \\--A2", "\\--B"};
-  EXPECT_EQ(shown, want);
+  const auto lines = kv::tree_lines(kv::cp::ansi_to_oem("D:\\T3\\\xC9T\xC9"), walk);
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("TREE");
+  ASSERT_NE(tpl, nullptr);
+  ASSERT_NE(tpl->find(289), nullptr);
+  EXPECT_TRUE(tpl->find(289)->oem);
+  kv::TreeProc proc("c", lines);
+  kv::ui::DataDialogHost h(*tpl);
+  proc.init(h);
+  const std::vector<std::string> want = {"D:\\T3\\\x90T\x90", "\xC3\xC4\xC4" "A", "\xB3  \xC0\xC4\xC4" "A1",
+                                         "\xC0\xC4\xC4" "B"};
+  ASSERT_EQ(h.list_count(289), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(h.list_item(289, i), want[size_t(i)]) << i;
 }
 
 TEST_F(Choosers, TreeChooserFollowsThePaneOrderAndShowsAccentedNames) {
@@ -249,12 +255,12 @@ TEST_F(Choosers, TreeChooserFollowsThePaneOrderAndShowsAccentedNames) {
     ASSERT_EQ(kv::walk_dirs("D:\\T4", walk), 0);
     kv::tree_in_pane_order(g_panes[0], walk);
     for (const auto& l : kv::tree_lines(kv::cp::ansi_to_oem("D:\\T4"), walk))
-      shown.push_back(kv::cp::ansi_to_utf8(kv::tree_display_line(l)));
+      shown.push_back(kv::cp::oem_to_utf8(l));
   };
   grab();
   // Below the top level the drive's own order stays (A before Z on this host drive).
-  const std::vector<std::string> want = {"D:\\T4", "+--ÉTÉ", "|  \\--SUB", "+--ABC", "\\--BIG",
-                                         "   +--A", "   \\--Z"};
+  const std::vector<std::string> want = {"D:\\T4", "├──ÉTÉ", "│  └──SUB", "├──ABC", "└──BIG",
+                                         "   ├──A", "   └──Z"};
   EXPECT_EQ(shown, want);
   // The chosen line is the one shown: item 5 is BIG's first subdirectory.
   script("dialog TREE\n select 289 5\n press 1\n");

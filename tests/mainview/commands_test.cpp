@@ -56,6 +56,26 @@ TEST_F(MainViewCommands, DisplayFilterFromTheMenuAndTheToolboxOpensItsDialog) {
   EXPECT_EQ(screen.dialogs_opened().back(), "DISPMUS");
 }
 
+// The since date is chosen with the six scroll bars of DISPMUSDATE, by script as a user
+// would: "Ok" takes them, "Annuler" keeps the date chosen before.
+TEST_F(MainViewCommands, SinceDateIsScrolledByScript) {
+  const kv::ListingOptions saved = kv::g_listing_options;
+  kv::g_listing_options.since = kv::DateFields{};
+  script("dialog DISPMUS\n press 309\n"
+         "dialog DISPMUSDATE\n scroll 416 31\n scroll 413 +1\n scroll 411 page+\n scroll 411 +1\n"
+         " scroll 415 end\n scroll 412 page+\n scroll 414 -1\n press 1\n"
+         "dialog DISPMUS\n check 308 1\n press 1\n");
+  key("Ctrl+G");
+  // 31 January 1980, one month on: February 1991 has 28 days, the day follows.
+  EXPECT_TRUE(kv::g_listing_options.since_enabled);
+  EXPECT_TRUE(kv::g_listing_options.since == (kv::DateFields{28, 2, 11, 23, 15, 0}));
+  script("dialog DISPMUS\n press 309\ndialog DISPMUSDATE\n scroll 413 home\n press 2\n"
+         "dialog DISPMUS\n press 1\n");
+  key("Ctrl+G");
+  EXPECT_TRUE(kv::g_listing_options.since == (kv::DateFields{28, 2, 11, 23, 15, 0}));
+  kv::g_listing_options = saved;
+}
+
 // Each drive button shows the face of its kind of drive: the floppy A: reports disk changes,
 // the host directories C: and D: do not.
 TEST_F(MainViewCommands, DriveButtonsShowTheFaceOfTheirKindOfDrive) {

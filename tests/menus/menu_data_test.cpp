@@ -329,11 +329,12 @@ TEST_F(Menus, WorkWindowMenus) {
       }
     EXPECT_TRUE(found) << c.menu << " " << c.id;
   }
-  // Every work-window command lies in the work windows' own number ranges.
+  // Every work-window command lies in the work windows' own number ranges, or is the view's
+  // SHA-256 list of a checksum run (9260).
   for (const char* m : {"Cw01Menu", "Cw02Menu", "Cw11Menu", "Cw12Menu", "Cw13Menu"})
     for (int c : commands_of(*kv::work_menu(m)))
-      EXPECT_TRUE((c >= 9005 && c <= 9052) || (c >= 9192 && c <= 9201)) << m << " " << c;
-  EXPECT_EQ(kv::menu_command_count(*kv::work_menu("Cw11Menu")), 12);
+      EXPECT_TRUE((c >= 9005 && c <= 9052) || (c >= 9192 && c <= 9201) || c == 9260) << m << " " << c;
+  EXPECT_EQ(kv::menu_command_count(*kv::work_menu("Cw11Menu")), 13);
   EXPECT_EQ(kv::menu_command_count(*kv::work_menu("Cw02Menu")), 14);
   EXPECT_EQ(kv::work_menu("Cw99Menu"), nullptr);
   EXPECT_EQ(kv::work_menu(nullptr), nullptr);

@@ -41,30 +41,61 @@ TEST_F(ListingDialogs, DaysOfTheMonth) {
   EXPECT_FALSE(kv::since_in_range(kv::DateFields{1, 1, 0, 0, 0, 30}));
 }
 
-TEST_F(ListingDialogs, SinceDateDialog) {
+TEST_F(ListingDialogs, SinceDateBars) {
+  using A = kv::ui::ScrollAction;
   kv::set_intl_format(kv::intl_format_from(1, 1, "/", ":"));
   kv::listdlg::SinceDateProc p(kv::DateFields{31, 1, 12, 14, 7, 4});
   auto h = open("DISPMUSDATE", p);
-  EXPECT_EQ(h->list_count(416), 31);
+  auto range = [&](int id) {
+    int lo = 0, hi = 0;
+    h->scroll_range(id, lo, hi);
+    return std::to_string(lo) + ".." + std::to_string(hi);
+  };
+  EXPECT_EQ(range(416), "1..31");
+  EXPECT_EQ(range(413), "1..12");
+  EXPECT_EQ(range(411), "0..119");
+  EXPECT_EQ(range(415), "0..23");
+  EXPECT_EQ(range(412), "0..59");
+  EXPECT_EQ(range(414), "0..29");
+  EXPECT_EQ(h->scroll_pos(416), 31);
+  EXPECT_EQ(h->scroll_pos(411), 12);
   EXPECT_EQ(h->get_text(418), "31/01/1992 14:07");
-  h->list_select(413, 1);  // February 1992: 29 days, the day follows
-  p.command(*h, 413, kv::ui::kNotifySelChange);
-  EXPECT_EQ(h->list_count(416), 29);
-  EXPECT_EQ(h->list_selection(416), 28);
+
+  // February 1992: the day bar shrinks to 29 and the day follows, with a beep.
+  int beeps = screen.beeps;
+  p.scroll(*h, 413, A::LineDown, 0);
+  EXPECT_EQ(range(416), "1..29");
+  EXPECT_EQ(h->scroll_pos(416), 29);
+  EXPECT_GT(screen.beeps, beeps);
   EXPECT_EQ(h->get_text(418), "29/02/1992 14:07");
-  h->list_select(411, 13);  // 1993
-  p.command(*h, 411, kv::ui::kNotifySelChange);
-  EXPECT_EQ(h->list_count(416), 28);
+  p.scroll(*h, 411, A::LineDown, 0);  // 1993
+  EXPECT_EQ(range(416), "1..28");
+  EXPECT_EQ(h->get_text(418), "28/02/1993 14:07");
+
+  // Page steps go to the multiples of each field's step (the month's quarters start at 1).
+  struct Step { int id; A action; int thumb; int want; } steps[] = {
+      {413, A::PageDown, 0, 4},  {413, A::PageDown, 0, 7}, {413, A::PageUp, 0, 4},
+      {413, A::PageUp, 0, 1},    {413, A::PageUp, 0, 1},   {413, A::Bottom, 0, 12},
+      {415, A::PageDown, 0, 18}, {415, A::PageUp, 0, 12},  {412, A::PageDown, 0, 15},
+      {414, A::PageDown, 0, 15}, {414, A::PageDown, 0, 29}, {411, A::PageUp, 0, 10},
+      {416, A::PageUp, 0, 20},   {416, A::Track, 3, 3},     {412, A::Bottom, 0, 59},
+  };
+  for (const Step& s : steps) {
+    p.scroll(*h, s.id, s.action, s.thumb);
+    EXPECT_EQ(h->scroll_pos(s.id), s.want) << s.id << " " << int(s.action);
+  }
+  EXPECT_EQ(h->get_text(418), "03/12/1990 12:59");
   p.command(*h, 1, kv::ui::kNotifyClicked);
   EXPECT_EQ(h->result(), 1);
-  EXPECT_TRUE(p.value() == (kv::DateFields{28, 2, 13, 14, 7, 4}));
+  EXPECT_TRUE(p.value() == (kv::DateFields{3, 12, 10, 12, 59, 29}));
 
   // A stored value out of range is replaced, with a beep, by 1 January 1980.
-  int beeps = screen.beeps;
+  beeps = screen.beeps;
   kv::listdlg::SinceDateProc q(kv::DateFields{31, 2, 12, 25, 0, 0});
   h = open("DISPMUSDATE", q);
   EXPECT_GT(screen.beeps, beeps);
   EXPECT_EQ(h->get_text(418), "01/01/1980 00:00");
+  EXPECT_EQ(h->scroll_pos(416), 1);
   q.command(*h, 2, kv::ui::kNotifyClicked);
   EXPECT_EQ(h->result(), 0);
 }

@@ -47,12 +47,41 @@ TEST(Script, RejectsBadLinesWithTheirNumber) {
       {"dialog X\n  key Esc\n", 2},
       {"dialog X\n  set 1 a\n", 3},
       {"sleep\n", 1},
+      {"dialog X\n  scroll 606\n  press 1\n", 2},
+      {"dialog X\n  scroll 606 page\n  press 1\n", 2},
+      {"dialog X\n  scroll x 3\n  press 1\n", 2},
+      {"scroll 606 +1\n", 1},  // only inside a dialog block
   };
   for (const auto& c : cases) {
     Script s;
     std::string why;
     EXPECT_EQ(s.parse(c.text, why), c.line) << c.text;
     EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(Script, ScrollLinesNameTheirAction) {
+  using A = kv::ui::ScrollAction;
+  struct Case { const char* word; A action; int thumb; } cases[] = {
+      {"+1", A::LineDown, 0}, {"-1", A::LineUp, 0},  {"page+", A::PageDown, 0},
+      {"page-", A::PageUp, 0}, {"home", A::Top, 0},  {"end", A::Bottom, 0},
+      {"12", A::Track, 12},    {"0", A::Track, 0},    {"-5", A::Track, -5},
+  };
+  for (const auto& c : cases) {
+    Script s;
+    std::string why;
+    ASSERT_EQ(s.parse(std::string("dialog NORMTAB\n  scroll 606 ") + c.word + "\n  press 1\n", why), 0)
+        << c.word << ": " << why;
+    kv::ui::DialogAnswer a;
+    ASSERT_TRUE(s.take_dialog("NORMTAB", a));
+    ASSERT_EQ(a.steps.size(), 2u);
+    EXPECT_EQ(a.steps[0].kind, ScriptAction::Scroll);
+    EXPECT_EQ(a.steps[0].id, 606);
+    A act{};
+    int thumb = -1;
+    ASSERT_TRUE(kv::ui::scroll_word(a.steps[0].arg, act, thumb)) << c.word;
+    EXPECT_EQ(act, c.action) << c.word;
+    EXPECT_EQ(thumb, c.thumb) << c.word;
   }
 }
 

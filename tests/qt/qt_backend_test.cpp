@@ -22,20 +22,13 @@
 #include "platform/script.h"
 #include "services/dialogs.h"
 #include "services/messages.h"
+#include "qt_test_app.h"
+#include "services/modeless_wait.h"
 #include "support/oracle.h"
 
 namespace {
 
-// One application for the process, never destroyed: Qt's own globals go before a static
-// object's destructor would run.
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "kv_test_qt";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
+using qttest::app;
 
 class QtBackendTest : public ::testing::Test {
  protected:
@@ -248,6 +241,57 @@ TEST_F(QtBackendTest, MessageLineIsDrawnInTheWindow) {
       if (qGray(img.pixel(x, y)) < 80) ++dark;
   EXPECT_GT(dark, 20);
   kv::show_note(0);
+  backend->destroy_main_window();
+}
+
+// A main window's procedure that counts the keys it gets.
+struct KeyCounter : kv::ui::MainHandler {
+  int keys = 0;
+  bool on_key(int, int) override { ++keys; return true; }
+  void on_char(unsigned char) override {}
+  void on_command(int) override {}
+  bool on_close() override { return true; }
+  void on_timer(int) override {}
+  bool on_idle() override { return false; }
+};
+
+void post_click(QWidget* w) {
+  QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                 Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                 Qt::NoButton, Qt::NoModifier));
+}
+
+TEST_F(QtBackendTest, AWindowPumpTakesThatWindowsInputAndKeepsTheRestWaiting) {
+  KeyCounter main;
+  ASSERT_TRUE(backend->create_main_window("t", &main));
+  kv::ModelessWait w;
+  ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+  w.host()->enable(633, true);
+  w.pump_this_window_only(true);
+  kv::qtb::QtDialog* d = backend->modeless_dialog(w.id());
+  ASSERT_NE(d, nullptr);
+  QApplication::processEvents();
+
+  // A key for the main window, then a click on "S&upprimer".
+  QCoreApplication::postEvent(backend->main_window(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier));
+  post_click(d->control(633));
+  EXPECT_EQ(w.wait({633}), 633);
+  EXPECT_EQ(main.keys, 0);
+  // Still waiting through further pumps of the window, then the main loop's pump takes it.
+  backend->pump_window(w.id());
+  EXPECT_EQ(main.keys, 0);
+  backend->pump();
+  EXPECT_EQ(main.keys, 1);
+
+  // Without the limit the same wait lets the key through as well.
+  w.pump_this_window_only(false);
+  QCoreApplication::postEvent(backend->main_window(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier));
+  post_click(d->control(633));
+  EXPECT_EQ(w.wait({633}), 633);
+  EXPECT_EQ(main.keys, 2);
+  w.close();
   backend->destroy_main_window();
 }
 

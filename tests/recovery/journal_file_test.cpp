@@ -273,4 +273,38 @@ TEST_F(JournalFile, HostileJournalsEndWithTheirMessageAndStayAsTheyWere) {
   EXPECT_TRUE(fsck_clean());
 }
 
+// Whatever a damaged journal says, the undelete and the cleaning end, and the volume stays
+// consistent: bytes of a real journal changed at random, areas and stream alike.
+TEST_F(JournalFile, RandomlyDamagedJournalsNeverLeaveTheVolumeInconsistent) {
+  delete_one("\\ALPHA", "A1", "TXT");
+  delete_one("\\BETA", "B1", "TXT");
+  const std::string good = journal();
+  uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1103515245u + 12345u, x >> 8; };
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    std::string bad = good;
+    for (int k = 1 + int(next() % 6); k > 0; --k) {
+      // Mostly the chains and owners of the two files and the stream; now and then anywhere.
+      size_t at = next() % 4 == 0 ? 512 + next() % (bad.size() - 512)
+                : next() % 2 ? kStream + next() % (bad.size() - kStream)
+                             : 512 + (next() % 2) * 512 * kFat + next() % 24;
+      bad[at] = static_cast<char>(next());
+    }
+    if (next() % 5 == 0) bad.resize(512 + next() % (bad.size() - 512));
+    put_journal(bad);
+    undelete_first();
+    int h = fs_create("D:\\T.TXT");
+    fs_write(h, "t", 1);
+    fs_close(h);
+    panes('D', "\\", 'C', "\\OUT");
+    select("T", "TXT");
+    delete_with_recovery();
+    close_report();
+    fs_delete("D:\\ALPHA\\A1.TXT");
+    fs_delete("D:\\BETA\\B1.TXT");
+  }
+  EXPECT_TRUE(fsck_clean());
+}
+
 }  // namespace

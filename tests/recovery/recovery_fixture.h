@@ -26,6 +26,8 @@ class Recovery : public cmtest::Commands {
   // mtools commands run on the image after the tree was copied, before start-up ("mdel
   // ::/A.TXT" without "-i").
   virtual std::vector<std::string> before_start() { return {}; }
+  // Changes to the image's bytes before start-up (a chain cut short, ...).
+  virtual void patch(std::string& img) { (void)img; }
   // The image's fault file, when it has one.
   virtual std::string faults() { return ""; }
   void stage(const std::string& rel, const std::string& bytes) {
@@ -49,6 +51,10 @@ class Recovery : public cmtest::Commands {
                                    " 2>&1", &out))
           << cmd << "\n" << out;
     }
+    std::string img = kvtest::read_file(image());
+    const std::string before = img;
+    patch(img);
+    if (img != before) kvtest::write_file(image(), img);
     if (!faults().empty()) kvtest::write_file(image() + ".faults", faults());
     add_drive_line("D=image:d.img");
   }

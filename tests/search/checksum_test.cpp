@@ -104,13 +104,33 @@ TEST(ChecksumTable, RecordsOnDiskAndTheirLookup) {
   ASSERT_EQ(kv::checksum_table_parse(bytes, 32, back), 0);
   kv::checksum_key("README", "TXT", key);
   ASSERT_NE(kv::checksum_find(back, key), nullptr);
-  EXPECT_EQ(kv::checksum_find(back, key)->checksum, 7u);
+  const uint32_t stored = kv::checksum_find(back, key)->checksum;   // a copy: the field is packed
+  EXPECT_EQ(stored, 7u);
   kv::checksum_key("README", "TX", key);
   EXPECT_EQ(kv::checksum_find(back, key), nullptr);
   EXPECT_FALSE(back.modified);
   EXPECT_EQ(kv::checksum_table_parse(bytes, 17, back), 2106);
   EXPECT_EQ(kv::checksum_table_parse(bytes, 0, back), 0);
   EXPECT_TRUE(back.records.empty());
+}
+
+// Tables of any bytes and lengths, as a damaged or foreign file brings them: refused unless
+// whole records, and every record found again by its own name bytes.
+TEST(ChecksumTable, AnyBytesParseSafely) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes(rng() % 200);
+    for (auto& b : bytes) b = uint8_t(rng() % 4 ? 'A' + rng() % 3 : rng());
+    kv::ChecksumTable t;
+    const int rc = kv::checksum_table_parse(bytes.data(), bytes.size(), t);
+    ASSERT_EQ(rc, bytes.size() % 16 ? 2106 : 0);
+    for (const kv::ChecksumRecord& r : t.records) {
+      const kv::ChecksumRecord* found = kv::checksum_find(t, r.name);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(std::memcmp(found->name, r.name, 11), 0);
+      EXPECT_LE(found, &r);   // a name stored twice is found at its first record
+    }
+  }
 }
 
 }  // namespace

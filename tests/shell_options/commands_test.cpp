@@ -75,6 +75,28 @@ TEST_F(OptionCommands, SettingThePasswordWritesTheFileAtOnce) {
   EXPECT_FALSE(kv::standard_password_set(back));
 }
 
+TEST_F(OptionCommands, TabWidthIsScrolledByScript) {
+  const std::string path = m.host("transcript.txt");
+  kv::ui::transcript_open(path);
+  // 8, +1, two page steps to 20, -1, then the thumb: a value past the end stops at 30;
+  // a scroll line on a control that is no scroll bar is refused and changes nothing.
+  script("dialog NORMTAB\n  scroll 606 +1\n  scroll 606 page+\n  scroll 606 page+\n"
+         "  scroll 606 -1\n  scroll 607 5\n  press 1\n");
+  kv::cmd_tab_width();
+  EXPECT_EQ(kv::g_options.tab_width, 19);
+  EXPECT_TRUE(kv::g_options_changed);
+  script("dialog NORMTAB\n  scroll 606 99\n  press 1\n");
+  kv::cmd_tab_width();
+  EXPECT_EQ(kv::g_options.tab_width, 30);
+  script("dialog NORMTAB\n  scroll 606 home\n  press 2\n");
+  kv::cmd_tab_width();
+  EXPECT_EQ(kv::g_options.tab_width, 30);
+  kv::ui::transcript_open("");
+  const std::string t = kvtest::read_file(path);
+  EXPECT_NE(t.find("  606: scroll 8 (2..30)"), std::string::npos) << t;
+  EXPECT_NE(t.find("SCROLL 607 refused: not a scroll bar"), std::string::npos) << t;
+}
+
 TEST_F(OptionCommands, DefaultsAskThePasswordThenConfirm) {
   ASSERT_TRUE(kv::set_standard_password(kv::g_options, "pw"));
   kv::g_options.toolbox = 0;

@@ -140,26 +140,43 @@ TEST_F(OptionDialogs, RadioDialogs) {
   EXPECT_EQ(o.bold_selection, 0);
 }
 
-TEST_F(OptionDialogs, TabWidthShowsTheValueAndRefusesOutOfRange) {
+TEST_F(OptionDialogs, TabWidthBarShowsTheValueWhileItMoves) {
+  using A = kv::ui::ScrollAction;
   kv::optdlg::NormTabProc p(o, changed);
   auto h = open("NORMTAB", p);
-  EXPECT_EQ(h->get_text(606), "8");
+  int lo = 0, hi = 0;
+  h->scroll_range(606, lo, hi);
+  EXPECT_EQ(lo, 2);
+  EXPECT_EQ(hi, 30);
+  EXPECT_EQ(h->scroll_pos(606), 8);
   EXPECT_EQ(h->get_text(607), kvtest::ansi("8 Caractères"));
-  type(*h, p, 606, "12");
-  EXPECT_EQ(h->get_text(607), kvtest::ansi("12 Caractères"));
-  for (const char* bad : {"1", "31", "", "x"}) {
-    type(*h, p, 606, bad);
-    int beeps = screen.beeps;
-    press(*h, p, 1);
-    EXPECT_FALSE(h->ended()) << bad;
-    EXPECT_GT(screen.beeps, beeps) << bad;
-    EXPECT_EQ(o.tab_width, 8);
-    EXPECT_EQ(h->get_text(606), "8");
+  // Each action and where it leaves the bar and its text: arrows by one, page steps to the
+  // multiples of 10, the ends, the thumb; never outside 2..30.
+  struct Step { A action; int thumb; int want; } steps[] = {
+      {A::LineDown, 0, 9},  {A::PageDown, 0, 10}, {A::PageDown, 0, 20}, {A::PageDown, 0, 30},
+      {A::PageDown, 0, 30}, {A::LineDown, 0, 30}, {A::PageUp, 0, 20},   {A::LineUp, 0, 19},
+      {A::PageUp, 0, 10},   {A::PageUp, 0, 2},    {A::LineUp, 0, 2},    {A::Track, 17, 17},
+      {A::Bottom, 0, 30},   {A::Top, 0, 2},
+  };
+  for (const Step& s : steps) {
+    p.scroll(*h, 606, s.action, s.thumb);
+    EXPECT_EQ(h->scroll_pos(606), s.want) << int(s.action);
+    EXPECT_EQ(h->get_text(607), kvtest::ansi((std::to_string(s.want) + " Caractères").c_str()));
   }
-  type(*h, p, 606, "30");
+  EXPECT_EQ(o.tab_width, 8);  // nothing taken before "Ok"
+  p.scroll(*h, 606, A::Track, 12);
   press(*h, p, 1);
   EXPECT_TRUE(h->ended());
-  EXPECT_EQ(o.tab_width, 30);
+  EXPECT_EQ(o.tab_width, 12);
+
+  // "Annuler" keeps the width; a width out of range in the file starts at the nearer end.
+  o.tab_width = 45;
+  kv::optdlg::NormTabProc q(o, changed);
+  h = open("NORMTAB", q);
+  EXPECT_EQ(h->scroll_pos(606), 30);
+  q.scroll(*h, 606, A::LineUp, 0);
+  press(*h, q, 2);
+  EXPECT_EQ(o.tab_width, 45);
 }
 
 TEST_F(OptionDialogs, SetKeyKeepsRemovesOrSets) {

@@ -96,7 +96,16 @@ int mount_start_medium(Machine& m, const std::string& host_path, char& letter, s
     return -1;
   }
   spec.letter = l;
-  if (m.mount(spec, why) != 0) return -1;
+  std::string w;
+  if (m.mount(spec, w) != 0) {
+    // The drive layer's reasons may begin with the path already.
+    if (w.rfind(host_path + ": ", 0) == 0) w.erase(0, host_path.size() + 2);
+    const char* as = spec.kind == "image"    ? "a FAT12/FAT16 volume image"
+                     : spec.kind == "floppy" ? "a floppy disk"
+                                             : "a folder drive";
+    why = std::string("not usable as ") + as + " (" + w + ")";
+    return -1;
+  }
   letter = l;
   return 0;
 }

@@ -90,6 +90,8 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
   auto& sc = ui::script();
   ui::DialogAnswer ans;
   bool taken = false;
+  // A modeless dialog takes one block per turn: the program that waits on it answers each
+  // press before the next one comes.
   while (!host.ended() && !(one_block && taken) && sc.take_dialog(tpl.name, ans)) {
     taken = true;
     for (const auto& a : ans.steps) {
@@ -111,6 +113,26 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
           host.list_select(a.id, a.value);
           proc.command(host, a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Scroll: {
+          const ui::ControlTemplate* c = tpl.find(a.id);
+          if (!c || (c->kind != ui::ControlKind::HScroll && c->kind != ui::ControlKind::VScroll)) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: not a scroll bar");
+            break;
+          }
+          if (!host.enabled(a.id)) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: disabled");
+            break;
+          }
+          ui::ScrollAction act;
+          int thumb = 0;
+          ui::scroll_word(a.arg, act, thumb);
+          // The thumb cannot be dragged past the ends of the bar.
+          int lo = 0, hi = 0;
+          host.scroll_range(a.id, lo, hi);
+          thumb = thumb < lo ? lo : thumb > hi ? hi : thumb;
+          proc.scroll(host, a.id, act, thumb);
+          break;
+        }
         case ScriptAction::Screenshot:
           transcript("SCREENSHOT " + a.arg + " (no picture in the headless backend)");
           break;
@@ -284,16 +306,20 @@ void HeadlessBackend::quit(int code) {
   exit_code_ = code;
 }
 
+bool HeadlessBackend::modeless_answerable(const Modeless& m) const {
+  if (m.host->ended()) return false;
+  // The answers stay queued until this dialog takes them.
+  auto& sc = ui::script();
+  const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
+  // A modeless dialog answers when the button the script presses can be pressed: its
+  // command may enable it only later (a question it asks).
+  int press = sc.dialog_press(m.tpl->name);
+  return (next == m.tpl->name || sc.dialog_after_wait(m.tpl->name)) && press && m.host->enabled(press);
+}
+
 bool HeadlessBackend::answer_modeless() {
   for (auto& [id, m] : modeless_) {
-    if (m.host->ended()) continue;
-    // The answers stay queued until this dialog takes them.
-    auto& sc = ui::script();
-    const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
-    // A modeless dialog answers when the button the script presses can be pressed: its
-    // command may enable it only later (a question it asks).
-    int press = sc.dialog_press(m.tpl->name);
-    if ((next == m.tpl->name || sc.dialog_after_wait(m.tpl->name)) && press && m.host->enabled(press)) {
+    if (modeless_answerable(m)) {
       answer(*m.tpl, *m.host, *m.proc, true);
       if (m.host->ended()) modeless_.erase(id);
       return true;
@@ -317,14 +343,68 @@ void HeadlessBackend::pump() {
   }
 }
 
+// While a sleep holds the script, input is still to come.
+bool HeadlessBackend::input_possible(ui::ModelessId id) {
+  if (held()) return true;
+  auto it = modeless_.find(id);
+  return it != modeless_.end() && modeless_answerable(it->second);
+}
+
+// Only the answers for that dialog; the script's keys and menu commands wait.
+void HeadlessBackend::pump_window(ui::ModelessId id) {
+  ui::NestingGuard nest;
+  if (held()) return;
+  auto it = modeless_.find(id);
+  if (it == modeless_.end() || !modeless_answerable(it->second)) return;
+  Modeless& m = it->second;
+  answer(*m.tpl, *m.host, *m.proc, true);
+  if (m.host->ended()) modeless_.erase(it);
+}
+
 void HeadlessBackend::wait_out_hold() {
   while (held() && !quit_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+namespace {
+ui::MenuItem* find_item(std::vector<ui::MenuItem>& items, int id) {
+  for (auto& it : items) {
+    if (!it.items.empty()) {
+      if (ui::MenuItem* f = find_item(it.items, id)) return f;
+    } else if (it.id == id && !it.separator) {
+      return &it;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void HeadlessBackend::set_menu(const ui::MenuBar* bar) { menu_ = bar ? *bar : ui::MenuBar{}; }
+
+void HeadlessBackend::check_menu_item(int id, bool on) {
+  if (ui::MenuItem* it = find_item(menu_.items, id)) it->checked = on;
+}
+
+void HeadlessBackend::enable_menu_item(int id, bool on) {
+  if (ui::MenuItem* it = find_item(menu_.items, id)) it->grayed = !on;
+}
+
+const ui::MenuItem* HeadlessBackend::menu_item(int id) const {
+  return find_item(const_cast<std::vector<ui::MenuItem>&>(menu_.items), id);
 }
 
 bool HeadlessBackend::input_pending() {
   if (held()) return false;
   const ScriptAction* a = ui::script().peek();
   return a && a->kind != ScriptAction::Wait;
+}
+
+// What pump() would take: answers for an open modeless dialog, or a key or menu command.
+bool HeadlessBackend::input_possible() {
+  if (held()) return true;
+  for (const auto& [id, m] : modeless_)
+    if (modeless_answerable(m)) return true;
+  const ScriptAction* a = ui::script().peek();
+  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu);
 }
 
 }  // namespace kv::headless

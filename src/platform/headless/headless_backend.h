@@ -29,6 +29,10 @@ class HeadlessBackend : public ui::Backend {
   bool main_window_ready() override { return window_; }
   void set_title(const std::string& ansi) override;
   void set_header(int line, const std::string& ansi) override;
+  // The menu bar is kept as shown: grey items and marks change in the copy.
+  void set_menu(const ui::MenuBar* bar) override;
+  void check_menu_item(int id, bool on) override;
+  void enable_menu_item(int id, bool on) override;
   bool start_timer(int id, int ms) override;
   void stop_timer(int id) override;
 
@@ -51,7 +55,10 @@ class HeadlessBackend : public ui::Backend {
   int run_loop() override;
   void quit(int code) override;
   void pump() override;
+  void pump_window(ui::ModelessId id) override;
   bool input_pending() override;
+  bool input_possible() override;
+  bool input_possible(ui::ModelessId id) override;
 
   // What a test looks at.
   int beeps() const { return beeps_; }
@@ -62,6 +69,8 @@ class HeadlessBackend : public ui::Backend {
   const std::vector<std::string>& dialogs_opened() const { return dialogs_; }
   bool wait_cursor() const { return wait_cursor_; }
   int open_modeless_count() const { return static_cast<int>(modeless_.size()); }
+  // The item of the menu bar shown, as it stands now, or nullptr.
+  const ui::MenuItem* menu_item(int id) const;
   // Press a button of an open modeless dialog (as the user would).
   bool press_modeless(const std::string& name, int button);
   // Runs one top-level script action (or idle work); false when nothing is left to do.
@@ -78,13 +87,13 @@ class HeadlessBackend : public ui::Backend {
   // dialog is answered.
   bool held() const { return std::chrono::steady_clock::now() < hold_until_; }
   void wait_out_hold();
-  // A modal dialog takes blocks until it ends; a modeless one takes one block per question
-  // (it stays open, and the blocks after belong to the questions that follow).
   void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc,
               bool one_block = false);
   void fire_timers();
   // Applies the script's answers to an open modeless dialog they name; true when it did.
   bool answer_modeless();
+  // The script's next answers are for this open dialog and can be given now.
+  bool modeless_answerable(const Modeless& m) const;
 
   ui::MainHandler* main_ = nullptr;
   bool window_ = false;
@@ -103,6 +112,7 @@ class HeadlessBackend : public ui::Backend {
   ui::Metrics metrics_;
   int client_w_ = 800, client_h_ = 560;
   ui::MainViewDisplay view_;
+  ui::MenuBar menu_;
   int views_ = 0;
 };
 

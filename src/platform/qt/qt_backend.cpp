@@ -1,5 +1,6 @@
 #include "platform/qt/qt_backend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -17,8 +18,10 @@
 #include "platform/dialog_state.h"
 #include "platform/keys.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_input_hold.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_main_window.h"
+#include "platform/qt/qt_scroll_bar.h"
 #include "platform/script.h"
 
 namespace kv::qtb {
@@ -198,12 +201,9 @@ void QtBackend::idle_turn() {
   if (!more_work_) idle_.stop();
 }
 
-void QtBackend::apply_answers(QtDialog* d) {
+void QtBackend::apply_answers(QtDialog* d, bool one_block) {
   auto& sc = ui::script();
   ui::DialogAnswer ans;
-  // A modal dialog takes blocks until it ends; a modeless one takes one block per question
-  // (it stays open, and the blocks after belong to the questions that follow).
-  const bool one_block = !d->isModal();
   bool taken = false;
   while (!d->ended() && !(one_block && taken) && sc.take_dialog(d->tpl().name, ans)) {
     taken = true;
@@ -223,6 +223,35 @@ void QtBackend::apply_answers(QtDialog* d) {
           d->host().list_select(a.id, a.value);
           d->command(a.id, ui::kNotifySelChange);
           break;
+        case ScriptAction::Scroll: {
+          auto* b = qobject_cast<ScrollBar*>(d->control(a.id));
+          if (!b) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: not a scroll bar");
+            break;
+          }
+          if (!b->isEnabled()) {
+            transcript("SCROLL " + std::to_string(a.id) + " refused: disabled");
+            break;
+          }
+          // Through the bar itself, as the mouse would use it.
+          ui::ScrollAction act;
+          int thumb = 0;
+          ui::scroll_word(a.arg, act, thumb);
+          switch (act) {
+            case ui::ScrollAction::LineUp: b->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+            case ui::ScrollAction::LineDown: b->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+            case ui::ScrollAction::PageUp: b->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+            case ui::ScrollAction::PageDown: b->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+            case ui::ScrollAction::Top: b->triggerAction(QAbstractSlider::SliderToMinimum); break;
+            case ui::ScrollAction::Bottom: b->triggerAction(QAbstractSlider::SliderToMaximum); break;
+            case ui::ScrollAction::Track:
+              thumb = std::clamp(thumb, b->minimum(), b->maximum());
+              if (thumb == b->sliderPosition()) d->scroll(a.id, act, thumb);
+              else b->setSliderPosition(thumb);
+              break;
+          }
+          break;
+        }
         case ScriptAction::Screenshot:
           transcript(std::string("SCREENSHOT ") + a.arg + (screenshot(a.arg) ? "" : " failed"));
           break;
@@ -282,7 +311,7 @@ ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
   raw->show();
   modeless_[id] = Modeless{std::move(d), std::move(proc)};
   if (ui::script().active() && ui::script().next_dialog_name() == tpl.name)
-    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw); });
+    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw, true); });
   return id;
 }
 
@@ -299,15 +328,18 @@ ui::DialogHost* QtBackend::modeless_host(ui::ModelessId id) {
   return it == modeless_.end() ? nullptr : &it->second.dlg->host();
 }
 
-bool QtBackend::answer_modeless() {
+bool QtBackend::modeless_answerable(QtDialog* d) const {
+  if (!d || d->ended()) return false;
   auto& sc = ui::script();
+  const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
+  int press = sc.dialog_press(d->tpl().name);
+  return (next == d->tpl().name || sc.dialog_after_wait(d->tpl().name)) && press && d->host().enabled(press);
+}
+
+bool QtBackend::answer_modeless() {
   for (auto& [id, m] : modeless_) {
-    QtDialog* d = m.dlg.get();
-    if (!d || d->ended()) continue;
-    const std::string next = sc.dialog_next() ? sc.next_dialog_name() : std::string();
-    int press = sc.dialog_press(d->tpl().name);
-    if ((next == d->tpl().name || sc.dialog_after_wait(d->tpl().name)) && press && d->host().enabled(press)) {
-      apply_answers(d);
+    if (modeless_answerable(m.dlg.get())) {
+      apply_answers(m.dlg.get(), true);
       return true;
     }
   }
@@ -401,6 +433,18 @@ void QtBackend::pump() {
   QApplication::processEvents(QEventLoop::AllEvents, 5);
   // A step that waits for a modeless dialog's button takes the script's answers here.
   if (ui::script().active()) answer_modeless();
+}
+
+void QtBackend::pump_window(ui::ModelessId id) {
+  auto it = modeless_.find(id);
+  if (it == modeless_.end() || !it->second.dlg) return;
+  QtDialog* d = it->second.dlg.get();
+  ui::NestingGuard nest;
+  {
+    InputHold hold(d);
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  if (ui::script().active() && modeless_.count(id) && modeless_answerable(d)) apply_answers(d, true);
 }
 
 bool QtBackend::input_pending() { return false; }

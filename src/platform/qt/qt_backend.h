@@ -53,19 +53,27 @@ class QtBackend : public QObject, public ui::Backend {
   int run_loop() override;
   void quit(int code) override;
   void pump() override;
+  void pump_window(ui::ModelessId id) override;
   bool input_pending() override;
   bool screenshot(const std::string& path) override;
 
   // Input arrived: idle work may be waiting again.
   void wake();
   MainWindow* main_window() const { return main_; }
+  // The widget of an open modeless dialog, or nullptr (tests).
+  QtDialog* modeless_dialog(ui::ModelessId id) const {
+    auto it = modeless_.find(id);
+    return it == modeless_.end() ? nullptr : it->second.dlg.get();
+  }
   int beeps() const { return beeps_; }
 
  private:
   void idle_turn();
   void script_turn();
-  void apply_answers(QtDialog* d);
+  // The script's answers for a dialog; a modeless one takes one block per turn.
+  void apply_answers(QtDialog* d, bool one_block = false);
   bool answer_modeless();
+  bool modeless_answerable(QtDialog* d) const;
 
   MainWindow* main_ = nullptr;
   ui::MainHandler* handler_ = nullptr;

@@ -15,8 +15,10 @@
 #include <QRadioButton>
 
 #include "platform/codepage.h"
-#include "platform/ui.h"
+#include "platform/qt/qt_cell_grid.h"
 #include "platform/qt/qt_progress.h"
+#include "platform/qt/qt_scroll_bar.h"
+#include "platform/ui.h"
 
 namespace kv::qtb {
 
@@ -24,6 +26,23 @@ QString qs(const std::string& a) { return QString::fromStdString(cp::ansi_to_utf
 std::string ansi(const QString& s) { return cp::utf8_to_ansi(s.toStdString()); }
 
 namespace {
+
+// Controls in the fixed fonts show data: an '&' is a plain character there, and the texts of
+// a control in the OEM font are OEM bytes.
+bool oem_list(QWidget* w) { return w && w->property("kv_oem").toBool(); }
+bool fixed_text(QWidget* w) { return w && w->property("kv_fixed").toBool(); }
+QString item_text(QWidget* w, const std::string& a) {
+  return oem_list(w) ? QString::fromStdString(cp::oem_to_utf8(a, true)) : qs(a);
+}
+std::string item_bytes(QWidget* w, const QString& s) {
+  if (!oem_list(w)) return ansi(s);
+  std::string out;
+  for (char32_t u : s.toStdU32String()) {
+    int b = cp::unicode_to_oem(u);
+    out += static_cast<char>(b < 0 ? '?' : b);
+  }
+  return out;
+}
 
 // Static texts show '&' as the underline of the next letter; a label shows it plain.
 QString label_text(const std::string& a) {
@@ -62,6 +81,12 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         l->setAlignment((c.align == 1 ? Qt::AlignHCenter : c.align == 2 ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignTop);
         l->setWordWrap(c.h > 12);
+        if (c.fixed_font) {
+          // Rows of cells that line up: the system fixed font, named.
+          QFont f("DejaVu Sans Mono", 9);
+          f.setStyleHint(QFont::TypeWriter);
+          l->setFont(f);
+        }
         w = l;
         break;
       }
@@ -135,8 +160,36 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         w = f;
         break;
       }
+      case ui::ControlKind::HScroll:
+      case ui::ControlKind::VScroll: {
+        auto* b = new ScrollBar(c.kind == ui::ControlKind::HScroll ? Qt::Horizontal : Qt::Vertical, this);
+        b->setRange(c.range_min, c.range_max);
+        b->setValue(c.range_min);
+        b->on_action = [this, id](ui::ScrollAction a, int thumb) { scroll(id, a, thumb); };
+        w = b;
+        break;
+      }
+      case ui::ControlKind::Grid: {
+        auto* g = new CellGridWidget(this);
+        g->on_click = [this, id](int cell, int buttons) {
+          if (!ended_ && !quiet_) proc_.grid_click(host_, id, cell, buttons);
+        };
+        w = g;
+        break;
+      }
+    }
+    if (c.fixed_font) {
+      // The system fixed font, named: never whatever "monospace" resolves to.
+      QFont f("DejaVu Sans Mono", 9);
+      f.setStyleHint(QFont::TypeWriter);
+      w->setFont(f);
+      w->setProperty("kv_fixed", true);
+      w->setProperty("kv_oem", c.oem);
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(item_text(l, c.text));
     }
     w->setGeometry(px(c.x, ux), px(c.y, uy), px(c.w, ux), px(c.h, uy));
+    // The procedure lays its cells out in init, before the area is first shown.
+    if (auto* g = dynamic_cast<CellGridWidget*>(w)) g->grid().set_size(w->width(), w->height());
     w->setEnabled(!c.disabled);
     if (c.hidden) w->hide();
     if (c.kind == ui::ControlKind::Group) w->lower();
@@ -182,6 +235,11 @@ void QtDialog::command(int id, int notify) {
   proc_.command(host_, id, notify);
 }
 
+void QtDialog::scroll(int id, ui::ScrollAction action, int thumb) {
+  if (ended_ || quiet_) return;
+  proc_.scroll(host_, id, action, thumb);
+}
+
 void QtDialog::reject() {
   // Esc and the close box are the cancel command.
   if (ended_) { QDialog::reject(); return; }
@@ -205,7 +263,7 @@ const ui::DialogTemplate& QtDialogHost::tpl() const { return d_.tpl(); }
 
 void QtDialogHost::set_text(int id, const std::string& a) {
   QWidget* w = d_.bound(id);
-  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(label_text(a));
+  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(fixed_text(l) ? item_text(l, a) : label_text(a));
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(qs(a));
   else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
     d_.set_quiet(true);
@@ -217,7 +275,7 @@ void QtDialogHost::set_text(int id, const std::string& a) {
 
 std::string QtDialogHost::get_text(int id) {
   QWidget* w = d_.bound(id);
-  if (auto* l = qobject_cast<QLabel*>(w)) return ansi(l->text());
+  if (auto* l = qobject_cast<QLabel*>(w)) return item_bytes(l, l->text());
   if (auto* e = qobject_cast<QLineEdit*>(w)) return ansi(e->text());
   if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return ansi(m->toPlainText());
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return ansi(b->text());
@@ -284,7 +342,7 @@ void QtDialogHost::list_clear(int id) {
 
 void QtDialogHost::list_add(int id, const std::string& a) {
   d_.set_quiet(true);
-  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id))) l->addItem(qs(a));
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id))) l->addItem(item_text(l, a));
   if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) {
     // A drop-down list gains items without a selection; QComboBox would choose the first.
     int kept = c->currentIndex();
@@ -302,7 +360,7 @@ int QtDialogHost::list_count(int id) {
 
 std::string QtDialogHost::list_item(int id, int index) {
   if (auto* l = qobject_cast<QListWidget*>(d_.bound(id)))
-    return index >= 0 && index < l->count() ? ansi(l->item(index)->text()) : std::string();
+    return index >= 0 && index < l->count() ? item_bytes(l, l->item(index)->text()) : std::string();
   if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) return ansi(c->itemText(index));
   return {};
 }
@@ -340,6 +398,32 @@ void QtDialogHost::set_progress(int id, int percent) {
 int QtDialogHost::progress(int id) {
   auto* p = dynamic_cast<ProgressBar*>(d_.bound(id));
   return p ? p->percent() : 0;
+}
+
+void QtDialogHost::scroll_set_range(int id, int min, int max) {
+  if (auto* b = qobject_cast<QScrollBar*>(d_.bound(id))) b->setRange(min, max < min ? min : max);
+}
+
+void QtDialogHost::scroll_range(int id, int& min, int& max) {
+  min = max = 0;
+  if (auto* b = qobject_cast<QScrollBar*>(d_.bound(id))) {
+    min = b->minimum();
+    max = b->maximum();
+  }
+}
+
+void QtDialogHost::scroll_set_pos(int id, int pos) {
+  if (auto* b = qobject_cast<QScrollBar*>(d_.bound(id))) b->setValue(pos);
+}
+
+int QtDialogHost::scroll_pos(int id) {
+  auto* b = qobject_cast<QScrollBar*>(d_.bound(id));
+  return b ? b->value() : 0;
+}
+
+ui::CellGrid* QtDialogHost::grid(int id) {
+  auto* g = dynamic_cast<CellGridWidget*>(d_.control(id));
+  return g ? &g->grid() : nullptr;
 }
 
 void QtDialogHost::end(int result) { d_.finish(result); }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/dialog.h"
+#include "platform/main_view.h"
 
 class QWidget;
 class QButtonGroup;
@@ -41,6 +42,11 @@ class QtDialogHost : public ui::DialogHost {
   void list_set_selected(int id, int index, bool on) override;
   void set_progress(int id, int percent) override;
   int progress(int id) override;
+  void scroll_set_range(int id, int min, int max) override;
+  void scroll_range(int id, int& min, int& max) override;
+  void scroll_set_pos(int id, int pos) override;
+  int scroll_pos(int id) override;
+  ui::CellGrid* grid(int id) override;
   void end(int result) override;
   void beep() override;
 
@@ -64,6 +70,8 @@ class QtDialog : public QDialog {
   void finish(int result);
   // Sends a command to the procedure as a click would.
   void command(int id, int notify);
+  // Sends a scroll bar's action to the procedure.
+  void scroll(int id, ui::ScrollAction action, int thumb);
   bool quiet() const { return quiet_; }
   void set_quiet(bool q) { quiet_ = q; }
   int pressed() const { return pressed_; }

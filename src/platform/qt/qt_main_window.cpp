@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_cell_grid.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_keys.h"
 
@@ -116,9 +118,19 @@ void MainWindow::set_header(int line, const std::string& a) {
   update();
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent* e) {
   QPainter g(this);
   g.translate(0, client_top());
+  if (have_view_ && view_.work_window && view_.work.grid) {
+    // A changed cell: only the cell area is painted again.
+    const ui::Rect& gr = view_.work.grid_rect;
+    const QRect area(gr.x, gr.y, gr.w, gr.h);
+    const QRect asked = e->rect().translated(0, -client_top());
+    if (area.contains(asked)) {
+      paint_cells(g, *view_.work.grid, area.topLeft(), asked, font());
+      return;
+    }
+  }
   QFontMetrics fm(font());
   const int lh = fm.height();
   const QColor text = palette().color(QPalette::WindowText);

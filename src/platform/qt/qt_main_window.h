@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "platform/cell_grid.h"
 #include "platform/ui.h"
 
 class QMenuBar;
@@ -13,9 +14,10 @@ namespace kv::qtb {
 
 class QtBackend;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private ui::CellGridObserver {
  public:
   MainWindow(QtBackend& backend, ui::MainHandler* handler);
+  ~MainWindow() override;
   void set_message(const std::string& ansi);
   void set_header(int line, const std::string& ansi);
   const std::string& message() const { return message_; }
@@ -50,6 +52,12 @@ class MainWindow : public QWidget {
   void paint_button(QPainter& g, const ui::ButtonFace& b);
   void paint_frame(QPainter& g, const ui::Rect& r);
   void mouse(ui::MouseKind k, QMouseEvent* e);
+  // The work window's cell area: its changes repaint one cell, or the area.
+  void cell_changed(int index) override;
+  void grid_changed() override;
+  void grid_gone() override;
+  void watch_grid(ui::CellGrid* g);
+  ui::CellGrid* grid_ = nullptr;
   bool may_close_ = false;
   ui::MainViewDisplay view_;
   bool have_view_ = false;

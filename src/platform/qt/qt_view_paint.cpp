@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_cell_grid.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_main_window.h"
@@ -129,6 +130,7 @@ void MainWindow::paint_work(QPainter& g, const ui::WorkWindowDisplay& w) {
     y += lh;
   }
   g.setClipping(false);
+  if (w.grid) paint_cells(g, *w.grid, QPoint(w.grid_rect.x, w.grid_rect.y), qr(w.grid_rect), font());
   g.setFont(font());
   if (w.vscroll) paint_scroll(g, w.vbar, true, w.v_total, w.v_pos, w.v_page);
   if (w.hscroll) paint_scroll(g, w.hbar, false, w.h_total, w.h_pos, w.h_page);
@@ -150,6 +152,35 @@ QFont MainWindow::font_for(ui::FontKind k) const {
 void MainWindow::set_view(const ui::MainViewDisplay& v) {
   view_ = v;
   have_view_ = true;
+  watch_grid(v.work_window ? v.work.grid : nullptr);
+  if (grid_ != view_.work.grid) view_.work.grid = nullptr;
+  update();
+}
+
+MainWindow::~MainWindow() { watch_grid(nullptr); }
+
+void MainWindow::watch_grid(ui::CellGrid* g) {
+  if (g == grid_) return;
+  if (grid_ && grid_->observer() == this) grid_->set_observer(nullptr);
+  grid_ = g;
+  if (grid_) grid_->set_observer(this);
+}
+
+void MainWindow::cell_changed(int index) {
+  if (!grid_ || !view_.work_window) return;
+  const ui::Rect& r = grid_->rect(index);
+  update(QRect(view_.work.grid_rect.x + r.x, client_top() + view_.work.grid_rect.y + r.y, r.w, r.h));
+}
+
+void MainWindow::grid_changed() {
+  if (!grid_ || !view_.work_window) return;
+  const ui::Rect& r = view_.work.grid_rect;
+  update(QRect(r.x, client_top() + r.y, r.w, r.h));
+}
+
+void MainWindow::grid_gone() {
+  grid_ = nullptr;
+  view_.work.grid = nullptr;
   update();
 }
 

@@ -187,15 +187,10 @@ FatDrive::FatDrive(DriveKind kind, int floppy_kind) : kind_(kind) {
 
 FatDrive::~FatDrive() { close_image(); }
 
-namespace {
-// Medium generations are never reused, not even by another drive.
-uint64_t g_last_generation = 0;
-}  // namespace
-
 int FatDrive::open_image(const std::string& path, bool read_only, std::string& why) {
   close_image();
   if (image_.open(path, read_only, why) != 0) return -1;
-  generation_ = ++g_last_generation;
+  generation_ = new_generation();
   need_mount_ = true;
   vol_.media_changed();
   volume_why_.clear();
@@ -219,7 +214,7 @@ void FatDrive::close_image() {
   vol_.media_changed();
   image_.close();
   need_mount_ = true;
-  generation_ = ++g_last_generation;
+  generation_ = new_generation();
 }
 
 int FatDrive::ready() {
@@ -734,6 +729,22 @@ int FatDrive::write(int fh, const void* buf, size_t n, size_t& put) {
   if (h->label) return 0;
   if (int e = writable()) return e;
   Node& nd = *h->node;
+  // Where the FAT or the entry cannot be written, the file stays what the image holds.
+  const uint32_t first0 = nd.first;
+  const std::vector<uint32_t> clusters0 = nd.clusters;
+  const uint64_t size0 = nd.size, pos0 = h->pos;
+  const bool damaged0 = nd.chain_damaged;
+  auto done = [&](int err) {
+    int c = vol_.commit();
+    if (!c) return err;
+    nd.first = first0;
+    nd.clusters = clusters0;
+    nd.size = size0;
+    nd.chain_damaged = damaged0;
+    h->pos = pos0;
+    put = 0;
+    return c;
+  };
   if (n == 0) {
     // DOS: a write of nothing sets the size to the position.
     uint64_t target = h->pos;
@@ -1087,25 +1098,6 @@ int FatDrive::set_label(const std::string& ansi) {
     }
   }
   return done(err);
-}
-
-int FatDrive::open_read(const std::string& path, unsigned how, int& fh) {
-  if ((how & kReadFromMedium) && image_.is_open()) vol_.flush();
-  return open(path, OpenMode::Read, fh);
-}
-
-void FatDrive::release_medium(uint64_t generation) {
-  for (auto it = holds_.begin(); it != holds_.end(); ++it)
-    if (*it == generation) {
-      holds_.erase(it);
-      return;
-    }
-}
-
-bool FatDrive::medium_stale() const {
-  for (uint64_t g : holds_)
-    if (g != generation_) return true;
-  return false;
 }
 
 int FatDrive::read_sectors(uint32_t lba, uint32_t count, void* buf) {

@@ -116,6 +116,7 @@ class FatDrive : public Drive {
   int write_at(Node& n, uint64_t pos, const uint8_t* data, size_t len, size_t& done);
   int update_entry(Node& n);
   int done(int err);
+  static uint64_t new_generation();
 
   DriveKind kind_;
   ImageFile image_;

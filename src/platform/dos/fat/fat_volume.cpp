@@ -1,5 +1,6 @@
 #include "platform/dos/fat/fat_volume.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos/dos_errors.h"
@@ -33,6 +34,40 @@ int FatVolume::mount(ImageFile* image, std::string& why) {
 
 int FatVolume::read_error(uint8_t status) const { return dos_error_of_status(status, false); }
 
+namespace {
+
+uint32_t entry_in(const std::vector<uint8_t>& fat, bool fat16, uint32_t c) {
+  if (fat16) {
+    size_t b = static_cast<size_t>(c) * 2;
+    return static_cast<uint32_t>(fat[b] | (fat[b + 1] << 8));
+  }
+  size_t b = static_cast<size_t>(c) * 3 / 2;
+  uint32_t v = (c & 1) ? static_cast<uint32_t>((fat[b] >> 4) | (fat[b + 1] << 4))
+                       : static_cast<uint32_t>(fat[b] | ((fat[b + 1] & 0x0F) << 8));
+  return v >= 0xFF0 ? v | 0xF000 : v;
+}
+
+// Byte offset of the entry of cluster c; the entry covers this byte and the next.
+size_t entry_byte(bool fat16, uint32_t c) {
+  return fat16 ? static_cast<size_t>(c) * 2 : static_cast<size_t>(c) * 3 / 2;
+}
+
+void put_entry(std::vector<uint8_t>& fat, bool fat16, uint32_t c, uint32_t v) {
+  size_t b = entry_byte(fat16, c);
+  if (fat16) {
+    fat[b] = static_cast<uint8_t>(v);
+    fat[b + 1] = static_cast<uint8_t>(v >> 8);
+  } else if (c & 1) {
+    fat[b] = static_cast<uint8_t>((fat[b] & 0x0F) | ((v << 4) & 0xF0));
+    fat[b + 1] = static_cast<uint8_t>((v >> 4) & 0xFF);
+  } else {
+    fat[b] = static_cast<uint8_t>(v & 0xFF);
+    fat[b + 1] = static_cast<uint8_t>((fat[b + 1] & 0xF0) | ((v >> 8) & 0x0F));
+  }
+}
+
+}  // namespace
+
 int FatVolume::load_fat() {
   if (fat_loaded_) return 0;
   if (!image_) return kErrNotReady;
@@ -52,42 +87,22 @@ int FatVolume::load_fat() {
   }
   fat_loaded_ = true;
   any_fat_dirty_ = false;
+  fat_disk_ = fat_;
   return 0;
 }
 
 int FatVolume::fat_get(uint32_t c, uint32_t& v) {
   if (int e = load_fat()) return e;
   if (c > g_.cluster_count + 1) { v = 0; return kErrGeneralFailure; }
-  if (g_.fat16) {
-    size_t b = static_cast<size_t>(c) * 2;
-    v = static_cast<uint32_t>(fat_[b] | (fat_[b + 1] << 8));
-  } else {
-    size_t b = static_cast<size_t>(c) * 3 / 2;
-    if (c & 1) v = static_cast<uint32_t>((fat_[b] >> 4) | (fat_[b + 1] << 4));
-    else v = static_cast<uint32_t>(fat_[b] | ((fat_[b + 1] & 0x0F) << 8));
-    if (v >= 0xFF0) v |= 0xF000;
-  }
+  v = entry_in(fat_, g_.fat16, c);
   return 0;
 }
 
 int FatVolume::fat_set(uint32_t c, uint32_t v) {
   if (int e = load_fat()) return e;
   if (c > g_.cluster_count + 1) return kErrGeneralFailure;
-  size_t b;
-  if (g_.fat16) {
-    b = static_cast<size_t>(c) * 2;
-    fat_[b] = static_cast<uint8_t>(v);
-    fat_[b + 1] = static_cast<uint8_t>(v >> 8);
-  } else {
-    b = static_cast<size_t>(c) * 3 / 2;
-    if (c & 1) {
-      fat_[b] = static_cast<uint8_t>((fat_[b] & 0x0F) | ((v << 4) & 0xF0));
-      fat_[b + 1] = static_cast<uint8_t>((v >> 4) & 0xFF);
-    } else {
-      fat_[b] = static_cast<uint8_t>(v & 0xFF);
-      fat_[b + 1] = static_cast<uint8_t>((fat_[b + 1] & 0xF0) | ((v >> 8) & 0x0F));
-    }
-  }
+  size_t b = entry_byte(g_.fat16, c);
+  put_entry(fat_, g_.fat16, c, v);
   fat_dirty_[b / 512] = 1;
   fat_dirty_[(b + 1) / 512] = 1;
   any_fat_dirty_ = true;
@@ -206,32 +221,105 @@ void FatVolume::forget(uint32_t lba, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) cache_.erase(lba + i);
 }
 
+// The order of the writes keeps the volume sound when one of them fails, as far as it can:
+// first the FAT with the clusters taken into use (a freed cluster still marked as it was),
+// then the sectors of newly taken clusters, then the other directory sectors, and last the
+// FAT with the freed clusters. A failure stops there; while no sector that may point at a
+// new cluster has been written, the FAT goes back to what the image held, so a failed
+// operation leaves no entry pointing at a free cluster and no lost cluster behind. Every
+// cached state is then dropped: the driver goes on from what the image holds.
 int FatVolume::commit() {
   if (!image_) return 0;
-  int err = 0;
-  if (fat_loaded_ && any_fat_dirty_) {
-    for (uint32_t i = 0; i < g_.sectors_per_fat; ++i) {
-      if (!fat_dirty_[i]) continue;
-      // Runs of dirty sectors go out in one write per copy.
+  const bool fat_changes = fat_loaded_ && any_fat_dirty_;
+  // Clusters whose entries lie in each dirty FAT sector.
+  auto clusters_of = [&](uint32_t sec, uint32_t& lo, uint32_t& hi) {
+    uint64_t first = g_.fat16 ? sec * 256ull : (sec * 512ull * 2) / 3;
+    uint64_t last = g_.fat16 ? sec * 256ull + 255 : ((sec + 1) * 512ull * 2) / 3 + 1;
+    lo = static_cast<uint32_t>(first > 0 ? first - (g_.fat16 ? 0 : 1) : 0);
+    if (lo < 2) lo = 2;
+    hi = static_cast<uint32_t>(std::min<uint64_t>(last, g_.cluster_count + 1));
+  };
+  std::vector<uint8_t> dirty = fat_changes ? fat_dirty_ : std::vector<uint8_t>();
+  // Writes the dirty FAT sectors of `fat` to every copy (with `changed_only` those that
+  // differ from what the image holds); runs of sectors go out in one write per copy.
+  auto write_fat = [&](const std::vector<uint8_t>& fat, bool changed_only) {
+    int err = 0;
+    auto wanted = [&](uint32_t i) {
+      return dirty[i] && !(changed_only && std::memcmp(fat.data() + i * 512ull,
+                                                       fat_disk_.data() + i * 512ull, 512) == 0);
+    };
+    for (uint32_t i = 0; i < dirty.size(); ++i) {
+      if (!wanted(i)) continue;
       uint32_t j = i;
-      while (j + 1 < g_.sectors_per_fat && fat_dirty_[j + 1]) ++j;
+      while (j + 1 < dirty.size() && wanted(j + 1)) ++j;
       for (uint32_t k = 0; k < g_.fat_count; ++k) {
         uint8_t st = image_->write(g_.reserved_sectors + k * g_.sectors_per_fat + i, j - i + 1,
-                                   fat_.data() + static_cast<size_t>(i) * 512);
+                                   fat.data() + static_cast<size_t>(i) * 512);
         if (st && !err) err = dos_error_of_status(st, true);
       }
-      for (uint32_t x = i; x <= j; ++x) fat_dirty_[x] = 0;
       i = j;
     }
-    any_fat_dirty_ = false;
+    return err;
+  };
+  auto fail = [&](int err, bool restore_fat) {
+    if (restore_fat) write_fat(fat_disk_, false);
+    drop_caches();
+    return err;
+  };
+  std::vector<uint8_t> taken;  // the FAT with new clusters in use and freed ones kept
+  bool allocates = false;
+  if (fat_changes) {
+    taken = fat_disk_;
+    for (uint32_t i = 0; i < dirty.size(); ++i) {
+      if (!dirty[i]) continue;
+      uint32_t lo = 0, hi = 0;
+      clusters_of(i, lo, hi);
+      for (uint32_t c = lo; c <= hi; ++c) {
+        uint32_t v = entry_in(fat_, g_.fat16, c);
+        if (v == 0) continue;
+        if (entry_in(fat_disk_, g_.fat16, c) != v) {
+          put_entry(taken, g_.fat16, c, v);
+          allocates = true;
+        }
+      }
+    }
+    if (allocates) {
+      if (int e = write_fat(taken, true)) return fail(e, true);
+    }
   }
+  // Directory and boot sectors: those of clusters just taken first (nothing points at them
+  // yet), then the others in the order of the disk.
+  std::vector<uint32_t> fresh, others;
   for (auto& [lba, c] : cache_) {
     if (!c.dirty) continue;
-    uint8_t st = image_->write(lba, 1, c.data.data());
-    if (st && !err) err = dos_error_of_status(st, true);
-    c.dirty = false;
+    bool is_new = false;
+    if (fat_changes && lba >= g_.first_data_sector && g_.sectors_per_cluster) {
+      uint32_t cl = 2 + (lba - g_.first_data_sector) / g_.sectors_per_cluster;
+      is_new = valid_cluster(cl) && entry_in(fat_disk_, g_.fat16, cl) == 0 &&
+               entry_in(fat_, g_.fat16, cl) != 0;
+    }
+    (is_new ? fresh : others).push_back(lba);
   }
-  return err;
+  std::sort(fresh.begin(), fresh.end());
+  std::sort(others.begin(), others.end());
+  for (uint32_t lba : fresh) {
+    if (uint8_t st = image_->write(lba, 1, cache_[lba].data.data()))
+      return fail(dos_error_of_status(st, true), allocates);
+    cache_[lba].dirty = false;
+  }
+  for (size_t n = 0; n < others.size(); ++n) {
+    if (uint8_t st = image_->write(others[n], 1, cache_[others[n]].data.data()))
+      return fail(dos_error_of_status(st, true), allocates && n == 0);
+    cache_[others[n]].dirty = false;
+  }
+  if (fat_changes) {
+    // Last the freed clusters.
+    if (int e = write_fat(fat_, true)) return fail(e, false);
+    fat_disk_ = fat_;
+    std::fill(fat_dirty_.begin(), fat_dirty_.end(), 0);
+    any_fat_dirty_ = false;
+  }
+  return 0;
 }
 
 int FatVolume::flush() {
@@ -246,6 +334,7 @@ void FatVolume::drop_caches() {
   any_fat_dirty_ = false;
   fat_.clear();
   fat_dirty_.clear();
+  fat_disk_.clear();
 }
 
 void FatVolume::media_changed() {

@@ -103,6 +103,7 @@ class FatVolume {
   BootSector g_;
   std::vector<uint8_t> fat_;        // first FAT copy
   std::vector<uint8_t> fat_dirty_;  // per FAT sector
+  std::vector<uint8_t> fat_disk_;   // the first FAT copy as the image holds it
   bool fat_loaded_ = false;
   bool any_fat_dirty_ = false;
   uint32_t next_fit_ = 2;

@@ -1,0 +1,173 @@
+// The one wait for a modeless dialog's buttons: which presses end it, the cancel flag, the
+// dialog closed, and a screen nobody answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/script.h"
+#include "services/messages.h"
+#include "services/modeless_wait.h"
+#include "support/oracle.h"
+
+namespace {
+
+using kv::ModelessWait;
+
+// A person pressing buttons of the open dialog while the program waits (-1: the cancel
+// command, 0: nothing this turn). Nothing tells the wait beforehand that a press will come.
+class PressingScreen : public kv::headless::HeadlessBackend {
+ public:
+  std::deque<int> presses;
+  int pumps = 0;
+  void pump() override {
+    ++pumps;
+    if (!presses.empty()) {
+      int b = presses.front();
+      presses.pop_front();
+      if (b == -1) kv::set_cancel();
+      else if (b > 0) press_modeless("DELETE4", b);
+    }
+    HeadlessBackend::pump();
+  }
+};
+
+class Wait : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::ui::set_backend(&screen);
+    kv::ui::script().clear();
+    kv::take_cancel();
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    w.host()->enable(633, true);
+    w.host()->enable(634, true);
+  }
+  void TearDown() override {
+    w.close();
+    kv::take_cancel();
+    kv::ui::script().clear();
+    kv::ui::set_backend(nullptr);
+  }
+  PressingScreen screen;
+  ModelessWait w;
+};
+
+TEST_F(Wait, EndsOnAnAwaitedButtonTheCancelFlagOrTheClosing) {
+  struct Case {
+    const char* what;
+    std::vector<int> presses;
+    std::vector<int> disabled;
+    int result;
+    bool still_open;
+  };
+  const Case cases[] = {
+      {"awaited button", {634}, {}, 634, true},
+      {"empty turns first", {0, 0, 633}, {}, 633, true},
+      {"a disabled button does not count", {633, 634}, {633}, 634, true},
+      {"the cancel command", {0, -1}, {}, ModelessWait::kCancelled, true},
+      {"Annuler closes", {2}, {}, ModelessWait::kClosed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!w.is_open()) {
+      ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+      w.host()->enable(633, true);
+      w.host()->enable(634, true);
+    }
+    for (int d : c.disabled) w.host()->enable(d, false);
+    screen.presses.assign(c.presses.begin(), c.presses.end());
+    screen.pumps = 0;
+    EXPECT_EQ(w.wait({633, 634}), c.result);
+    EXPECT_EQ(w.is_open(), c.still_open);
+    EXPECT_GE(screen.pumps, int(c.presses.size()) - 1);
+    // The flag stays for the command to take.
+    EXPECT_EQ(kv::take_cancel(), c.result == ModelessWait::kCancelled ? 1 : 0);
+    for (int d : c.disabled) w.host()->enable(d, true);
+  }
+}
+
+TEST_F(Wait, ButtonsNotAwaitedKeepItWaiting) {
+  screen.presses = {634, 634, 633};
+  EXPECT_EQ(w.wait({633}), 633);
+  EXPECT_EQ(screen.pumps, 3);
+  // Without a list any enabled button ends it.
+  screen.presses = {634};
+  EXPECT_EQ(w.wait(), 634);
+  // A press that came before the wait began is not taken for an answer.
+  screen.press_modeless("DELETE4", 633);
+  screen.presses = {0, 634};
+  EXPECT_EQ(w.wait({633, 634}), 634);
+}
+
+TEST(WaitUnanswered, NobodyAtTheScreenClosesTheDialogAsEscWould) {
+  kv::headless::HeadlessBackend screen;  // an empty script: nobody answers
+  kv::ui::set_backend(&screen);
+  kv::ui::script().clear();
+  kvtest::TempDir dir;
+  kv::ui::transcript_open(dir / "t.txt");
+  {
+    ModelessWait w;
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    w.host()->enable(633, true);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.wait({633}), ModelessWait::kClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_FALSE(w.is_open());
+    EXPECT_EQ(screen.open_modeless_count(), 0);
+    EXPECT_FALSE(w.poll());
+    EXPECT_NE(kvtest::read_file(dir / "t.txt").find("UNANSWERED DELETE4 -> cancel\nCLOSE DELETE4"), std::string::npos)
+        << kvtest::read_file(dir / "t.txt");
+  }
+  // Answers in the script: the wait takes them when the button can be pressed.
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog DELETE4\n press 634\n", why), 0) << why;
+  {
+    ModelessWait w;
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    w.host()->enable(634, true);
+    EXPECT_EQ(w.wait({633, 634}), 634);
+    EXPECT_TRUE(w.is_open());
+  }
+  EXPECT_EQ(screen.open_modeless_count(), 0);  // closed with the wait object
+  // A dialog that cannot be had.
+  ModelessWait none;
+  EXPECT_FALSE(none.open("NOSUCHDLG", std::make_shared<kv::ModelessProc>()));
+  EXPECT_EQ(none.wait(), ModelessWait::kClosed);
+  kv::ui::transcript_open("");
+  kv::ui::script().clear();
+  kv::ui::set_backend(nullptr);
+}
+
+TEST(WindowPump, TheScriptsKeysWaitWhileOneWindowIsPumped) {
+  kv::headless::HeadlessBackend screen;
+  kv::ui::set_backend(&screen);
+  kv::ui::script().clear();
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog DELETE4\n press 634\nkey F5\ndialog DELETE4\n press 633\n", why), 0)
+      << why;
+  ModelessWait w;
+  ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+  w.host()->enable(633, true);
+  w.host()->enable(634, true);
+  w.pump_this_window_only(true);
+  EXPECT_EQ(w.wait({633, 634}), 634);
+  // The key stands first now: the window's pump leaves it, so the window gets no answer and
+  // the wait ends as nobody answers it.
+  EXPECT_TRUE(w.poll());
+  const kv::ui::ScriptAction* next = kv::ui::script().peek();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->kind, kv::ui::ScriptAction::Key);
+  EXPECT_FALSE(screen.input_possible(w.id()));
+  EXPECT_TRUE(screen.input_possible());
+  EXPECT_EQ(w.wait({633}), ModelessWait::kClosed);
+  next = kv::ui::script().peek();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->kind, kv::ui::ScriptAction::Key);  // still waiting for the main window
+  kv::ui::script().clear();
+  kv::ui::set_backend(nullptr);
+}
+
+}  // namespace
