@@ -40,8 +40,14 @@ class DataDialogHost : public DialogHost {
   bool enabled(int id) override { return state(id).enabled; }
   void show(int id, bool on) override { state(id).visible = on; }
   bool visible(int id) override { return state(id).visible; }
-  void focus(int id) override { focus_ = id; }
-  void set_default(int id) override { default_ = id; }
+  void focus(int id) override {
+    state(id);  // a control of the template
+    focus_ = id;
+  }
+  void set_default(int id) override {
+    state(id);
+    default_ = id;
+  }
   void set_limit(int id, int limit) override { state(id).limit = limit; }
   void list_clear(int id) override;
   void list_add(int id, const std::string& ansi) override;

@@ -327,7 +327,9 @@ void QtDialogHost::focus(int id) {
   if (QWidget* w = d_.bound(id)) w->setFocus();
 }
 
-void QtDialogHost::set_default(int id) { d_.set_default_button(id); }
+void QtDialogHost::set_default(int id) {
+  if (d_.bound(id)) d_.set_default_button(id);
+}
 
 void QtDialogHost::set_limit(int id, int limit) {
   if (auto* e = qobject_cast<QLineEdit*>(d_.bound(id))) e->setMaxLength(limit > 0 ? limit : 32767);
