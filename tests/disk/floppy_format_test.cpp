@@ -1,0 +1,193 @@
+// Format, erase and the surface test of floppy images, driven through the command table and
+// the script as a user would, checked with mtools and fsck.fat.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "disk/disk_work.h"
+#include "disk/floppy_commands.h"
+#include "disk/floppy_format.h"
+#include "platform/dos/fat/fat_drive.h"
+#include "platform/dos/fat_drives.h"
+#include "platform/dos/floppy.h"
+#include "platform/dos/machine.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/script.h"
+#include "shell/dispatcher.h"
+#include "support/started_machine.h"
+
+using namespace kv;
+
+namespace {
+
+std::string q(const std::string& s) { return "'" + s + "'"; }
+
+class FloppyFormatTest : public kvtest::StartedMachine<headless::HeadlessBackend> {
+ protected:
+  // A: the default 1.44 MB drive; B: a 5.25" high-density drive with a 1.2 MB disk.
+  void extra_drives() override {
+    std::string why;
+    ASSERT_EQ(0, dos::fat_format_image(dir / "b.img", 1, "B", why)) << why;
+    add_drive_line("B=floppy:b.img");
+    add_drive_line("B.type=1200");
+  }
+  void SetUp() override {
+    StartedMachine::SetUp();
+    g_floppy_options = FloppyOptions{};
+    std::string why;
+    ASSERT_EQ(0, dos::fat_format_image(image('A'), 0, "A", why)) << why;
+    insert('A');
+  }
+  // Puts the disk (with its faults file, if any) into its drive again.
+  void insert(char letter) {
+    auto& d = static_cast<dos::FatDrive&>(*dos::Machine::current()->drive(letter - 'A'));
+    std::string why;
+    ASSERT_EQ(0, d.floppy()->insert(image(letter), false, why)) << why;
+  }
+  void faults(char letter, const std::string& rules) {
+    kvtest::write_file(image(letter) + ".faults", rules);
+    insert(letter);
+  }
+  std::string image(char letter) { return dir / (letter == 'A' ? "a.img" : "b.img"); }
+  // Format through DISKFORMAT: list item, radio button, verify box.
+  void format(int item, int radio, bool verify = false, const std::string& work = "") {
+    script("dialog DISKFORMAT\n select 445 " + std::to_string(item) + "\n check " +
+           std::to_string(radio) + " 1\n check 201 " + (verify ? "1" : "0") + "\n press 1\n" + work);
+    dispatch_main_command(9066, false);
+  }
+  std::string bytes(const std::string& path, size_t at, size_t n) {
+    return kvtest::read_file(path).substr(at, n);
+  }
+  std::string tool(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    int st = kvtest::run(cmd + " 2>&1", &out);
+    if (status) *status = st;
+    return out;
+  }
+};
+
+struct FormatCase {
+  int kb;
+  char drive;
+  int item;
+  int radio;
+};
+
+// Every format against mformat's BPB, and clean for fsck.fat and mdir.
+TEST_F(FloppyFormatTest, EveryFormatWritesTheBootSectorOfItsSizeThatToolsAccept) {
+  ASSERT_TRUE(kvtest::require_tool("mformat"));
+  ASSERT_TRUE(kvtest::require_tool("fsck.fat"));
+  ASSERT_TRUE(kvtest::require_tool("mdir"));
+  const FormatCase cases[] = {{160, 'B', 1, 504}, {180, 'B', 1, 505}, {320, 'B', 1, 506},
+                              {360, 'B', 1, 507}, {1200, 'B', 1, 508}, {720, 'A', 0, 509},
+                              {1440, 'A', 0, 510}};
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.kb);
+    format(c.item, c.radio);
+    const std::string img = image(c.drive);
+    EXPECT_EQ(kvtest::read_file(img).size(), static_cast<size_t>(c.kb) * 1024);
+    const std::string ref = dir / ("ref" + std::to_string(c.kb) + ".img");
+    int st = 0;
+    std::string out = tool("mformat -C -i " + q(ref) + " -f " + std::to_string(c.kb) + " ::", &st);
+    ASSERT_EQ(st, 0) << out;
+    EXPECT_EQ(bytes(img, 11, 17), bytes(ref, 11, 17));
+    EXPECT_EQ(bytes(img, 510, 2), std::string("\x55\xAA", 2));
+    out = tool("fsck.fat -n " + q(img), &st);
+    EXPECT_EQ(st, 0) << out;
+    out = tool("mdir -i " + q(img) + " ::", &st);
+    EXPECT_EQ(st, 0) << out;
+    EXPECT_EQ(g_disk_work.track(0, 0), kTrackDone);
+    EXPECT_EQ(g_disk_work.track(1, 79), c.kb >= 720 ? kTrackDone : kTrackAbsent);
+  }
+}
+
+// Two disks formatted a few seconds apart get different serials: the stamp reads the clock.
+TEST_F(FloppyFormatTest, SerialIsStampedFromTheClockAndOnlyWithTheExtendedSignature) {
+  NowFields now{3, 4, 1991 - 1980, 14, 5, 16};  // 14:05:32 on 3 April 1991
+  EXPECT_EQ(volume_serial_at(now), (5123u << 16) | 5580u);
+
+  FloppyDrive d;
+  d.capacity_kb = 1440;
+  d.sectors_per_track = 18;
+  uint8_t boot[208] = {};
+  boot[38] = 0x29;
+  format_build_track_image_from(d, 0, 0, boot, now);
+  uint32_t serial;
+  std::memcpy(&serial, g_track_buffer + 39, 4);
+  EXPECT_EQ(serial, volume_serial_at(now));
+  EXPECT_EQ(g_track_buffer[512], 0xF0);
+  EXPECT_EQ(g_track_buffer[5120], 0xF0);
+  boot[38] = 0;
+  format_build_track_image_from(d, 0, 0, boot, now);
+  EXPECT_EQ(0u, static_cast<uint32_t>(g_track_buffer[39] | g_track_buffer[40] | g_track_buffer[41] |
+                                      g_track_buffer[42]));
+  // Other tracks are zeros only.
+  std::memset(g_track_buffer, 0xAA, sizeof g_track_buffer);
+  format_build_track_image_from(d, 1, 0, boot, now);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(g_track_buffer), 18 * 512), std::string(18 * 512, '\0'));
+
+  // The shipped boot start carries the signature: the serial follows the clock.
+  NowFields a{}, b{};
+  fs_now_fields(&a);
+  format(0, 510);
+  std::string s1 = bytes(image('A'), 39, 4);
+  fs_now_fields(&b);
+  ASSERT_EQ(bytes(image('A'), 38, 1), "\x29");
+  uint32_t got;
+  std::memcpy(&got, s1.data(), 4);
+  EXPECT_TRUE(got == volume_serial_at(a) || got == volume_serial_at(b)) << std::hex << got;
+}
+
+// A bad track in the middle of a 360 KB disk is shown in the map and its clusters are
+// marked bad in the FAT; mdir sees the room left.
+TEST_F(FloppyFormatTest, BadTrackIsShownAndMarkedInTheFat) {
+  faults('B', "sectors 459-467 all\n");
+  format(1, 507);
+  EXPECT_EQ(g_disk_work.track(1, 25), kTrackError);
+  EXPECT_EQ(g_disk_work.track(0, 25), kTrackDone);
+  EXPECT_EQ(g_disk_work.track(1, 26), kTrackDone);
+  const std::string img = image('B');
+  faults('B', "");
+  const std::string fat = bytes(img, 512, 2 * 512);
+  auto entry = [&](int c) {
+    const int at = c * 3 / 2;
+    const int v = static_cast<uint8_t>(fat[at]) | static_cast<uint8_t>(fat[at + 1]) << 8;
+    return c & 1 ? v >> 4 : v & 0xFFF;
+  };
+  EXPECT_EQ(entry(224), 0);
+  for (int c = 225; c <= 229; ++c) EXPECT_EQ(entry(c), 0xFF7) << c;
+  EXPECT_EQ(entry(230), 0);
+  int st = 0;
+  std::string out = tool("mdir -i " + q(img) + " ::", &st);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_NE(out.find("357 376 bytes free"), std::string::npos) << out;
+  out = tool("fsck.fat -n " + q(img), &st);
+  EXPECT_EQ(st, 0) << out;
+}
+
+struct TrackZeroCase {
+  const char* faults;
+  bool error_dialog;
+};
+
+// A fault on the first track ends the format: a write-protected disk without the format
+// error dialog, a sector not found with it; the same fault further on only marks.
+TEST_F(FloppyFormatTest, FirstTrackFaultEndsTheFormat) {
+  const TrackZeroCase cases[] = {{"wp\n", false}, {"sectors 0-17 all status=4\n", true}};
+  for (const TrackZeroCase& c : cases) {
+    SCOPED_TRACE(c.faults);
+    faults('A', c.faults);
+    const size_t before = screen.dialogs_opened().size();
+    script(c.error_dialog ? "dialog DISKFORMATERROR\n press 1\n" : "");
+    format(0, 510, false);
+    bool shown = false;
+    for (size_t i = before; i < screen.dialogs_opened().size(); ++i)
+      shown = shown || screen.dialogs_opened()[i] == "DISKFORMATERROR";
+    EXPECT_EQ(shown, c.error_dialog);
+    EXPECT_EQ(g_disk_work.track(0, 1), kTrackToDo);
+    EXPECT_FALSE(g_disk_work.is_open());
+  }
+  faults('A', "");
+}
+}  // namespace
