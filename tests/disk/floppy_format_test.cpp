@@ -179,8 +179,8 @@ TEST_F(FloppyFormatTest, FirstTrackFaultEndsTheFormat) {
     SCOPED_TRACE(c.faults);
     faults('A', c.faults);
     const size_t before = screen.dialogs_opened().size();
-    script(c.error_dialog ? "dialog DISKFORMATERROR\n press 1\n" : "");
-    format(0, 510, false);
+    format(0, 510, false, c.error_dialog ? "dialog DISKFORMATERROR\n press 1\n" : "");
+    EXPECT_TRUE(ui::script().done());
     bool shown = false;
     for (size_t i = before; i < screen.dialogs_opened().size(); ++i)
       shown = shown || screen.dialogs_opened()[i] == "DISKFORMATERROR";
