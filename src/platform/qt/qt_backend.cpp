@@ -215,6 +215,7 @@ void QtBackend::idle_turn() {
     idle_.stop();
     return;
   }
+  last_events_ = std::chrono::steady_clock::now();
   more_work_ = ui::idle_batch(*handler_, 5.0);
   if (!more_work_) idle_.stop();
 }
@@ -452,6 +453,7 @@ void QtBackend::quit(int code) {
 void QtBackend::pump() {
   ui::NestingGuard nest;
   QApplication::processEvents(QEventLoop::AllEvents, 5);
+  last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
   if (ui::script().active()) answer_modeless();
 }
@@ -465,11 +467,17 @@ void QtBackend::pump_window(ui::ModelessId id) {
     InputHold hold(d);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
+  last_events_ = std::chrono::steady_clock::now();
   if (ui::script().active() && !sleeping_ && modeless_.count(id) && modeless_answerable(d))
     apply_answers(d, true);
 }
 
-bool QtBackend::input_pending() { return false; }
+// Qt cannot tell whether the window system holds input without taking it: a step that asks
+// is told "maybe" once the events have waited 20 ms, so that the loops that poll between
+// buffers (copy, search) let the window breathe and see a cancel at that pace.
+bool QtBackend::input_pending() {
+  return std::chrono::steady_clock::now() - last_events_ >= std::chrono::milliseconds(20);
+}
 
 bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;
