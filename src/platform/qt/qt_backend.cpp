@@ -228,6 +228,7 @@ void QtBackend::apply_answers(QtDialog* d, bool one_block) {
     taken = true;
     for (const auto& a : ans.steps) {
       if (d->ended()) break;
+      if (!ui::answer_fits(d->tpl(), a)) continue;
       switch (a.kind) {
         case ScriptAction::Set:
           d->host().set_text(a.id, cp::utf8_to_ansi(a.arg));
@@ -307,7 +308,7 @@ int QtBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, vo
     d.exec();
   }
   int r = d.ended() ? d.result_value() : 0;
-  ui::transcript_dialog_end(tpl, d.pressed(), r);
+  ui::transcript_dialog_end(d.host(), d.pressed(), r);
   wake();
   return r;
 }
@@ -376,6 +377,7 @@ void QtBackend::script_turn() {
       transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
       ui::DialogAnswer skip;
       sc.take_dialog(sc.next_dialog_name(), skip);
+      ui::check_skipped_answers(skip);
       return;
     }
     if (sc.done()) script_timer_.stop();
