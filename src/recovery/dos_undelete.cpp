@@ -1,6 +1,7 @@
 // "&DOS..." (9180): a deleted entry of the Source pane's directory brought back from its
 // DOS slot alone, assuming its clusters were contiguous and are still free. Everything is
 // read and tested first; the disk changes only when the whole run of clusters is free.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -223,14 +224,14 @@ void entry_undelete_command(int) {
   if (run_dialog("UNDELETE4", dp) != 1 || dp.chosen < 0 || dp.chosen >= static_cast<int>(items.size())) return;
   DirEntry rec = items[static_cast<size_t>(dp.chosen)].entry;
   char name[9] = {}, ext[4] = {};
-  std::strncpy(name, rec.name, 8);
-  std::strncpy(ext, rec.ext, 3);
+  std::memcpy(name, rec.name, 8);  // fixed-width fields, not always ended by a NUL
+  std::memcpy(ext, rec.ext, 3);
   name[0] = '_';
   if (!ask_name(text_str(3616).c_str(), name, ext)) return;
   std::memset(rec.name, 0, sizeof rec.name);
   std::memset(rec.ext, 0, sizeof rec.ext);
-  std::strncpy(rec.name, name, 8);
-  std::strncpy(rec.ext, ext, 3);
+  std::memcpy(rec.name, name, std::min<size_t>(std::strlen(name), 8));
+  std::memcpy(rec.ext, ext, std::min<size_t>(std::strlen(ext), 3));
   ui::Backend* b = ui::backend();
   if (b) b->set_wait_cursor(true);
   m = undelete(io, loc, dir, rec);

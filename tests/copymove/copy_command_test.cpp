@@ -129,7 +129,7 @@ TEST_F(CopyCommand, InGroupModeTheFilterLineDescribesTheGroup) {
     g_listing_options.group_index = 1;
     fs::remove_all(c("OUT"));
     fs::create_directories(c("OUT"));
-    panes('C', "\WORK", 'C', "\OUT");
+    panes('C', "\\WORK", 'C', "\\OUT");
     select_all();
     run_copy("dialog COPYMODE\n press 1\n");
     std::string d = dump();

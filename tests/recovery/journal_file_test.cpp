@@ -123,7 +123,9 @@ TEST_F(JournalFile, AThreeClusterFileGivesOneRecordThreeLinksAndThreeOwners) {
   for (uint32_t c = 0; c < 2848; ++c) {
     bool in = c >= first && c < first + 3u;
     EXPECT_EQ(get12(owner, c), in ? first : 0u) << c;
-    if (!in) EXPECT_EQ(get12(chain, c), 0u) << c;
+    if (!in) {
+      EXPECT_EQ(get12(chain, c), 0u) << c;
+    }
   }
   std::string s = j.substr(kStream);
   EXPECT_EQ(s.substr(0, 9), std::string("D\x07\\ALPHA\0", 9));

@@ -41,10 +41,11 @@ class Recovery : public cmtest::Commands {
     fill();
     cmtest::make_image(image(), 1440);
     std::string out;
-    if (!fs::is_empty(staged("")))
+    if (!fs::is_empty(staged(""))) {
       EXPECT_EQ(0, kvtest::run("cd " + q(staged("")) + " && MTOOLS_SKIP_CHECK=1 mcopy -s -m -i " + q(image()) +
                                    " * ::/ 2>&1", &out))
           << out;
+    }
     for (const std::string& cmd : before_start()) {
       size_t sp = cmd.find(' ');
       EXPECT_EQ(0, kvtest::run("MTOOLS_SKIP_CHECK=1 " + cmd.substr(0, sp) + " -i " + q(image()) + cmd.substr(sp) +
