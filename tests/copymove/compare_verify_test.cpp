@@ -6,6 +6,7 @@
 
 #include "copymove/command_fixture.h"
 #include "fileops/fileops_commands.h"
+#include "platform/dos/fat/fat_drive.h"
 #include "platform/dos/machine.h"
 
 using namespace kv;
@@ -170,6 +171,16 @@ TEST_F(CompareVerify, VerifyReadsTheMediumAndShowsTheFilesOnBadSectors) {
   EXPECT_TRUE(has_line("0 GOOD.BIN....", "...Ok")) << d;
   EXPECT_TRUE(has_line("0 EMPTY.BIN...", "...Ok")) << d;
   EXPECT_NE(transcript().find("Erreur de lecture (Read-Error)"), std::string::npos);
+  close_report();
+  // The root directory's sector goes bad after the driver has read it: what a cache kept
+  // proves nothing, the check goes to the medium and fails there.
+  auto& drive = static_cast<kv::dos::FatDrive&>(*kv::dos::Machine::current()->drive(3));
+  std::string why;
+  ASSERT_EQ(0, drive.image().faults().parse("sector 19 read\n", why)) << why;
+  pane_clear_selection(source_pane());
+  select("GOOD", "BIN");
+  run_cmd(verify_command, "dialog REQ01\n press 2\n");
+  EXPECT_TRUE(has_line("0 GOOD.BIN....", "...erreur")) << dump();
   close_report();
 }
 
