@@ -171,6 +171,14 @@ std::string ansi_to_utf8(std::string_view ansi) {
   return out;
 }
 
+std::string ansi_to_shown_utf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size() + ansi.size() / 4);
+  for (unsigned char c : ansi)
+    utf8_append(out, c < 0x20 || c == 0x7F ? oem_to_unicode(c, true) : ansi_to_unicode(c));
+  return out;
+}
+
 std::string oem_to_utf8(std::string_view oem, bool graphics) {
   std::string out;
   for (unsigned char c : oem) utf8_append(out, oem_to_unicode(c, graphics));

@@ -9,6 +9,10 @@
 
 namespace kv::ui {
 
+namespace {
+CommandNameLookup g_command_names = nullptr;
+}  // namespace
+
 bool scroll_word(const std::string& w, ScrollAction& action, int& thumb) {
   thumb = 0;
   if (w == "+1") action = ScrollAction::LineDown;
@@ -91,7 +95,10 @@ int Script::parse(const std::string& text, std::string& why) {
       a.arg = rest;
     } else if (verb == "menu") {
       a.kind = ScriptAction::Menu;
-      if (!parse_int(rest, a.id)) { why = "menu needs a command number"; return lineno; }
+      if (!parse_int(rest, a.id)) {
+        a.id = g_command_names && !rest.empty() ? g_command_names(rest) : 0;
+        if (a.id <= 0) { why = "menu needs a command number or name, not '" + rest + "'"; return lineno; }
+      }
     } else if (verb == "dialog") {
       a.kind = ScriptAction::Dialog;
       a.arg = rest;
@@ -195,5 +202,7 @@ Script& script() {
   static Script s;
   return s;
 }
+
+void set_command_name_lookup(CommandNameLookup fn) { g_command_names = fn; }
 
 }  // namespace kv::ui

@@ -47,6 +47,11 @@ struct DialogAnswer {
   std::vector<ScriptAction> steps;  // Set / Check / Select / Scroll, then one Press
 };
 
+// The names a script may give instead of command numbers ("menu copy"): the shell puts in
+// its command table's. Without one only numbers are understood. 0 for an unknown name.
+using CommandNameLookup = int (*)(const std::string& name);
+void set_command_name_lookup(CommandNameLookup fn);
+
 class Script {
  public:
   // 0, or the line number of the first line that cannot be read (why says what).

@@ -69,7 +69,20 @@ bool transcript_on() { return g_transcript.get() != nullptr; }
 void transcript(const std::string& utf8_line) {
   FILE* f = g_transcript.get();
   if (!f) return;
-  std::fputs(utf8_line.c_str(), f);
+  // One event a line, and no terminal control reaching whoever reads the file: control
+  // bytes (a name on a hostile volume may hold them) are written as \xNN.
+  std::string line;
+  line.reserve(utf8_line.size());
+  for (unsigned char c : utf8_line) {
+    if (c < 0x20 || c == 0x7F) {
+      char esc[5];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      line += esc;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  std::fputs(line.c_str(), f);
   std::fputc('\n', f);
   std::fflush(f);
 }

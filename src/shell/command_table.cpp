@@ -254,6 +254,11 @@ const CommandRow* command_row_named(const char* name) {
   return nullptr;
 }
 
+int command_number_named(const std::string& name) {
+  const CommandRow* r = command_row_named(name.c_str());
+  return r ? r->id : 0;
+}
+
 CommandFn command_handler(int id) {
   if (CommandFn fn = registered_command(id)) return fn;
   const CommandRow* r = command_row(id);

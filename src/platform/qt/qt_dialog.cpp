@@ -24,6 +24,7 @@ namespace kv::qtb {
 
 QString qs(const std::string& a) { return QString::fromStdString(cp::ansi_to_utf8(a)); }
 std::string ansi(const QString& s) { return cp::utf8_to_ansi(s.toStdString()); }
+QString shown(const std::string& a) { return QString::fromStdString(cp::ansi_to_shown_utf8(a)); }
 
 namespace {
 

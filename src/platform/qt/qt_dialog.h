@@ -94,5 +94,8 @@ class QtDialog : public QDialog {
 // ANSI <-> QString.
 QString qs(const std::string& ansi);
 std::string ansi(const QString& s);
+// ANSI text drawn on the screen (pane, report and message lines, titles, list items):
+// control bytes show as visible symbols instead of reaching the painter raw.
+QString shown(const std::string& ansi);
 
 }  // namespace kv::qtb
