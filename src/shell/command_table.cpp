@@ -106,8 +106,8 @@ const CommandRow kCommands[] = {
     {9077, "view_options", kMain, false, -1, nullptr, 9077, shell_options_dialog},  // Affichage des sélections...
     {9078, "dos_environment", kMain, false, -1, nullptr, 9078, nullptr},  // Environnement DOS...
     {9079, "attributes", kMain, true, 19, "Attr", 9079, attributes_command},  // Attributs
-    {9080, "verify", kMain, true, -1, nullptr, 9080, nullptr},  // Vérifier
-    {9081, "compare", kMain, true, -1, nullptr, 9081, nullptr},  // Comparer
+    {9080, "verify", kMain, true, -1, nullptr, 9080, verify_command},  // Vérifier
+    {9081, "compare", kMain, true, -1, nullptr, 9081, compare_command},  // Comparer
     {9082, "copy", kMain, true, 15, "Cop", 9082, copy_command},  // Copier
     {9083, "date", kMain, true, 20, "Date", 9083, date_command},  // Date
     {9084, "delete", kMain, true, 16, "Eff", 9084, delete_command},  // Effacer

@@ -329,8 +329,12 @@ ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
   });
   raw->show();
   modeless_[id] = Modeless{std::move(d), std::move(proc)};
+  // A question asked later (its buttons still disabled) takes its block when it is asked:
+  // answer_modeless looks at every script turn.
   if (ui::script().active() && ui::script().next_dialog_name() == tpl.name)
-    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw, true); });
+    QTimer::singleShot(0, raw, [this, raw] {
+      if (modeless_answerable(raw)) apply_answers(raw, true);
+    });
   return id;
 }
 
@@ -374,6 +378,9 @@ void QtBackend::script_turn() {
   const ScriptAction* a = sc.peek();
   if (!a) {
     if (sc.dialog_next()) {
+      // An open modeless dialog whose question is not asked yet keeps its block.
+      for (auto& [id, m] : modeless_)
+        if (!m.dlg->ended() && m.dlg->tpl().name == sc.next_dialog_name()) return;
       transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
       ui::DialogAnswer skip;
       sc.take_dialog(sc.next_dialog_name(), skip);
