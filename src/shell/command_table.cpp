@@ -23,6 +23,7 @@
 #include "shell/dispatcher_shell.h"
 #include "shell/main_view_commands.h"
 #include "shell/user_level.h"
+#include "viewing/viewing_commands.h"
 
 namespace kv {
 namespace {
@@ -73,7 +74,7 @@ const CommandRow kCommands[] = {
     {9043, "edit_save", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer
     {9044, "edit_save_as", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer sous...
     {9045, "edit_undo", kWork, false, -1, nullptr, 0, nullptr},  // Annuler
-    {9046, "view_next_file", kWork, false, -1, nullptr, 0, nullptr},  // Fichier suivant
+    {9046, "view_next_file", kWork, false, -1, nullptr, 0, work_command},  // Fichier suivant
     {9047, "view_font_oem", kWork, false, -1, nullptr, 0, work_command},  // OEM (System)
     {9048, "view_print", kWork, false, -1, nullptr, 0, nullptr},  // Imprimer...
     {9049, "view_save_as", kWork, false, -1, nullptr, 0, work_command},  // Enregistrer sous...
@@ -127,9 +128,9 @@ const CommandRow kCommands[] = {
     {9099, "print", kMain, true, 22, "Imp", 9099, nullptr},  // Imprimer
     {9100, "replace_text", kMain, true, -1, nullptr, 9100, replace_menu_command},  // Remplacer texte
     {9101, "search_text", kMain, true, -1, nullptr, 9101, search_menu_command},  // Chercher texte
-    {9102, "view", kMain, true, 21, "Aff", 9102, nullptr},  // Afficher
+    {9102, "view", kMain, true, 21, "Aff", 9102, view_menu_command},  // Afficher
     {9103, "search_zones", kMain, true, -1, nullptr, 9103, text_zone_menu_command},  // Chercher zone texte
-    {9104, "analyse", kMain, true, 23, "Ana", 9104, nullptr},  // Analyser
+    {9104, "analyse", kMain, true, 23, "Ana", 9104, analyse_menu_command},  // Analyser
     {9105, "font_info", kMain, false, -1, nullptr, 9105, nullptr},  // Police...
     {9106, "display_filter", kMain, true, 9, "Filt", 9106, cmd_display},  // Afficher
     {9107, "help_on_help", kMain, false, -1, nullptr, 9107, nullptr},  // Utiliser l'aide
