@@ -12,6 +12,7 @@
 #include "fileops/step_codes.h"
 #include "fileops/step_engine.h"
 #include "machine_fixture.h"
+#include "platform/script.h"
 #include "services/messages.h"
 #include "shell/accelerators.h"
 #include "shell/command_table.h"
@@ -89,6 +90,10 @@ TEST(CommandTable, EveryNumberSentHasOneRowOfItsScope) {
 // The started program: a command is either built, or grey wherever it shows and silent.
 class BuiltOrGrey : public mvtest::MainViewTest {
  protected:
+  void fill() override {
+    file("ONE.TXT");
+    file("TWO.TXT");
+  }
   void SetUp() override {
     mvtest::MainViewTest::SetUp();
     rows(26);
@@ -158,7 +163,14 @@ void probe_command(int) {
 void help_index_landed(int) { ++g_probe_runs; }
 
 TEST_F(BuiltOrGrey, ACommandAddedByOneRowReachesEveryPlace) {
-  // Before: the help index (9109) is a command not built yet, and 9097 is no command.
+  // Before: the help index (9109) made a command not built yet, and 9097 is no command.
+  std::vector<kv::CommandRow> unbuilt;
+  for (const kv::CommandRow& r : kv::program_command_rows()) {
+    unbuilt.push_back(r);
+    if (r.id == 9109) unbuilt.back().run = nullptr;
+  }
+  kv::use_command_table(unbuilt);
+  kv::main_view_redraw();
   ASSERT_FALSE(kv::command_built(9109));
   auto help_item = [] { return kv::find_menu_item(kv::main_menu(kv::kLevelExpert), 9109); };
   ASSERT_NE(help_item(), nullptr);
@@ -199,10 +211,27 @@ TEST_F(BuiltOrGrey, ACommandAddedByOneRowReachesEveryPlace) {
   // A work window does not take it.
   EXPECT_FALSE(kv::work_window_command_number(9097));
 
-  // The program's table back: 9097 is gone again.
-  kv::use_command_table({});
+  // The table without the new row: 9097 is gone again.
+  kv::use_command_table(unbuilt);
   EXPECT_EQ(kv::dispatch_main_command(9097, false).outcome, kv::DispatchOutcome::kUnknown);
   EXPECT_TRUE(help_item()->grayed);
+  kv::use_command_table({});
+}
+
+TEST_F(BuiltOrGrey, AScriptNamesACommandByItsRow) {
+  std::string why;
+  kv::ui::Script sc;
+  ASSERT_EQ(sc.parse("menu select_all\nmenu 9002\n", why), 0) << why;
+  ASSERT_NE(sc.peek(), nullptr);
+  EXPECT_EQ(sc.peek()->id, 9003);
+  EXPECT_EQ(sc.parse("menu select_everything\n", why), 1);
+  EXPECT_NE(why.find("select_everything"), std::string::npos) << why;
+  // Run as the person would: the named command selects the Source pane's entries.
+  script("menu select_files\n");
+  while (screen.turn()) {
+  }
+  EXPECT_EQ(kv::source_pane().files, 2);
+  EXPECT_EQ(kv::source_pane().selected_files, 2);
 }
 
 void step_one() {}
