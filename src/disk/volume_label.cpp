@@ -107,6 +107,20 @@ int write_volume_label(int drive_index, const std::string& label) {
       return 1;
     }
   }
+  // The extended boot record keeps a copy of the label; checkers (and DOS's own label
+  // command) expect the two to agree.
+  if (read_sector(v, 0, sector)) {
+    volume_close(v);
+    return 1;
+  }
+  if (sector[38] == 0x29) {
+    std::memcpy(sector + 43, removing ? "NO NAME    " : label.data(), 11);
+    if (!removing && sector[43] == 0x05) sector[43] = 0xE5;
+    if (write_sector(v, 0, sector)) {
+      volume_close(v);
+      return 1;
+    }
+  }
   volume_close(v);
   return 0;
 }
