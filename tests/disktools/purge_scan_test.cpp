@@ -107,7 +107,7 @@ TEST_F(PurgeAndScan, ScanFindsTheUnreadableClustersAndMarksTheFreeOneBad) {
   EXPECT_NE(std::string::npos, t.find("Le support a été complètement examiné une fois")) << t;
   const dttest::Image img(f());
   EXPECT_EQ(0xFF7u, img.fat(100));
-  EXPECT_EQ(0xFF7u == img.fat(4), false);  // a cluster of a file is only reported
+  EXPECT_NE(0xFF7u, img.fat(4));  // a cluster of a file is only reported
   expect_fsck_clean(f());
 
   // A disk without faults: the other closing text.
