@@ -1,5 +1,7 @@
 #include "fileops/byte_compare.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -51,7 +53,14 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
       result = 2033;
       break;
     }
-    for (long i = 0; i < have && !result; ++i, ++offset) {
+    long i = 0;
+    // Equal stretches are passed over whole; only a differing one is looked at byte by byte.
+    while (i < have && std::memcmp(a + i, b + i, static_cast<size_t>(std::min<long>(4096, have - i))) == 0) {
+      const long step = std::min<long>(4096, have - i);
+      i += step;
+      offset += static_cast<uint64_t>(step);
+    }
+    for (; i < have && !result; ++i, ++offset) {
       if (a[i] == b[i]) continue;
       if (!hooks || !hooks->difference) {
         result = 2196;
