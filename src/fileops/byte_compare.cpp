@@ -1,6 +1,8 @@
 #include "fileops/byte_compare.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,8 +10,18 @@
 #include "platform/dos/drive.h"
 #include "services/fs.h"
 #include "services/fs_whole.h"
+#include "services/messages.h"
 
 namespace kv {
+
+std::string difference_text(uint64_t offset, uint8_t a, uint8_t b) {
+  std::string f = text_str(2199);
+  const size_t at = f.find("%lu");
+  if (at != std::string::npos) f.replace(at, 3, "%" PRIu64);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, f.c_str(), offset, unsigned(a), unsigned(b));
+  return buf;
+}
 
 unsigned compare_read_mode() { return kv::dos::kReadFromMedium | kv::dos::kReadKeepAccessTime; }
 
