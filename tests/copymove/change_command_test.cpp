@@ -131,6 +131,21 @@ TEST_F(ChangeCommand, IndividualAttributesOneByOneUntilTheDialogIsClosed) {
   close_report();
 }
 
+TEST_F(ChangeCommand, EscOnTheReportWhileTheQuestionWaitsCancels) {
+  file("WORK/A.TXT", "a");
+  file("WORK/B.TXT", "b");
+  panes('C', "\\WORK", 'C', "\\");
+  select_all();
+  screen.presses = {-1};
+  run_cmd(rename_command, "");
+  std::string d = dump();
+  EXPECT_TRUE(has_line("0 A.TXT.......", "...abandon")) << d;
+  EXPECT_TRUE(has_line("", "Fonction annulée  Cliquez sur 'Annuler' ou appuyez sur <Esc>")) << d;
+  EXPECT_FALSE(has_line("B.TXT", "")) << d;
+  EXPECT_TRUE(work_window_open());
+  close_report();
+}
+
 TEST_F(ChangeCommand, RenameOneByOneNeverReplacesAnExistingFile) {
   image_files({"A.TXT", "B.TXT", "C.TXT"});
   panes('D', "\\", 'C', "\\");
