@@ -102,16 +102,25 @@ class QtJob : public ui::PrintJob {
     ascent_ = QFontMetrics(font_, &printer_).ascent();
     return 0;
   }
-  void text(int x, int y, const std::string& ansi) override { painter_.drawText(x, y + ascent_, q(ansi)); }
+  void text(int x, int y, const std::string& ansi) override {
+    if (!turn()) return;
+    painter_.drawText(x, y + ascent_, q(ansi));
+  }
   int text_width(const std::string& ansi) override {
     return QFontMetrics(font_, &printer_).horizontalAdvance(q(ansi));
   }
-  void line(int x1, int y1, int x2, int y2) override { painter_.drawLine(x1, y1, x2, y2); }
-  void rect(int x, int y, int w, int h) override { painter_.drawRect(x, y, w, h); }
+  void line(int x1, int y1, int x2, int y2) override {
+    if (turn()) painter_.drawLine(x1, y1, x2, y2);
+  }
+  void rect(int x, int y, int w, int h) override {
+    if (turn()) painter_.drawRect(x, y, w, h);
+  }
+  // The page is turned when something is drawn on the next one, so the document does not
+  // end with an empty page.
   bool new_page() override {
-    const bool ok = printer_.newPage();
-    painter_.setFont(font_);
-    return ok;
+    if (!painter_.isActive()) return false;
+    pending_ = true;
+    return true;
   }
   bool end() override {
     if (!painter_.isActive()) return false;
@@ -124,6 +133,14 @@ class QtJob : public ui::PrintJob {
   }
 
  private:
+  bool turn() {
+    if (!pending_) return true;
+    pending_ = false;
+    if (!printer_.newPage()) return false;
+    painter_.setFont(font_);
+    return true;
+  }
+  bool pending_ = false;
   QPrinter printer_;
   QPainter painter_;
   QFont font_;
