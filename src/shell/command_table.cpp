@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "disk/disk_tools.h"
 #include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "packer/pack_command.h"
@@ -88,20 +89,20 @@ const CommandRow kCommands[] = {
     {9055, "to_source", kMain, false, 3, "<S", 9055, cmd_pane_paths},  // Vers source
     {9056, "partial_recovery", kMain, true, -1, nullptr, 9056, partial_recovery_command},  // Partielle...
     {9058, "floppy_verify", kMain, true, 39, "DVér", 9058, nullptr},  // Vérifier
-    {9059, "purge", kMain, false, -1, nullptr, 9059, nullptr},  // Purger
+    {9059, "purge", kMain, false, -1, nullptr, 9059, purge_command},  // Purger
     {9060, "floppy_compare", kMain, true, -1, nullptr, 9060, nullptr},  // Comparer
     {9061, "floppy_copy", kMain, true, 36, "DCop", 9061, nullptr},  // Copier
     {9062, "floppy_erase", kMain, true, 38, "DEff", 9062, nullptr},  // Effacer
     {9063, "sector_editor", kMain, false, 41, "Sect", 9063, nullptr},  // Editer un secteur
-    {9064, "cluster_map", kMain, true, -1, nullptr, 9064, nullptr},  // Topographie
+    {9064, "cluster_map", kMain, true, -1, nullptr, 9064, cluster_map_command},  // Topographie
     {9065, "floppy_search_zones", kMain, true, -1, nullptr, 9065, nullptr},  // Chercher zone texte
     {9066, "floppy_format", kMain, true, 37, "Form", 9066, nullptr},  // Formater
-    {9067, "disk_info", kMain, false, -1, nullptr, 9067, nullptr},  // Informations disque
+    {9067, "disk_info", kMain, false, -1, nullptr, 9067, disk_info_command},  // Informations disque
     {9068, "disk_options", kMain, false, -1, nullptr, 9068, shell_options_dialog},  // Fonctions disquettes...
     {9069, "floppy_to_image", kMain, true, 51, "Arch", 9069, nullptr},  // Archiver
     {9070, "floppy_image_compare", kMain, true, 53, "CArc", 9070, nullptr},  // Comparer l'archivage
-    {9071, "volume_label", kMain, true, 40, "Lab", 9071, nullptr},  // Renommer
-    {9072, "bad_clusters", kMain, false, -1, nullptr, 9072, nullptr},  // Clusters défectueux
+    {9071, "volume_label", kMain, true, 40, "Lab", 9071, label_command},  // Renommer
+    {9072, "bad_clusters", kMain, false, -1, nullptr, 9072, bad_cluster_command},  // Clusters défectueux
     {9073, "floppy_replace", kMain, true, -1, nullptr, 9073, nullptr},  // Remplacer texte
     {9074, "floppy_search", kMain, true, -1, nullptr, 9074, nullptr},  // Chercher texte
     {9075, "system_floppy", kMain, false, -1, nullptr, 9075, nullptr},  // Disquette système
@@ -109,8 +110,8 @@ const CommandRow kCommands[] = {
     {9077, "view_options", kMain, false, -1, nullptr, 9077, shell_options_dialog},  // Affichage des sélections...
     {9078, "dos_environment", kMain, false, -1, nullptr, 9078, dos_environment_command},  // Environnement DOS...
     {9079, "attributes", kMain, true, 19, "Attr", 9079, attributes_command},  // Attributs
-    {9080, "verify", kMain, true, -1, nullptr, 9080, nullptr},  // Vérifier
-    {9081, "compare", kMain, true, -1, nullptr, 9081, nullptr},  // Comparer
+    {9080, "verify", kMain, true, -1, nullptr, 9080, verify_command},  // Vérifier
+    {9081, "compare", kMain, true, -1, nullptr, 9081, compare_command},  // Comparer
     {9082, "copy", kMain, true, 15, "Cop", 9082, copy_command},  // Copier
     {9083, "date", kMain, true, 20, "Date", 9083, date_command},  // Date
     {9084, "delete", kMain, true, 16, "Eff", 9084, delete_command},  // Effacer
