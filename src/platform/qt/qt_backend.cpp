@@ -197,6 +197,7 @@ void QtBackend::idle_turn() {
     idle_.stop();
     return;
   }
+  events_handled_ = std::chrono::steady_clock::now();  // the loop has just handled them
   more_work_ = ui::idle_batch(*handler_, 5.0);
   if (!more_work_) idle_.stop();
 }
@@ -429,6 +430,7 @@ void QtBackend::quit(int code) {
 void QtBackend::pump() {
   ui::NestingGuard nest;
   QApplication::processEvents(QEventLoop::AllEvents, 5);
+  events_handled_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
   if (ui::script().active()) answer_modeless();
 }
@@ -442,10 +444,16 @@ void QtBackend::pump_window(ui::ModelessId id) {
     InputHold hold(d);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
+  events_handled_ = std::chrono::steady_clock::now();
   if (ui::script().active() && modeless_.count(id) && modeless_answerable(d)) apply_answers(d, true);
 }
 
-bool QtBackend::input_pending() { return false; }
+// Qt does not tell whether window-system input waits. A step that has kept the loop from
+// its events for 20 ms is told some may: its pump then lets a click or Esc through (a long
+// coding run looks every 1000 bytes and would otherwise see the cancel only at its end).
+bool QtBackend::input_pending() {
+  return std::chrono::steady_clock::now() - events_handled_ >= std::chrono::milliseconds(20);
+}
 
 bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;

@@ -1,6 +1,7 @@
 // The real backend: a Qt Widgets main window, dialogs from templates, timers, the idle turn
 // and the scripted run facility.
 #pragma once
+#include <chrono>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -91,6 +92,8 @@ class QtBackend : public QObject, public ui::Backend {
   int beeps_ = 0;
   int wait_cursor_ = 0;
   int input_events_ = 0;
+  // When the event loop last handled events (see input_pending).
+  std::chrono::steady_clock::time_point events_handled_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace kv::qtb
