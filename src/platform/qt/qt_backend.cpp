@@ -52,12 +52,30 @@ void QtBackend::message_line(const std::string& a) {
   if (main_) main_->set_message(a);
 }
 
+namespace {
+
+// A box's text keeps its line breaks; every other control byte shows as a symbol.
+QString shown_lines(const std::string& a) {
+  QString out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = a.find('\n', start);
+    out += shown(a.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    out += '\n';
+    start = nl + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 int QtBackend::message_box(const std::string& caption, const std::string& text, int style) {
   transcript("BOX \"" + cp::ansi_to_utf8(caption) + "\": " + cp::ansi_to_utf8(text));
   // A running script answers it at once; a person gets a real box.
   if (ui::script().active()) return 1;
   QMessageBox box(style == ui::kBoxIconWarning ? QMessageBox::Warning : QMessageBox::Information,
-                  qs(caption), qs(text), QMessageBox::Ok, main_);
+                  shown(caption), shown_lines(text), QMessageBox::Ok, main_);
   ui::NestingGuard nest;
   box.exec();
   wake();
@@ -86,7 +104,7 @@ void QtBackend::destroy_main_window() {
 
 void QtBackend::set_title(const std::string& a) {
   if (!main_) return;
-  QString t = qs(a);
+  QString t = shown(a);
   if (main_->windowTitle() == t) return;
   main_->setWindowTitle(t);
   transcript("TITLE " + cp::ansi_to_utf8(a));
@@ -132,7 +150,7 @@ ui::Metrics QtBackend::metrics() {
 int QtBackend::text_width(ui::FontKind font, const std::string& a) {
   QFont f = main_ ? main_->font_for(font) : QApplication::font();
   if (main_ && font == ui::FontKind::Window) f = main_->font();
-  return QFontMetrics(f).horizontalAdvance(qs(a));
+  return QFontMetrics(f).horizontalAdvance(shown(a));
 }
 
 void QtBackend::client_size(int& w, int& h) {
@@ -197,7 +215,7 @@ void QtBackend::idle_turn() {
     idle_.stop();
     return;
   }
-  events_handled_ = std::chrono::steady_clock::now();  // the loop has just handled them
+  last_events_ = std::chrono::steady_clock::now();
   more_work_ = ui::idle_batch(*handler_, 5.0);
   if (!more_work_) idle_.stop();
 }
@@ -210,6 +228,7 @@ void QtBackend::apply_answers(QtDialog* d, bool one_block) {
     taken = true;
     for (const auto& a : ans.steps) {
       if (d->ended()) break;
+      if (!ui::answer_fits(d->tpl(), a)) continue;
       switch (a.kind) {
         case ScriptAction::Set:
           d->host().set_text(a.id, cp::utf8_to_ansi(a.arg));
@@ -289,7 +308,7 @@ int QtBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, vo
     d.exec();
   }
   int r = d.ended() ? d.result_value() : 0;
-  ui::transcript_dialog_end(tpl, d.pressed(), r);
+  ui::transcript_dialog_end(d.host(), d.pressed(), r);
   wake();
   return r;
 }
@@ -310,8 +329,12 @@ ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
   });
   raw->show();
   modeless_[id] = Modeless{std::move(d), std::move(proc)};
+  // A question asked later (its buttons still disabled) takes its block when it is asked:
+  // answer_modeless looks at every script turn.
   if (ui::script().active() && ui::script().next_dialog_name() == tpl.name)
-    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw, true); });
+    QTimer::singleShot(0, raw, [this, raw] {
+      if (modeless_answerable(raw)) apply_answers(raw, true);
+    });
   return id;
 }
 
@@ -337,6 +360,7 @@ bool QtBackend::modeless_answerable(QtDialog* d) const {
 }
 
 bool QtBackend::answer_modeless() {
+  if (sleeping_) return false;
   for (auto& [id, m] : modeless_) {
     if (modeless_answerable(m.dlg.get())) {
       apply_answers(m.dlg.get(), true);
@@ -354,9 +378,13 @@ void QtBackend::script_turn() {
   const ScriptAction* a = sc.peek();
   if (!a) {
     if (sc.dialog_next()) {
+      // An open modeless dialog whose question is not asked yet keeps its block.
+      for (auto& [id, m] : modeless_)
+        if (!m.dlg->ended() && m.dlg->tpl().name == sc.next_dialog_name()) return;
       transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
       ui::DialogAnswer skip;
       sc.take_dialog(sc.next_dialog_name(), skip);
+      ui::check_skipped_answers(skip);
       return;
     }
     if (sc.done()) script_timer_.stop();
@@ -371,7 +399,11 @@ void QtBackend::script_turn() {
     case ScriptAction::Sleep: {
       sc.pop();
       script_timer_.stop();
-      QTimer::singleShot(act.value, this, [this] { script_timer_.start(); });
+      sleeping_ = true;
+      QTimer::singleShot(act.value, this, [this] {
+        sleeping_ = false;
+        script_timer_.start();
+      });
       return;
     }
     default:
@@ -430,7 +462,7 @@ void QtBackend::quit(int code) {
 void QtBackend::pump() {
   ui::NestingGuard nest;
   QApplication::processEvents(QEventLoop::AllEvents, 5);
-  events_handled_ = std::chrono::steady_clock::now();
+  last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
   if (ui::script().active()) answer_modeless();
 }
@@ -444,15 +476,16 @@ void QtBackend::pump_window(ui::ModelessId id) {
     InputHold hold(d);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  events_handled_ = std::chrono::steady_clock::now();
-  if (ui::script().active() && modeless_.count(id) && modeless_answerable(d)) apply_answers(d, true);
+  last_events_ = std::chrono::steady_clock::now();
+  if (ui::script().active() && !sleeping_ && modeless_.count(id) && modeless_answerable(d))
+    apply_answers(d, true);
 }
 
-// Qt does not tell whether window-system input waits. A step that has kept the loop from
-// its events for 20 ms is told some may: its pump then lets a click or Esc through (a long
-// coding run looks every 1000 bytes and would otherwise see the cancel only at its end).
+// Qt cannot tell whether the window system holds input without taking it: a step that asks
+// is told "maybe" once the events have waited 20 ms, so that the loops that poll between
+// buffers (copy, search) let the window breathe and see a cancel at that pace.
 bool QtBackend::input_pending() {
-  return std::chrono::steady_clock::now() - events_handled_ >= std::chrono::milliseconds(20);
+  return std::chrono::steady_clock::now() - last_events_ >= std::chrono::milliseconds(20);
 }
 
 bool QtBackend::screenshot(const std::string& path) {

@@ -80,6 +80,7 @@ class QtBackend : public QObject, public ui::Backend {
   ui::MainHandler* handler_ = nullptr;
   QTimer idle_;
   QTimer script_timer_;
+  bool sleeping_ = false;  // a script's `sleep` runs: its next action, answers included, waits
   std::map<int, QTimer*> timers_;
   struct Modeless {
     std::unique_ptr<QtDialog> dlg;
@@ -92,8 +93,8 @@ class QtBackend : public QObject, public ui::Backend {
   int beeps_ = 0;
   int wait_cursor_ = 0;
   int input_events_ = 0;
-  // When the event loop last handled events (see input_pending).
-  std::chrono::steady_clock::time_point events_handled_ = std::chrono::steady_clock::now();
+  // When the events were last taken (main loop turn or pump).
+  std::chrono::steady_clock::time_point last_events_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace kv::qtb
