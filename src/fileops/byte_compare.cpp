@@ -3,10 +3,13 @@
 #include <memory>
 #include <new>
 
+#include "platform/dos/drive.h"
 #include "services/fs.h"
 #include "services/fs_whole.h"
 
 namespace kv {
+
+unsigned compare_read_mode() { return kv::dos::kReadFromMedium | kv::dos::kReadKeepAccessTime; }
 
 int byte_compare(const char* source, const char* compared, bool quiet, char* buffer,
                  const CompareHooks* hooks) {
@@ -21,11 +24,11 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
   if (quiet) hooks = nullptr;
 
   WholeFile src;
-  if (fs_open_whole(source, &src) != 0) return fs_failure_text(2017);
+  if (fs_open_whole_with(source, compare_read_mode(), &src) != 0) return fs_failure_text(2017);
   int other = -1;
   int result = 0;
   bool longer = false, passed_over = false;
-  uint32_t offset = 0;
+  uint64_t offset = 0;  // never cut: files past 4 GiB are compared whole
   bool first = true, source_done = false;
   while (!result && !source_done) {
     long got = static_cast<long>(fs_read_whole(&src, a, kCompareHalf));
@@ -36,7 +39,7 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
     if (src.at_end()) source_done = true;
     if (first) {
       first = false;
-      other = fs_open_read(compared);
+      other = fs_open_read_with(compared, compare_read_mode());
       if (other == -1) {
         result = fs_failure_text(2032);
         break;

@@ -210,7 +210,7 @@ TEST_F(View, MenuItemsAreEnabledOneByOneWhenTheListIsComplete) {
       {9051, true, true},  {9030, true, true},   {9031, true, true},  {9028, true, true},
       {9029, true, true},  {9047, true, true},
       {9048, false, false},  // printing from a view is not built yet
-      {9046, false, false},  // "Fichier suivant": only a file view has it, and it is not built yet
+      {9046, false, true},   // "Fichier suivant": only a file view has it
   };
   for (int title : {3700, 3688}) {
     SCOPED_TRACE(title);

@@ -1,4 +1,5 @@
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/recording_help.h"
 
 #include <cstdio>
 #include <thread>
@@ -12,8 +13,13 @@ namespace kv::headless {
 using ui::ScriptAction;
 using ui::transcript;
 
-HeadlessBackend::HeadlessBackend() = default;
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend() {
+  recording_help().topics.clear();
+  ui::set_help_service(&recording_help());
+}
+HeadlessBackend::~HeadlessBackend() {
+  if (ui::help_service() == &recording_help()) ui::set_help_service(nullptr);
+}
 
 void HeadlessBackend::beep() {
   ++beeps_;
