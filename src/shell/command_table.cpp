@@ -105,7 +105,7 @@ const CommandRow kCommands[] = {
     {9072, "bad_clusters", kMain, false, -1, nullptr, 9072, bad_cluster_command},  // Clusters défectueux
     {9073, "floppy_replace", kMain, true, -1, nullptr, 9073, nullptr},  // Remplacer texte
     {9074, "floppy_search", kMain, true, -1, nullptr, 9074, nullptr},  // Chercher texte
-    {9075, "system_floppy", kMain, false, -1, nullptr, 9075, nullptr},  // Disquette système
+    {9075, "system_floppy", kMain, false, -1, nullptr, 9075, system_disk_command},  // Disquette système
     {9076, "image_to_floppy", kMain, true, 52, "Dés", 9076, nullptr},  // Désarchiver
     {9077, "view_options", kMain, false, -1, nullptr, 9077, shell_options_dialog},  // Affichage des sélections...
     {9078, "dos_environment", kMain, false, -1, nullptr, 9078, dos_environment_command},  // Environnement DOS...
