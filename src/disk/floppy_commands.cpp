@@ -120,6 +120,7 @@ class EraseProc : public ui::DialogProc {
 };
 
 void clear_drive() {
+  refresh_floppy_options();
   const FloppyDrive blank;
   g_floppy = blank;
 }

@@ -13,6 +13,15 @@ FloppyOptions g_floppy_options;
 uint8_t g_bad_tracks[kBadTrackEntries];
 
 namespace {
+FloppyOptionsSource g_options_source = nullptr;
+}  // namespace
+
+void set_floppy_options_source(FloppyOptionsSource source) { g_options_source = source; }
+void refresh_floppy_options() {
+  if (g_options_source) g_floppy_options = g_options_source();
+}
+
+namespace {
 
 struct FormatFigures {
   uint16_t kb;

@@ -20,6 +20,11 @@ struct FloppyOptions {
   bool erase_first_track_only = true;
 };
 extern FloppyOptions g_floppy_options;
+// Where the options live (the configuration): the floppy commands take them from there as
+// they start. Without a source g_floppy_options stands as it is.
+using FloppyOptionsSource = FloppyOptions (*)();
+void set_floppy_options_source(FloppyOptionsSource source);
+void refresh_floppy_options();
 
 // Entry track * 2 + head: 1 when formatting, writing or verifying the track failed.
 constexpr int kBadTrackEntries = 160;

@@ -34,7 +34,6 @@ class FloppyFormatTest : public kvtest::StartedMachine<headless::HeadlessBackend
   }
   void SetUp() override {
     StartedMachine::SetUp();
-    g_floppy_options = FloppyOptions{};
     std::string why;
     ASSERT_EQ(0, dos::fat_format_image(image('A'), 0, "A", why)) << why;
     insert('A');
