@@ -15,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/script.h"
 #include "shell/dispatcher.h"
+#include "shell/options.h"
 #include "support/started_machine.h"
 
 using namespace kv;
@@ -189,4 +190,107 @@ TEST_F(FloppyFormatTest, FirstTrackFaultEndsTheFormat) {
   }
   faults('A', "");
 }
+}  // namespace
+
+namespace {
+
+struct PreselectCase {
+  int item;
+  bool prefer_high_density;
+  size_t kb;
+};
+
+// "Ok" without touching the format buttons formats the pre-selected capacity.
+TEST_F(FloppyFormatTest, PreselectedCapacityFollowsTheDriveAndTheOption) {
+  const PreselectCase cases[] = {{0, false, 720}, {0, true, 1440}, {1, false, 360}, {1, true, 1200}};
+  for (const PreselectCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.item << " " << c.prefer_high_density);
+    g_options.high_density = c.prefer_high_density;
+    script("dialog DISKFORMAT\n select 445 " + std::to_string(c.item) + "\n press 1\n");
+    dispatch_main_command(9066, false);
+    EXPECT_EQ(kvtest::read_file(image(c.item ? 'B' : 'A')).size(), c.kb * 1024);
+  }
+}
+
+struct EraseCase {
+  bool first_track_only;
+};
+
+// Erase leaves an empty disk that the tools accept; with the first track only, the map shows
+// every other track left alone and the data of those tracks stay.
+TEST_F(FloppyFormatTest, EraseWholeOrFirstTrackOnly) {
+  for (bool first_only : {true, false}) {
+    SCOPED_TRACE(first_only);
+    std::string why;
+    ASSERT_EQ(0, dos::fat_format_image(image('A'), 0, "A", why)) << why;
+    kvtest::write_file(dir / "f.txt", std::string(3000, 'k'));
+    int st = 0;
+    std::string out = tool("mcopy -i " + q(image('A')) + " " + q(dir / "f.txt") + " ::F.TXT", &st);
+    ASSERT_EQ(st, 0) << out;
+    insert('A');
+    const std::string data_before = bytes(image('A'), 36 * 512, 512);
+    ASSERT_EQ(data_before, std::string(512, 'k'));
+    script(std::string("dialog DISKDELETE\n select 445 0\n check 200 ") + (first_only ? "1" : "0") +
+           "\n press 1\n");
+    dispatch_main_command(9062, false);
+    const std::string img = image('A');
+    EXPECT_EQ(g_disk_work.track(0, 0), kTrackDone);
+    EXPECT_EQ(g_disk_work.track(1, 0), kTrackDone);
+    EXPECT_EQ(g_disk_work.track(0, 1), first_only ? kTrackAbsent : kTrackDone);
+    EXPECT_EQ(g_disk_work.track(1, 79), first_only ? kTrackAbsent : kTrackDone);
+    EXPECT_EQ(bytes(img, 36 * 512, 512), first_only ? data_before : std::string(512, '\0'));
+    out = tool("mdir -b -i " + q(img) + " ::", &st);
+    EXPECT_EQ(out.find("F.TXT"), std::string::npos) << out;
+    out = tool("fsck.fat -n " + q(img), &st);
+    EXPECT_EQ(st, 0) << out;
+  }
+}
+
+// A disk DOS cannot read is not erased.
+TEST_F(FloppyFormatTest, EraseOfAnUnknownDiskWritesNothing) {
+  const std::string blank(1474560, '\xF6');
+  kvtest::write_file(image('A'), blank);
+  insert('A');
+  script("dialog DISKDELETE\n select 445 0\n press 1\n");
+  dispatch_main_command(9062, false);
+  EXPECT_TRUE(kvtest::read_file(image('A')) == blank);
+  EXPECT_NE(message().find("ERREUR"), std::string::npos) << message();
+  EXPECT_EQ(transcript().find("MODELESS DISKWORK"), std::string::npos);
+}
+
+// The surface test shows a failing track in the map and goes on; the button stops it before
+// the next track, keeping what was tested.
+TEST_F(FloppyFormatTest, SurfaceTestShowsErrorsAndStopsOnTheButton) {
+  faults('A', "sectors 36-53 verify\n");  // track 1 head 0
+  script("dialog DISKFIRST\n select 445 0\n press 1\n");
+  dispatch_main_command(9058, false);
+  EXPECT_EQ(g_disk_work.track(0, 1), kTrackError);
+  EXPECT_EQ(g_disk_work.track(1, 1), kTrackDone);
+  EXPECT_EQ(g_disk_work.track(1, 79), kTrackDone);
+  EXPECT_EQ(message().find("ERREUR"), std::string::npos) << message();  // errors only in the map
+
+  script("dialog DISKFIRST\n select 445 0\n press 1\ndialog DISKWORK\n press 2\n");
+  dispatch_main_command(9058, false);
+  EXPECT_EQ(g_disk_work.track(0, 0), kTrackDone);
+  EXPECT_EQ(g_disk_work.track(1, 79), kTrackToDo);
+  EXPECT_NE(message().find("interrompu"), std::string::npos) << message();
+  EXPECT_FALSE(g_disk_work.is_open());
+}
+
+// The map lays out 160 cells, one repaint per changed cell.
+TEST_F(FloppyFormatTest, TrackMapRepaintsOnlyTheChangedCell) {
+  ui::CellGrid g;
+  track_map_layout(g, 210, 80);
+  ASSERT_EQ(g.count(), kTrackCells);
+  EXPECT_EQ(g.rect(0), (ui::Rect{0, 0, 9, 9}));
+  EXPECT_EQ(g.rect(80 + 13), (ui::Rect{210 - 100 + 2 + 30, 10, 9, 9}));
+  const int before = g.cell_repaints(), full = g.full_repaints();
+  g.set(25, track_cell(kTrackError, true));
+  g.set(25, track_cell(kTrackError, true));
+  EXPECT_EQ(g.cell_repaints(), before + 1);
+  EXPECT_EQ(g.full_repaints(), full);
+  EXPECT_EQ(g.cell(25).bg, ui::Colour::Red);
+  EXPECT_EQ(track_cell(kTrackError, false).bg, ui::Colour::Black);
+}
+
 }  // namespace
