@@ -294,3 +294,29 @@ TEST_F(FloppyFormatTest, TrackMapRepaintsOnlyTheChangedCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bad tracks that cannot be written into the FAT are named, not passed over.
+TEST_F(FloppyFormatTest, BadTracksThatCannotBeMarkedAreNamed) {
+  faults('A', "wp\n");
+  FloppyDrive d;
+  d.drive_letter = 'A';
+  d.capacity_kb = 1440;
+  floppy_geometry_of(d);
+  std::memset(g_bad_tracks, 0, sizeof g_bad_tracks);
+  g_bad_tracks[25 * 2 + 1] = 1;
+  g_bad_tracks[30 * 2] = 1;
+  const std::string before = kvtest::read_file(image('A'));
+  std::string unmarked;
+  EXPECT_EQ(format_mark_bad_tracks(d, unmarked), 1);
+  EXPECT_EQ(unmarked, "25/1 30/0");
+  EXPECT_TRUE(kvtest::read_file(image('A')) == before);
+
+  faults('A', "");
+  EXPECT_EQ(format_mark_bad_tracks(d, unmarked), 0);
+  EXPECT_EQ(unmarked, "");
+  std::memset(g_bad_tracks, 0, sizeof g_bad_tracks);
+}
+
+}  // namespace
