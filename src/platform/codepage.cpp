@@ -200,6 +200,17 @@ std::string ansi_to_oem(std::string_view ansi) {
   return out;
 }
 
+bool ansi_to_oem_exact(std::string_view ansi, std::string& out) {
+  out.clear();
+  out.reserve(ansi.size());
+  for (unsigned char c : ansi) {
+    int o = unicode_to_oem(ansi_to_unicode(c));
+    if (o < 0) return false;
+    out += static_cast<char>(o);
+  }
+  return true;
+}
+
 std::string oem_to_ansi(std::string_view oem) {
   std::string out;
   out.reserve(oem.size());

@@ -29,6 +29,27 @@ Transcript g_transcript;
 Backend* backend() { return g_backend; }
 void set_backend(Backend* b) { g_backend = b; }
 
+namespace {
+int g_binding_errors = 0;
+BindingErrorHook g_binding_hook = nullptr;
+}  // namespace
+
+BindingErrorHook set_binding_error_hook(BindingErrorHook hook) {
+  BindingErrorHook old = g_binding_hook;
+  g_binding_hook = hook;
+  return old;
+}
+
+void binding_error(const std::string& text) {
+  ++g_binding_errors;
+  if (g_binding_hook) g_binding_hook(text);
+  std::fprintf(stderr, "kestrelvane: %s\n", text.c_str());
+  transcript("ERROR " + text);
+}
+
+int binding_errors() { return g_binding_errors; }
+void clear_binding_errors() { g_binding_errors = 0; }
+
 void transcript_open(const std::string& path) {
   if (g_transcript.f) std::fclose(g_transcript.f);
   g_transcript.tried = true;

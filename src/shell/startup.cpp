@@ -196,6 +196,8 @@ int program_run(ui::Backend& backend, const StartRequest& request) {
   int code = backend.run_loop();
   shutdown();
   ui::set_backend(nullptr);
+  // A script that named a control its dialog lacks did not do what it says.
+  if (code == 0 && ui::binding_errors() > 0) code = 1;
   return code;
 }
 

@@ -215,6 +215,7 @@ void QtBackend::idle_turn() {
     idle_.stop();
     return;
   }
+  last_events_ = std::chrono::steady_clock::now();
   more_work_ = ui::idle_batch(*handler_, 5.0);
   if (!more_work_) idle_.stop();
 }
@@ -227,6 +228,7 @@ void QtBackend::apply_answers(QtDialog* d, bool one_block) {
     taken = true;
     for (const auto& a : ans.steps) {
       if (d->ended()) break;
+      if (!ui::answer_fits(d->tpl(), a)) continue;
       switch (a.kind) {
         case ScriptAction::Set:
           d->host().set_text(a.id, cp::utf8_to_ansi(a.arg));
@@ -306,7 +308,7 @@ int QtBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, vo
     d.exec();
   }
   int r = d.ended() ? d.result_value() : 0;
-  ui::transcript_dialog_end(tpl, d.pressed(), r);
+  ui::transcript_dialog_end(d.host(), d.pressed(), r);
   wake();
   return r;
 }
@@ -382,6 +384,7 @@ void QtBackend::script_turn() {
       transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
       ui::DialogAnswer skip;
       sc.take_dialog(sc.next_dialog_name(), skip);
+      ui::check_skipped_answers(skip);
       return;
     }
     if (sc.done()) script_timer_.stop();
@@ -459,6 +462,7 @@ void QtBackend::quit(int code) {
 void QtBackend::pump() {
   ui::NestingGuard nest;
   QApplication::processEvents(QEventLoop::AllEvents, 5);
+  last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
   if (ui::script().active()) answer_modeless();
 }
@@ -472,11 +476,17 @@ void QtBackend::pump_window(ui::ModelessId id) {
     InputHold hold(d);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
+  last_events_ = std::chrono::steady_clock::now();
   if (ui::script().active() && !sleeping_ && modeless_.count(id) && modeless_answerable(d))
     apply_answers(d, true);
 }
 
-bool QtBackend::input_pending() { return false; }
+// Qt cannot tell whether the window system holds input without taking it: a step that asks
+// is told "maybe" once the events have waited 20 ms, so that the loops that poll between
+// buffers (copy, search) let the window breathe and see a cancel at that pace.
+bool QtBackend::input_pending() {
+  return std::chrono::steady_clock::now() - last_events_ >= std::chrono::milliseconds(20);
+}
 
 bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;
