@@ -14,6 +14,7 @@ void cluster_map_command(int id);
 void purge_command(int id);
 void bad_cluster_command(int id);
 void label_command(int id);
+void system_disk_command(int id);
 // The map of a drive in the colour design or the monochrome one: 0, or 1 when the volume
 // or its FAT could not be read (message shown).
 int run_cluster_map(char letter, bool colour);

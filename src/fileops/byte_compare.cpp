@@ -1,13 +1,27 @@
 #include "fileops/byte_compare.h"
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "platform/dos/drive.h"
 #include "services/fs.h"
 #include "services/fs_whole.h"
+#include "services/messages.h"
 
 namespace kv {
+
+std::string difference_text(uint64_t offset, uint8_t a, uint8_t b) {
+  std::string f = text_str(2199);
+  const size_t at = f.find("%lu");
+  if (at != std::string::npos) f.replace(at, 3, "%" PRIu64);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, f.c_str(), offset, unsigned(a), unsigned(b));
+  return buf;
+}
 
 unsigned compare_read_mode() { return kv::dos::kReadFromMedium | kv::dos::kReadKeepAccessTime; }
 
@@ -51,7 +65,14 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
       result = 2033;
       break;
     }
-    for (long i = 0; i < have && !result; ++i, ++offset) {
+    long i = 0;
+    // Equal stretches are passed over whole; only a differing one is looked at byte by byte.
+    while (i < have && std::memcmp(a + i, b + i, static_cast<size_t>(std::min<long>(4096, have - i))) == 0) {
+      const long step = std::min<long>(4096, have - i);
+      i += step;
+      offset += static_cast<uint64_t>(step);
+    }
+    for (; i < have && !result; ++i, ++offset) {
       if (a[i] == b[i]) continue;
       if (!hooks || !hooks->difference) {
         result = 2196;

@@ -1,6 +1,7 @@
 // The byte-for-byte comparison of two files, shared by compare and by copy's "&Comparer...".
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -8,6 +9,9 @@ constexpr int kCompareHalf = 30720;  // each file's half of the 61440-byte copy 
 
 // How both files are opened: past the caches, leaving their access times alone.
 unsigned compare_read_mode();
+
+// "Différence dans l'octet N  : Original=$XX, Comparé=$XX" with the offset whole.
+std::string difference_text(uint64_t offset, uint8_t original, uint8_t compared);
 
 // What a comparison that is not quiet asks of its caller.
 struct CompareHooks {

@@ -138,16 +138,6 @@ int ask_difference(const std::string& l1, const std::string& l2, bool next_byte)
   return r == 10 ? 0 : r == 11 ? 1 : 2;
 }
 
-// "Différence dans l'octet N ..." with the offset whole, however large.
-std::string difference_text(uint64_t offset, uint8_t a, uint8_t b) {
-  std::string f = text_str(2199);
-  const size_t at = f.find("%lu");
-  if (at != std::string::npos) f.replace(at, 3, "%" PRIu64);
-  char buf[160];
-  std::snprintf(buf, sizeof buf, f.c_str(), offset, unsigned(a), unsigned(b));
-  return buf;
-}
-
 struct CompareRun {
   int options = 0;
   std::string source_root, target_root;

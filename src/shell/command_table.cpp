@@ -25,6 +25,7 @@
 #include "shell/main_view_commands.h"
 #include "programs/programs_commands.h"
 #include "shell/user_level.h"
+#include "viewing/print_command.h"
 #include "viewing/viewing_commands.h"
 
 namespace kv {
@@ -78,7 +79,7 @@ const CommandRow kCommands[] = {
     {9045, "edit_undo", kWork, false, -1, nullptr, 0, nullptr},  // Annuler
     {9046, "view_next_file", kWork, false, -1, nullptr, 0, work_command},  // Fichier suivant
     {9047, "view_font_oem", kWork, false, -1, nullptr, 0, work_command},  // OEM (System)
-    {9048, "view_print", kWork, false, -1, nullptr, 0, nullptr},  // Imprimer...
+    {9048, "view_print", kWork, false, -1, nullptr, 0, work_command},  // Imprimer...
     {9049, "view_save_as", kWork, false, -1, nullptr, 0, work_command},  // Enregistrer sous...
     {9050, "view_select_all", kWork, false, -1, nullptr, 0, work_command},  // Tout
     {9051, "view_select_first", kWork, false, -1, nullptr, 0, work_command},  // Première ligne
@@ -104,7 +105,7 @@ const CommandRow kCommands[] = {
     {9072, "bad_clusters", kMain, false, -1, nullptr, 9072, bad_cluster_command},  // Clusters défectueux
     {9073, "floppy_replace", kMain, true, -1, nullptr, 9073, nullptr},  // Remplacer texte
     {9074, "floppy_search", kMain, true, -1, nullptr, 9074, nullptr},  // Chercher texte
-    {9075, "system_floppy", kMain, false, -1, nullptr, 9075, nullptr},  // Disquette système
+    {9075, "system_floppy", kMain, false, -1, nullptr, 9075, system_disk_command},  // Disquette système
     {9076, "image_to_floppy", kMain, true, 52, "Dés", 9076, nullptr},  // Désarchiver
     {9077, "view_options", kMain, false, -1, nullptr, 9077, shell_options_dialog},  // Affichage des sélections...
     {9078, "dos_environment", kMain, false, -1, nullptr, 9078, dos_environment_command},  // Environnement DOS...
@@ -127,7 +128,7 @@ const CommandRow kCommands[] = {
     {9095, "binary_edit", kMain, true, 25, "Bin", 9095, nullptr},  // Editer en binaire
     {9096, "edit", kMain, true, 24, "Edit", 9096, nullptr},  // Editer
     {9098, "new_file", kMain, true, 26, "Nouv", 9098, nullptr},  // Nouveau fichier
-    {9099, "print", kMain, true, 22, "Imp", 9099, nullptr},  // Imprimer
+    {9099, "print", kMain, true, 22, "Imp", 9099, print_menu_command},  // Imprimer
     {9100, "replace_text", kMain, true, -1, nullptr, 9100, replace_menu_command},  // Remplacer texte
     {9101, "search_text", kMain, true, -1, nullptr, 9101, search_menu_command},  // Chercher texte
     {9102, "view", kMain, true, 21, "Aff", 9102, view_menu_command},  // Afficher

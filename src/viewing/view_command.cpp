@@ -17,6 +17,7 @@
 #include "services/fs.h"
 #include "services/messages.h"
 #include "viewing/file_analysis.h"
+#include "viewing/print_command.h"
 #include "viewing/view_dialogs.h"
 #include "viewing/view_format.h"
 #include "viewing/viewing_commands.h"
@@ -338,6 +339,7 @@ void wire_viewing_commands(bool (*single_entry)(), int (*tab_default)()) {
   register_step(kStepAnalyseFile, analyse_file_step);
   add_close_hook(release_run);
   set_view_next_file(next_file_command);
+  wire_print_commands(single_entry);
 }
 
 }  // namespace kv

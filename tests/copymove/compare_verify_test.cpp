@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include "copymove/command_fixture.h"
+#include "fileops/byte_compare.h"
 #include "fileops/fileops_commands.h"
 #include "platform/dos/fat/fat_drive.h"
 #include "platform/dos/machine.h"
@@ -131,6 +132,29 @@ TEST_F(CompareVerify, EveryFileAgainstAReferenceFile) {
   run_cmd(compare_command, "dialog COMPARE\n check 807 1\n press 1\n");
   EXPECT_NE(transcript().find("ERREUR : Dans ce mode il faut marquer au moins deux fichiers"), std::string::npos);
   EXPECT_FALSE(work_window_open());
+}
+
+TEST_F(CompareVerify, EachFileAgainstATypedName) {
+  trees();
+  kvtest::write_file(c("DST/OTHER.TXT"), "same");
+  old_date("DST/OTHER.TXT", 2001, 5, 6);
+  panes('C', "\\SRC", 'C', "\\DST");
+  select("SAME", "TXT");
+  select("BIG", "BIN");
+  run_cmd(compare_command,
+          "dialog COMPARE\n check 808 1\n press 1\n"
+          "dialog GETNAME\n press 1\n"                       // BIG.BIN against its own name
+          "dialog GETNAME\n set 421 other\n press 1\n");     // SAME.TXT against OTHER.TXT
+  std::string d = dump();
+  EXPECT_TRUE(has_line("0 BIG.BIN.....", "...(BIG.BIN)...Ok")) << d;
+  EXPECT_TRUE(has_line("0 SAME.TXT....", "...(OTHER.TXT)...Ok")) << d;
+  close_report();
+}
+
+// Offsets past 4 GiB are shown whole.
+TEST_F(CompareVerify, OffsetsPastFourGigabytesAreShownWhole) {
+  EXPECT_EQ(difference_text(5000000001ull, 0x41, 0xFF),
+            "Diff\xe9rence dans l'octet 5000000001  : Original=$41, Compar\xe9=$FF");
 }
 
 TEST_F(CompareVerify, SingleEntryCompareAndVerify) {
