@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/launcher.h"
 #include "platform/main_view.h"
 #include "platform/menu.h"
 
@@ -135,6 +136,12 @@ class Backend {
   virtual bool input_possible(ModelessId id) { (void)id; return input_possible(); }
   // Saves a picture of the main window (Qt only); false where there is none.
   virtual bool screenshot(const std::string& path) { (void)path; return false; }
+
+  // Starts a host program (platform/launcher.h): the real backend spawns it, the tests'
+  // backend records the request. 0, or the errno of the failure (`why` says what failed).
+  virtual int launch(const LaunchRequest& r, std::string* why) { return spawn_program(r, why); }
+  // Minimises the main window (a program started while the option asks for it).
+  virtual void minimise_main_window() {}
 };
 
 Backend* backend();

@@ -15,6 +15,16 @@ using ui::transcript;
 HeadlessBackend::HeadlessBackend() = default;
 HeadlessBackend::~HeadlessBackend() = default;
 
+int HeadlessBackend::launch(const ui::LaunchRequest& r, std::string* why) {
+  launches_.push_back(r);
+  if (ui::transcript_on()) {
+    std::string line = "LAUNCH show=" + std::to_string(r.show) + " cwd=" + r.cwd;
+    for (const auto& a : r.argv) line += " [" + a + "]";
+    ui::transcript(line);
+  }
+  return real_launch_ ? ui::spawn_program(r, why) : 0;
+}
+
 void HeadlessBackend::beep() {
   ++beeps_;
   transcript("BEEP");

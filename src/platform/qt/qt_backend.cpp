@@ -447,6 +447,10 @@ void QtBackend::pump_window(ui::ModelessId id) {
 
 bool QtBackend::input_pending() { return false; }
 
+void QtBackend::minimise_main_window() {
+  if (main_) main_->showMinimized();
+}
+
 bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;
   QApplication::processEvents();

@@ -56,6 +56,7 @@ class QtBackend : public QObject, public ui::Backend {
   void pump_window(ui::ModelessId id) override;
   bool input_pending() override;
   bool screenshot(const std::string& path) override;
+  void minimise_main_window() override;
 
   // Input arrived: idle work may be waiting again.
   void wake();
