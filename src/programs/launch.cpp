@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "panes/pane_model.h"
 #include "platform/codepage.h"
 #include "platform/dos/machine.h"
 #include "platform/ui.h"
@@ -81,7 +82,10 @@ int resolve_command_line(const std::vector<CallWord>& in, ui::LaunchRequest* out
   out->argv.clear();
   out->cwd.clear();
   // A lone "X:" first makes that drive's current directory the starting point.
+  // Bare names are looked for, and run, in the Source pane's directory when it shows one.
   std::string base_dir = dos_current_dir();
+  if (const Pane& p = source_pane(); p.state == kPaneValid && p.drive)
+    base_dir = std::string(1, p.drive) + ":" + p.path;
   if (!words.empty() && words[0].text.size() == 2 && is_drive_path(words[0].text)) {
     std::string dir;
     dos::Machine* m = dos::Machine::current();
@@ -149,6 +153,10 @@ int launch_words(const std::vector<CallWord>& words, int show) {
     show_error(r);
     return r;
   }
+  return launch_request(req);
+}
+
+int launch_request(const ui::LaunchRequest& req) {
   ui::Backend* b = ui::backend();
   if (!b) return 2090;
   if (g_minimise_ask && g_minimise_ask()) b->minimise_main_window();
@@ -158,6 +166,29 @@ int launch_words(const std::vector<CallWord>& words, int show) {
     return 2090;
   }
   return 0;
+}
+
+std::string accessory_host_program(const std::string& dos_name) {
+  struct Standin {
+    const char* dos;
+    const char* host[6];
+  };
+  static const Standin kStandins[] = {
+      {"calc.exe", {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk", "xcalc", nullptr}},
+      {"clipbrd.exe", {"xclipboard", "copyq", "diodon", nullptr}},
+      {"control.exe", {"gnome-control-center", "systemsettings", "xfce4-settings-manager", "lxqt-config", nullptr}},
+      {"command.com", {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm", nullptr}},
+      {"pifedit.exe", {nullptr}},
+      {"pbrush.exe", {"kolourpaint", "pinta", "mtpaint", "gimp", nullptr}},
+  };
+  for (const Standin& s : kStandins) {
+    if (dos_name != s.dos) continue;
+    for (const char* const* h = s.host; *h; ++h) {
+      std::string p = ui::find_on_path(*h);
+      if (!p.empty()) return p;
+    }
+  }
+  return {};
 }
 
 int launch_command_line(const std::string& text, int show) {

@@ -32,6 +32,11 @@ int resolve_command_line(const std::vector<CallWord>& words, ui::LaunchRequest* 
 // Starts it (minimising the main window first when the option asks for it). 0, or the
 // message already shown (2090, 3800).
 int launch_words(const std::vector<CallWord>& words, int show);
+// Starts a resolved request the same way (minimising, 2090 on failure).
+int launch_request(const ui::LaunchRequest& req);
+// The host program standing in for a Windows accessory ("calc.exe", "command.com", ...):
+// the first of its stand-ins found on PATH, or "" (the accessory is then not available).
+std::string accessory_host_program(const std::string& dos_name);
 // The typed form.
 int launch_command_line(const std::string& text, int show);
 

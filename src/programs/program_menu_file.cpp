@@ -93,8 +93,11 @@ void update_program_menu_items() {
       g_item_setter(i, std::string());
       continue;
     }
+    // The table keeps the tab before the accelerator as "\t".
+    std::string format = text_str(2535);
+    if (const size_t t = format.find("\\t"); t != std::string::npos) format.replace(t, 2, "\t");
     char line[80];
-    std::snprintf(line, sizeof line, text(2535), i, e.name, i);
+    std::snprintf(line, sizeof line, format.c_str(), i, e.name, i);
     g_item_setter(i, line);
   }
 }

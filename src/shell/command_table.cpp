@@ -16,6 +16,7 @@
 #include "fileops/fileops_commands.h"
 #include "packer/pack_command.h"
 #include "programs/ini_editor.h"
+#include "programs/program_menu.h"
 #include "recovery/recovery_commands.h"
 #include "search/checksum_command.h"
 #include "search/group_editor.h"
@@ -167,24 +168,24 @@ const CommandRow kCommands[] = {
     {9142, "source_root", kMain, true, -1, nullptr, 9142, cmd_pane_paths},  // Répertoire principal
     {9143, "source_tree", kMain, true, -1, nullptr, 9143, cmd_pane_paths},  // Arborescence...
     {9146, "reset_options", kMain, false, -1, nullptr, 9146, shell_reset_options},  // Initialiser les options...
-    {9149, "program_1", kMain, false, -1, nullptr, 9149, nullptr},  // program menu entry
-    {9150, "program_2", kMain, false, -1, nullptr, 9150, nullptr},  // program menu entry
-    {9151, "program_3", kMain, false, -1, nullptr, 9151, nullptr},  // program menu entry
-    {9152, "program_4", kMain, false, -1, nullptr, 9152, nullptr},  // program menu entry
-    {9153, "program_5", kMain, false, -1, nullptr, 9153, nullptr},  // program menu entry
-    {9154, "program_6", kMain, false, -1, nullptr, 9154, nullptr},  // program menu entry
-    {9155, "program_7", kMain, false, -1, nullptr, 9155, nullptr},  // program menu entry
-    {9156, "program_8", kMain, false, -1, nullptr, 9156, nullptr},  // program menu entry
-    {9157, "program_9", kMain, false, -1, nullptr, 9157, nullptr},  // program menu entry
-    {9158, "program_10", kMain, false, -1, nullptr, 9158, nullptr},  // program menu entry
-    {9159, "run_calculator", kMain, false, -1, nullptr, 9159, nullptr},  // Calculatrice
-    {9160, "run_clipboard", kMain, false, -1, nullptr, 9160, nullptr},  // Presse-papiers
-    {9161, "run_command", kMain, false, 35, "Exé", 9161, nullptr},  // Exécuter...
-    {9162, "run_control_panel", kMain, false, -1, nullptr, 9162, nullptr},  // Panneau de configuration
-    {9163, "run_dos", kMain, false, 34, "DOS", 9163, nullptr},  // MS-DOS
-    {9164, "run_pif_editor", kMain, false, -1, nullptr, 9164, nullptr},  // Editeur PIF
-    {9165, "run_paintbrush", kMain, false, -1, nullptr, 9165, nullptr},  // Paintbrush
-    {9166, "launch", kMain, false, -1, nullptr, 9166, nullptr},  // Lancer...
+    {9149, "program_1", kMain, false, -1, nullptr, 9149, run_program_entry},  // program menu entry
+    {9150, "program_2", kMain, false, -1, nullptr, 9150, run_program_entry},  // program menu entry
+    {9151, "program_3", kMain, false, -1, nullptr, 9151, run_program_entry},  // program menu entry
+    {9152, "program_4", kMain, false, -1, nullptr, 9152, run_program_entry},  // program menu entry
+    {9153, "program_5", kMain, false, -1, nullptr, 9153, run_program_entry},  // program menu entry
+    {9154, "program_6", kMain, false, -1, nullptr, 9154, run_program_entry},  // program menu entry
+    {9155, "program_7", kMain, false, -1, nullptr, 9155, run_program_entry},  // program menu entry
+    {9156, "program_8", kMain, false, -1, nullptr, 9156, run_program_entry},  // program menu entry
+    {9157, "program_9", kMain, false, -1, nullptr, 9157, run_program_entry},  // program menu entry
+    {9158, "program_10", kMain, false, -1, nullptr, 9158, run_program_entry},  // program menu entry
+    {9159, "run_calculator", kMain, false, -1, nullptr, 9159, launch_accessory},  // Calculatrice
+    {9160, "run_clipboard", kMain, false, -1, nullptr, 9160, launch_accessory},  // Presse-papiers
+    {9161, "run_command", kMain, false, 35, "Exé", 9161, exec_command_line},  // Exécuter...
+    {9162, "run_control_panel", kMain, false, -1, nullptr, 9162, launch_accessory},  // Panneau de configuration
+    {9163, "run_dos", kMain, false, 34, "DOS", 9163, launch_accessory},  // MS-DOS
+    {9164, "run_pif_editor", kMain, false, -1, nullptr, 9164, launch_accessory},  // Editeur PIF
+    {9165, "run_paintbrush", kMain, false, -1, nullptr, 9165, launch_accessory},  // Paintbrush
+    {9166, "launch", kMain, false, -1, nullptr, 9166, launch_selected_file},  // Lancer...
     {9167, "keyboard_lock", kMain, false, -1, nullptr, 9167, shell_lock},  // Verrouillage...
     {9170, "locate_group", kMain, false, -1, nullptr, 9170, locate_by_group},  // Localiser par groupe
     {9171, "window_size1", kMain, false, 1, "1", 9171, cmd_window_size},  // Taille de fenêtre 1

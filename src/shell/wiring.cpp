@@ -8,6 +8,7 @@
 #include "packer/data_tables.h"
 #include "packer/pack_command.h"
 #include "platform/disk_changer.h"
+#include "programs/program_menu.h"
 #include "platform/dos/fat_drives.h"
 #include "recovery/recovery_commands.h"
 #include "search/groups.h"
@@ -72,6 +73,12 @@ void wire_program() {
   work.restore = [] { main_view_redraw(); };
   work.built = command_built;
   set_work_window_hooks(work);
+  set_program_item_setter(set_program_menu_item);
+  set_minimise_on_launch([] { return g_options.minimise_on_run != 0; });
+  add_startup_hook({"programs", [] {
+                      load_program_menu();
+                      update_program_menu_items();
+                    }, nullptr, nullptr, nullptr});
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});
