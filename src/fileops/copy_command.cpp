@@ -219,7 +219,7 @@ void enter_record(const DirEntry& e, const std::string& plain, int32_t pane_i) {
   FindRecord fr{};
   if (fs_exists(dir.c_str()) != 0) {
     if (fs_make_dir(dir.c_str()) != 0) {
-      result = 2028;
+      result = fs_failure_text(2028);
     } else {
       created = true;
       if (pane_i >= 0) pane_note_quietly(target_pane(), e);
@@ -323,6 +323,9 @@ void start_copy_or_move(bool move) {
   g_run.last_result = 0;
   g_run.source_root = pane_dir_text(source_pane());
   g_run.target_root = pane_dir_text(target_pane());
+  // The Target pane is updated entry by entry as the copies are made, without sorting or
+  // reading the new entries' dates: its drive is re-read when the report window closes.
+  g_changed_drive = target_pane().drive;
   schedule_step(kStepCopyFirst);
 }
 

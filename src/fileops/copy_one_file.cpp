@@ -86,7 +86,7 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
     outh = job.overwrite ? fs_create_temp_beside(dst, &temp)
                          : fs_create_new_with(dst, static_cast<uint8_t>(final_attr & ~kAttrReadOnly));
     if (outh == -1) {
-      err = !job.overwrite && fs_last_error() == kErrFileExists ? kCopyTargetExists : 2022;
+      err = !job.overwrite && fs_last_error() == kErrFileExists ? kCopyTargetExists : fs_failure_text(2022);
     } else {
       made = true;
       if (!job.overwrite) {

@@ -20,7 +20,6 @@ namespace kv {
 
 namespace {
 
-
 struct DeleteRun {
   int options = 0;
   std::string source_root;

@@ -21,4 +21,9 @@ void show_work_window(const std::string& what);
 void dirinfo_command(int id);
 void new_directory_command(int id);
 
+// Attributes (9079), rename (9086) and date (9083) of the selection or the cursor entry.
+void attributes_command(int id);
+void rename_command(int id);
+void date_command(int id);
+
 }  // namespace kv

@@ -1,8 +1,10 @@
 #include "fileops/step_engine.h"
 
 #include <array>
+#include <string>
 
 #include "fileops/step_codes.h"
+#include "platform/ui.h"
 #include "services/fs.h"
 
 namespace kv {
@@ -21,9 +23,16 @@ std::array<StepFn, 65536>& table() {
 }  // namespace
 
 bool register_step(uint16_t code, StepFn fn) {
-  if (!fn || !step_code_declared(code)) return false;
+  // A refusal is a fault of the program: the transcript says so, where a test sees it.
+  if (!fn || !step_code_declared(code)) {
+    ui::transcript("STEP " + std::to_string(code) + " refused: " + (fn ? "not declared" : "no function"));
+    return false;
+  }
   StepFn& slot = table()[code];
-  if (slot && slot != fn) return false;
+  if (slot && slot != fn) {
+    ui::transcript("STEP " + std::to_string(code) + " refused: taken by another function");
+    return false;
+  }
   slot = fn;
   return true;
 }

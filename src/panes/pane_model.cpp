@@ -86,6 +86,60 @@ bool same_dir_text(const char* a, const char* b) {
 
 }  // namespace
 
+namespace {
+
+// Below this many entries a scan is as quick as the index and needs no upkeep.
+constexpr int kIndexFrom = 64;
+
+PaneNameIndex::Key index_key(const char* name, const char* ext) {
+  PaneNameIndex::Key k;
+  for (int i = 0; i < 8 && name[i]; ++i) k.name |= uint64_t(uint8_t(name[i])) << (8 * i);
+  for (int i = 0; i < 3 && ext[i]; ++i) k.ext |= uint32_t(uint8_t(ext[i])) << (8 * i);
+  return k;
+}
+
+bool entry_named_as(const DirEntry& e, const char* name, const char* ext) {
+  return e.name[0] && std::strncmp(e.name, name, 9) == 0 && std::strncmp(e.ext, ext, 4) == 0;
+}
+
+int scan_for(const Pane& p, const char* name, const char* ext) {
+  for (int i = 0; i < p.count; ++i)
+    if (entry_named_as(p.entries[size_t(i)], name, ext)) return i;
+  return -1;
+}
+
+// Adds entry i; an earlier entry of the same name keeps the key (the first one is found).
+void index_add(const Pane& p, int i) {
+  const DirEntry& e = p.entries[size_t(i)];
+  if (!e.name[0]) return;
+  auto [it, fresh] = p.index.at.emplace(index_key(e.name, e.ext), i);
+  if (fresh) return;
+  int j = it->second;
+  if (j < i && j < p.count && entry_named_as(p.entries[size_t(j)], e.name, e.ext)) return;
+  it->second = i;
+}
+
+// Entry i loses its name: the key goes when it led there.
+void index_drop_name(const Pane& p, int i) {
+  const DirEntry& e = p.entries[size_t(i)];
+  if (!e.name[0] || p.index.block != p.entries.data()) return;
+  auto it = p.index.at.find(index_key(e.name, e.ext));
+  if (it != p.index.at.end() && it->second == i) p.index.at.erase(it);
+}
+
+// Brings the index up to the block and the count.
+void index_sync(const Pane& p) {
+  PaneNameIndex& x = p.index;
+  if (x.block != p.entries.data() || x.indexed > p.count) {
+    x.at.clear();
+    x.indexed = 0;
+    x.block = p.entries.data();
+  }
+  for (; x.indexed < p.count; ++x.indexed) index_add(p, x.indexed);
+}
+
+}  // namespace
+
 void set_pane_view_hooks(const PaneViewHooks& h) { g_hooks = h; }
 
 int pane_check_state(const Pane& p) {
@@ -131,6 +185,7 @@ void pane_recount(Pane& p) {
 
 void pane_sort(Pane& p, bool busy_cursor) {
   if (busy_cursor) wait_cursor(true);
+  pane_forget_index(p);
   int r = sort_entries(p.entries.data(), p.count, g_listing_options);
   if (busy_cursor) wait_cursor(false);
   if (r) show_error(r);
@@ -154,18 +209,33 @@ int pane_get_entry(const Pane& p, int i, DirEntry* out) {
 int pane_put_entry(Pane& p, int i, const DirEntry& e) {
   if (i < 0 || i >= p.count) return 1;
   if (!entry_is_blank(p.entries[i])) count_entry(p, p.entries[i], -1);
+  const bool renamed = std::strncmp(p.entries[i].name, e.name, 9) != 0 ||
+                       std::strncmp(p.entries[i].ext, e.ext, 4) != 0;
+  if (renamed) index_drop_name(p, i);
   p.entries[i] = e;
   if (!entry_is_blank(e)) count_entry(p, e, 1);
+  if (renamed && p.index.block == p.entries.data() && i < p.index.indexed) index_add(p, i);
   return 0;
 }
 
+void pane_forget_index(Pane& p) {
+  p.index.at.clear();
+  p.index.block = nullptr;
+  p.index.indexed = 0;
+}
+
 int pane_find_entry(const Pane& p, const char* name, const char* ext) {
-  for (int i = 0; i < p.count; ++i) {
-    const DirEntry& e = p.entries[i];
-    if (e.name[0] && std::strncmp(e.name, name, 9) == 0 && std::strncmp(e.ext, ext, 4) == 0)
-      return i;
-  }
-  return -1;
+  if (p.count < kIndexFrom) return scan_for(p, name, ext);
+  index_sync(p);
+  auto it = p.index.at.find(index_key(name, ext));
+  if (it == p.index.at.end()) return -1;
+  int i = it->second;
+  if (i < p.count && entry_named_as(p.entries[size_t(i)], name, ext)) return i;
+  // The entry was moved by hand: index the block again.
+  pane_forget_index(const_cast<Pane&>(p));
+  index_sync(p);
+  it = p.index.at.find(index_key(name, ext));
+  return it == p.index.at.end() ? -1 : it->second;
 }
 
 int pane_append_entry(Pane& p, const DirEntry& e) {
@@ -193,11 +263,13 @@ void pane_remove_entry(Pane& p, int i, bool squeeze) {
   if (i < 0 || i >= p.count || entry_is_blank(p.entries[i])) return;
   count_entry(p, p.entries[i], -1);
   if (squeeze) {
+    pane_forget_index(p);
     std::memmove(&p.entries[i], &p.entries[i + 1], sizeof(DirEntry) * size_t(p.count - i - 1));
     --p.count;
     fix_top(p);
     repaint(p);
   } else {
+    index_drop_name(p, i);
     p.entries[i].name[0] = '\0';
     p.holes = true;
   }
@@ -205,6 +277,7 @@ void pane_remove_entry(Pane& p, int i, bool squeeze) {
 
 void pane_squeeze(Pane& p) {
   if (!p.holes) return;
+  pane_forget_index(p);
   int n = 0;
   for (int i = 0; i < p.count; ++i)
     if (!entry_is_blank(p.entries[i])) p.entries[n++] = p.entries[i];
@@ -304,6 +377,8 @@ void panes_swap() {
   std::swap(s.max_top, t.max_top);
   std::swap(s.prev_top, t.prev_top);
   std::swap(s.visible_rows, t.visible_rows);
+  pane_forget_index(s);
+  pane_forget_index(t);
   repaint(t);
   if (s.state == kPaneValid && s.count > 0) pane_clear_selection(s);
   repaint(s);
@@ -321,6 +396,7 @@ int copy_listing(Pane& to, const Pane& from, bool keep_selection) {
     return 2071;
   }
   to.entries.swap(block);
+  pane_forget_index(to);
   to.capacity = from.capacity;
   to.count = from.count;
   to.drive = from.drive;

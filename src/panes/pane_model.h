@@ -2,7 +2,9 @@
 // read, filtered, sorted, changed by commands and refreshed without losing the selection.
 // Nothing here draws; the pane window registers its repaint through PaneViewHooks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "panes/dir_entry.h"
@@ -21,6 +23,25 @@ enum PaneState : int {
 
 constexpr int kListingStep = 64;   // the block grows in steps of 64 entries
 
+// Positions of a large listing's entries by name and extension, built at the first look
+// and kept while the block and its order stay; the model's own changes keep it up to date,
+// anything that moves entries in bulk (a read, a sort, a squeeze) drops it.
+struct PaneNameIndex {
+  struct Key {
+    uint64_t name = 0;
+    uint32_t ext = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const noexcept {
+      return size_t((k.name ^ (uint64_t(k.ext) << 40)) * 0x9E3779B97F4A7C15ull >> 17);
+    }
+  };
+  std::unordered_map<Key, int, KeyHash> at;
+  const DirEntry* block = nullptr;  // the block indexed
+  int indexed = 0;                  // entries [0, indexed) are in
+};
+
 struct Pane {
   char drive = 0;              // 'A'..'Z', or NUL for no drive
   char path[131] = "";         // without drive, starting with '\'
@@ -35,6 +56,7 @@ struct Pane {
   bool holes = false;
   // Display state, reset by the listing operations, used by the pane window.
   int top = 0, max_top = 0, prev_top = 0, visible_rows = 0, cursor_row = -1, columns = 0;
+  mutable PaneNameIndex index;  // see pane_find_entry
 };
 
 // The Source pane (index 0) and the Target pane (index 1).
@@ -76,7 +98,11 @@ void pane_sort(Pane& p, bool busy_cursor);
 // Entry access and changes. Counts follow every change.
 int pane_get_entry(const Pane& p, int i, DirEntry* out);     // 0, or 1 out of range
 int pane_put_entry(Pane& p, int i, const DirEntry& e);
+// Position of the first entry of that name and extension, -1 when none; a large listing is
+// looked up through its index.
 int pane_find_entry(const Pane& p, const char* name, const char* ext);
+// Drops the index after entries were moved or renamed by hand.
+void pane_forget_index(Pane& p);
 // Appends a copy with the selected bit cleared; 0 or 2071 (shown). The first form sorts and
 // repaints.
 int pane_add_entry(Pane& p, const DirEntry& e);

@@ -52,6 +52,7 @@ int pane_read_directory(Pane& p, const char* full_path) {
   FindRecord rec;
   int r = fs_find_first(pattern, kListMask, &rec);
   p.count = 0;
+  pane_forget_index(p);
   while (r == 0) {
     DirEntry e;
     if (entry_from_find(rec, e) == 0 && entry_passes_filter(e, g_listing_options)) {
@@ -179,6 +180,7 @@ int pane_reread_keep(Pane& p) {
     return -1;
   }
   p.entries.swap(work);
+  pane_forget_index(p);
   p.capacity = cap;
   p.count = int(n);
   p.holes = false;

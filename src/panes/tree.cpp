@@ -1,5 +1,6 @@
 #include "panes/tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "panes/pane_view.h"
@@ -19,6 +20,33 @@ bool opening(const DirEntry& e) { return (e.flags & kFlagDirectory) && !(e.flags
 bool closing(const DirEntry& e) { return (e.flags & kFlagDirectory) && (e.flags & kFlagEndOfDir); }
 
 }  // namespace
+
+void tree_in_pane_order(const Pane& p, std::vector<DirEntry>& walk) {
+  // The top-level subtrees, each from its opening record to its closing one.
+  struct Block {
+    size_t from, to;
+    int rank;
+  };
+  std::vector<Block> blocks;
+  int depth = 0;
+  for (size_t i = 0; i < walk.size(); ++i) {
+    if (opening(walk[i])) {
+      if (depth++ == 0) {
+        int rank = pane_find_entry(p, walk[i].name, walk[i].ext);
+        blocks.push_back({i, walk.size(), rank < 0 ? p.count : rank});
+      }
+    } else if (closing(walk[i]) && depth > 0 && --depth == 0) {
+      blocks.back().to = i + 1;
+    }
+  }
+  if (depth != 0 || blocks.empty() || blocks.front().from != 0 || blocks.back().to != walk.size())
+    return;  // not a walk of whole subtrees: left as it came
+  std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.rank < b.rank; });
+  std::vector<DirEntry> sorted;
+  sorted.reserve(walk.size());
+  for (const Block& b : blocks) sorted.insert(sorted.end(), walk.begin() + long(b.from), walk.begin() + long(b.to));
+  if (sorted.size() == walk.size()) walk.swap(sorted);
+}
 
 void set_tree_walker(TreeWalkFn fn) { g_walker = fn; }
 
@@ -131,6 +159,7 @@ void pane_choose_directory(Pane& p) {
     show_error(2067);
     return;
   }
+  tree_in_pane_order(p, walk);
   std::string first = cp::ansi_to_oem(full);
   TreeProc proc(text_str(pane_index(p) == 0 ? 3647 : 3648), tree_lines(first, walk));
   int line = run_dialog("TREE", proc);

@@ -20,6 +20,11 @@ void set_tree_walker(TreeWalkFn fn);
 // the walk list with its prefixes of three characters per level.
 std::vector<std::string> tree_lines(const std::string& first_line, const std::vector<DirEntry>& walk);
 
+// The walk takes the pane's directories in the pane's order (and below them the order the
+// drive lists them in): the top-level subtrees of `walk` are put in the order of their
+// entries in `p`; one the pane does not list goes last, in the order it came.
+void tree_in_pane_order(const Pane& p, std::vector<DirEntry>& walk);
+
 // The path, relative to the walked directory ("A\\B"), of the n-th directory record
 // (0-based, closing records not counted); empty when there is none.
 std::string tree_relative_path(const std::vector<DirEntry>& walk, int n);

@@ -2,6 +2,16 @@
 // logic describes the area as a model of cells, each with a character or a mark, a colour
 // pair and a state of its own, plus where each cell lies; the backend paints the model. A
 // change of one cell repaints that cell only; a new layout or new decorations repaint all.
+//
+// In a dialog: a GRID control in the template; host.grid(id) gives its model, sized to the
+// control, for the procedure to lay out in init (set_rects from width() and height(), or
+// set_uniform) and to fill; clicks come to DialogProc::grid_click with the cell's index.
+// In a work window: the owner keeps a CellGrid, lays it out in pixels of its own, and puts
+// it with its place in WorkWindowDisplay::grid / grid_rect; clicks come as mouse events in
+// client coordinates, and hit(x - grid_rect.x, y - grid_rect.y) names the cell.
+// Character cells use the grid's font (FontKind::Fixed or Oem, measured by the backend's
+// metrics()); map cells use marks and colours only. The headless backend keeps the same
+// model: tests read cell(i) and the repaint counters.
 #pragma once
 #include <cstdint>
 #include <string>

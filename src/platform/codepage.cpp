@@ -171,6 +171,14 @@ std::string ansi_to_utf8(std::string_view ansi) {
   return out;
 }
 
+std::string ansi_to_shown_utf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size() + ansi.size() / 4);
+  for (unsigned char c : ansi)
+    utf8_append(out, c < 0x20 || c == 0x7F ? oem_to_unicode(c, true) : ansi_to_unicode(c));
+  return out;
+}
+
 std::string oem_to_utf8(std::string_view oem, bool graphics) {
   std::string out;
   for (unsigned char c : oem) utf8_append(out, oem_to_unicode(c, graphics));
@@ -190,6 +198,17 @@ std::string ansi_to_oem(std::string_view ansi) {
     out += static_cast<char>(o);
   }
   return out;
+}
+
+bool ansi_to_oem_exact(std::string_view ansi, std::string& out) {
+  out.clear();
+  out.reserve(ansi.size());
+  for (unsigned char c : ansi) {
+    int o = unicode_to_oem(ansi_to_unicode(c));
+    if (o < 0) return false;
+    out += static_cast<char>(o);
+  }
+  return true;
 }
 
 std::string oem_to_ansi(std::string_view oem) {

@@ -25,10 +25,15 @@ std::string ansi_to_utf8(std::string_view ansi);
 // outside 1252.
 bool utf8_to_ansi_exact(std::string_view utf8, std::string& out);
 std::string oem_to_utf8(std::string_view oem, bool graphics = false);
+// ANSI text as the screen shows it: control bytes (00-1F, 7F), which a hostile volume may
+// hold in its names, become the symbols the PC character set draws for them, one for one.
+std::string ansi_to_shown_utf8(std::string_view ansi);
 
 // The keyboard driver's AnsiToOem / OemToAnsi: unmappable characters get a close
 // replacement (accents dropped) or '_' when there is none.
 std::string ansi_to_oem(std::string_view ansi);
+// Strict variant for names stored in OEM: false when a character has no OEM form.
+bool ansi_to_oem_exact(std::string_view ansi, std::string& out);
 std::string oem_to_ansi(std::string_view oem);
 
 // AnsiUpper / AnsiLower of Windows for code page 1252: letters with accents change case

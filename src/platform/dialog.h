@@ -85,6 +85,7 @@ class DialogHost {
   virtual void enable(int id, bool on) = 0;
   virtual bool enabled(int id) = 0;
   virtual void show(int id, bool on) = 0;
+  virtual bool visible(int id) = 0;
   virtual void focus(int id) = 0;
   // The button that Enter presses (drawn as the default one).
   virtual void set_default(int id) = 0;

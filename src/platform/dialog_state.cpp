@@ -50,7 +50,14 @@ CellGrid* DataDialogHost::grid(int id) {
   return it == controls_.end() ? nullptr : it->second.grid.get();
 }
 
-ControlState& DataDialogHost::state(int id) { return controls_[id]; }
+ControlState& DataDialogHost::state(int id) {
+  auto it = controls_.find(id);
+  if (it != controls_.end()) return it->second;
+  // A procedure names only controls its template has.
+  binding_error(tpl_.name + ": the procedure asks for control " + std::to_string(id) +
+                ", which the template lacks");
+  return controls_[id];
+}
 
 void DataDialogHost::set_text(int id, const std::string& ansi) {
   auto& s = state(id);
@@ -121,21 +128,23 @@ void DataDialogHost::beep() {
 
 void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* verb) {
   if (!transcript_on()) return;
-  transcript(std::string(verb) + " " + tpl.name + " \"" + cp::ansi_to_utf8(tpl.caption) + "\"");
+  // What the user sees: the texts as the procedure left them, of the controls it shows.
+  transcript(std::string(verb) + " " + tpl.name + " \"" + cp::ansi_to_utf8(host.caption_text()) + "\"");
   for (const auto& c : tpl.controls) {
-    std::string t;
+    if (c.id != -1 && !host.visible(c.id)) continue;
+    std::string label = c.id == -1 ? c.text : host.get_text(c.id), t;
     switch (c.kind) {
       case ControlKind::Text:
       case ControlKind::Edit:
       case ControlKind::Group:
-        t = c.id == -1 ? c.text : host.get_text(c.id);
+        t = label;
         break;
       case ControlKind::Check:
       case ControlKind::Radio:
-        t = std::string(c.id != -1 && host.checked(c.id) ? "[x] " : "[ ] ") + c.text;
+        t = std::string(c.id != -1 && host.checked(c.id) ? "[x] " : "[ ] ") + label;
         break;
       case ControlKind::Button:
-        t = "<" + c.text + ">";
+        t = "<" + label + ">";
         break;
       case ControlKind::Grid: {
         // The cells' own states, one digit or letter each (a short map only).
@@ -168,10 +177,12 @@ void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* 
   }
 }
 
-void transcript_dialog_end(const DialogTemplate& tpl, int pressed, int result) {
+void transcript_dialog_end(DialogHost& host, int pressed, int result) {
   if (!transcript_on()) return;
+  const DialogTemplate& tpl = host.tpl();
   std::string b;
-  if (const ControlTemplate* c = tpl.find(pressed)) b = " \"" + cp::ansi_to_utf8(c->text) + "\"";
+  if (const ControlTemplate* c = tpl.find(pressed))
+    b = " \"" + cp::ansi_to_utf8(c->kind == ControlKind::Button ? host.get_text(pressed) : c->text) + "\"";
   transcript("END " + tpl.name + " press " + std::to_string(pressed) + b + " -> " +
              std::to_string(result));
 }

@@ -39,8 +39,15 @@ class DataDialogHost : public DialogHost {
   void enable(int id, bool on) override { state(id).enabled = on; }
   bool enabled(int id) override { return state(id).enabled; }
   void show(int id, bool on) override { state(id).visible = on; }
-  void focus(int id) override { focus_ = id; }
-  void set_default(int id) override { default_ = id; }
+  bool visible(int id) override { return state(id).visible; }
+  void focus(int id) override {
+    state(id);  // a control of the template
+    focus_ = id;
+  }
+  void set_default(int id) override {
+    state(id);
+    default_ = id;
+  }
   void set_limit(int id, int limit) override { state(id).limit = limit; }
   void list_clear(int id) override;
   void list_add(int id, const std::string& ansi) override;
@@ -82,6 +89,6 @@ class DataDialogHost : public DialogHost {
 // Transcript lines for a dialog: "DIALOG NAME "caption"" then one "  id: text" per text,
 // edit and check control that shows something.
 void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* verb = "DIALOG");
-void transcript_dialog_end(const DialogTemplate& tpl, int pressed, int result);
+void transcript_dialog_end(DialogHost& host, int pressed, int result);
 
 }  // namespace kv::ui

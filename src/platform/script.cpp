@@ -1,13 +1,20 @@
 #include "platform/script.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 
+#include "platform/dialog.h"
 #include "platform/keys.h"
+#include "platform/ui.h"
 #include "platform/text_fields.h"
 
 namespace kv::ui {
+
+namespace {
+CommandNameLookup g_command_names = nullptr;
+}  // namespace
 
 bool scroll_word(const std::string& w, ScrollAction& action, int& thumb) {
   thumb = 0;
@@ -91,7 +98,10 @@ int Script::parse(const std::string& text, std::string& why) {
       a.arg = rest;
     } else if (verb == "menu") {
       a.kind = ScriptAction::Menu;
-      if (!parse_int(rest, a.id)) { why = "menu needs a command number"; return lineno; }
+      if (!parse_int(rest, a.id)) {
+        a.id = g_command_names && !rest.empty() ? g_command_names(rest) : 0;
+        if (a.id <= 0) { why = "menu needs a command number or name, not '" + rest + "'"; return lineno; }
+      }
     } else if (verb == "dialog") {
       a.kind = ScriptAction::Dialog;
       a.arg = rest;
@@ -155,8 +165,14 @@ bool Script::dialog_next() const {
   return !queue_.empty() && queue_.front().kind == ScriptAction::Dialog;
 }
 
+size_t Script::after_waits() const {
+  size_t at = 0;
+  while (at < queue_.size() && queue_[at].kind == ScriptAction::Wait) ++at;
+  return at;
+}
+
 int Script::dialog_press(const std::string& name) const {
-  size_t at = !queue_.empty() && queue_[0].kind == ScriptAction::Wait ? 1 : 0;
+  size_t at = after_waits();
   if (at >= queue_.size() || queue_[at].kind != ScriptAction::Dialog || queue_[at].arg != name) return 0;
   for (size_t i = at + 1; i < queue_.size(); ++i)
     if (queue_[i].kind == ScriptAction::Press) return queue_[i].id;
@@ -164,8 +180,9 @@ int Script::dialog_press(const std::string& name) const {
 }
 
 bool Script::dialog_after_wait(const std::string& name) const {
-  return queue_.size() > 1 && queue_[0].kind == ScriptAction::Wait &&
-         queue_[1].kind == ScriptAction::Dialog && queue_[1].arg == name;
+  size_t at = after_waits();
+  return at > 0 && at < queue_.size() && queue_[at].kind == ScriptAction::Dialog &&
+         queue_[at].arg == name;
 }
 
 const std::string& Script::next_dialog_name() const {
@@ -174,9 +191,10 @@ const std::string& Script::next_dialog_name() const {
 }
 
 bool Script::take_dialog(const std::string& name, DialogAnswer& out) {
-  // A dialog that a step opens while the script waits takes the block right after the wait.
-  size_t at = 0;
-  if (!queue_.empty() && queue_.front().kind == ScriptAction::Wait) at = 1;
+  // A dialog that a step opens while the script waits takes the block after the waits: one
+  // step may ask several questions, each written after a wait of its own, and the waits
+  // end only when the step is done.
+  size_t at = after_waits();
   if (at >= queue_.size() || queue_[at].kind != ScriptAction::Dialog || queue_[at].arg != name)
     return false;
   out.name = name;
@@ -191,9 +209,55 @@ bool Script::take_dialog(const std::string& name, DialogAnswer& out) {
   return true;
 }
 
+bool answer_fits(const DialogTemplate& tpl, const ScriptAction& a) {
+  const char* verb = nullptr;
+  bool ok = false;
+  const ControlTemplate* c = tpl.find(a.id);
+  auto is = [&](std::initializer_list<ControlKind> kinds) {
+    if (!c) return false;
+    for (ControlKind k : kinds)
+      if (c->kind == k) return true;
+    return false;
+  };
+  switch (a.kind) {
+    case ScriptAction::Set:
+      verb = "set";
+      ok = is({ControlKind::Edit, ControlKind::MultiEdit, ControlKind::Text, ControlKind::Combo});
+      break;
+    case ScriptAction::Check:
+      verb = "check";
+      ok = is({ControlKind::Check, ControlKind::Radio});
+      break;
+    case ScriptAction::Select:
+      verb = "select";
+      ok = is({ControlKind::List, ControlKind::Combo});
+      break;
+    case ScriptAction::Press:
+      verb = "press";
+      ok = is({ControlKind::Button}) || (a.id == 2 && !c);
+      break;
+    default:
+      return true;
+  }
+  if (ok) return true;
+  std::string what = c ? "control " + std::to_string(a.id) + " of " + tpl.name + " is not one that " +
+                             verb + " acts on"
+                       : tpl.name + " has no control " + std::to_string(a.id);
+  binding_error("script line " + std::to_string(a.line) + ": " + verb + " " + std::to_string(a.id) +
+                ": " + what);
+  return false;
+}
+
+void check_skipped_answers(const DialogAnswer& block) {
+  if (const DialogTemplate* tpl = find_dialog(block.name))
+    for (const ScriptAction& a : block.steps) answer_fits(*tpl, a);
+}
+
 Script& script() {
   static Script s;
   return s;
 }
+
+void set_command_name_lookup(CommandNameLookup fn) { g_command_names = fn; }
 
 }  // namespace kv::ui

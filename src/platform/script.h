@@ -28,6 +28,8 @@
 
 namespace kv::ui {
 
+struct DialogTemplate;
+
 struct ScriptAction {
   enum Kind { Key, Type, Menu, Dialog, Set, Check, Select, Press, Wait, Sleep, Screenshot, Show,
               Close, Quit, Scroll } kind;
@@ -47,6 +49,11 @@ struct DialogAnswer {
   std::vector<ScriptAction> steps;  // Set / Check / Select / Scroll, then one Press
 };
 
+// The names a script may give instead of command numbers ("menu copy"): the shell puts in
+// its command table's. Without one only numbers are understood. 0 for an unknown name.
+using CommandNameLookup = int (*)(const std::string& name);
+void set_command_name_lookup(CommandNameLookup fn);
+
 class Script {
  public:
   // 0, or the line number of the first line that cannot be read (why says what).
@@ -62,18 +69,28 @@ class Script {
   // Takes the answers for a dialog that just opened: true when the next action is a dialog
   // block for this name.
   bool take_dialog(const std::string& name, DialogAnswer& out);
-  // The button the next block for this dialog presses (at the front or after a wait), or 0.
+  // The button the next block for this dialog presses (at the front or after waits), or 0.
   int dialog_press(const std::string& name) const;
-  // True when a wait stands first and the block of this dialog right after it.
+  // True when waits stand first and the block of this dialog right after them.
   bool dialog_after_wait(const std::string& name) const;
   // True when the next action is a dialog block (for any name).
   bool dialog_next() const;
   const std::string& next_dialog_name() const;
 
  private:
+  size_t after_waits() const;  // the position of the first action that is no wait
   std::deque<ScriptAction> queue_;
   bool loaded_ = false;
 };
+
+// Whether a dialog answer names a control of the dialog of a kind it can act on (set: an
+// edit field, a text or a drop-down list; check: a check box or radio button; select: a
+// list; press: a button, or 2, which is Esc). When not, the binding error is reported and
+// the answer must be left out.
+bool answer_fits(const DialogTemplate& tpl, const ScriptAction& a);
+
+// The same for each answer of a block that no open dialog took (when its dialog is known).
+void check_skipped_answers(const DialogAnswer& block);
 
 // The program's script (from KV_SCRIPT), shared by the backends.
 Script& script();

@@ -29,6 +29,27 @@ Transcript g_transcript;
 Backend* backend() { return g_backend; }
 void set_backend(Backend* b) { g_backend = b; }
 
+namespace {
+int g_binding_errors = 0;
+BindingErrorHook g_binding_hook = nullptr;
+}  // namespace
+
+BindingErrorHook set_binding_error_hook(BindingErrorHook hook) {
+  BindingErrorHook old = g_binding_hook;
+  g_binding_hook = hook;
+  return old;
+}
+
+void binding_error(const std::string& text) {
+  ++g_binding_errors;
+  if (g_binding_hook) g_binding_hook(text);
+  std::fprintf(stderr, "kestrelvane: %s\n", text.c_str());
+  transcript("ERROR " + text);
+}
+
+int binding_errors() { return g_binding_errors; }
+void clear_binding_errors() { g_binding_errors = 0; }
+
 void transcript_open(const std::string& path) {
   if (g_transcript.f) std::fclose(g_transcript.f);
   g_transcript.tried = true;
@@ -69,7 +90,20 @@ bool transcript_on() { return g_transcript.get() != nullptr; }
 void transcript(const std::string& utf8_line) {
   FILE* f = g_transcript.get();
   if (!f) return;
-  std::fputs(utf8_line.c_str(), f);
+  // One event a line, and no terminal control reaching whoever reads the file: control
+  // bytes (a name on a hostile volume may hold them) are written as \xNN.
+  std::string line;
+  line.reserve(utf8_line.size());
+  for (unsigned char c : utf8_line) {
+    if (c < 0x20 || c == 0x7F) {
+      char esc[5];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      line += esc;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  std::fputs(line.c_str(), f);
   std::fputc('\n', f);
   std::fflush(f);
 }

@@ -35,6 +35,16 @@ bool transcript_on();
 // Opens the transcript on a file (tests); KV_TRANSCRIPT is used otherwise.
 void transcript_open(const std::string& path);
 
+// A script answer or a dialog procedure named a control its dialog does not have: the
+// transcript says so ("ERROR ...", also on stderr) and the scripted run ends with a failure.
+void binding_error(const std::string& utf8_text);
+int binding_errors();
+void clear_binding_errors();
+// Called with each binding error as it happens (the tests fail the running test with it);
+// gives back the hook it replaces.
+using BindingErrorHook = void (*)(const std::string& utf8_text);
+BindingErrorHook set_binding_error_hook(BindingErrorHook hook);
+
 // The logic's side of the main window: the backend turns real input into these calls.
 class MainHandler {
  public:

@@ -3,7 +3,6 @@
 // run completes inside the command with its own progress window; only the closing of the
 // report window goes through the steps.
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "services/fs.h"
 #include "services/fs_save.h"
 #include "services/messages.h"
+#include "services/modeless_wait.h"
 
 namespace kv {
 namespace {
@@ -54,54 +54,26 @@ class ChooseProc : public ui::DialogProc {
   Mode& mode_;
 };
 
-// What the progress window's buttons did.
-struct Buttons {
-  std::deque<int> pressed;   // in the order they came, taken one per question
-  bool closed = false;
-};
-
-class ProgressProc : public ui::DialogProc {
- public:
-  explicit ProgressProc(std::shared_ptr<Buttons> b) : b_(std::move(b)) {}
-  void command(ui::DialogHost& h, int id, int) override {
-    if (id == 2) {
-      b_->closed = true;
-      set_cancel();
-      h.end(2);
-    } else if ((id == 205 || id == 206) && h.enabled(id)) {
-      b_->pressed.push_back(id);
-    }
-  }
-
- private:
-  std::shared_ptr<Buttons> b_;
-};
-
 struct Run {
   Mode mode = Mode::Update;
   int group = 0;
   ChecksumTable table;
   uint32_t lines = 0;
   bool cancelled = false;
-  ui::ModelessId dlg = 0;
-  std::shared_ptr<Buttons> buttons = std::make_shared<Buttons>();
+  ModelessWait dlg;   // CHECKSUM2: Annuler closes it and ends the run
   std::vector<std::uint8_t> buf;
 };
 
-ui::DialogHost* host(const Run& r) {
-  ui::Backend* b = ui::backend();
-  return b && r.dlg ? b->modeless_host(r.dlg) : nullptr;
-}
+ui::DialogHost* host(const Run& r) { return r.dlg.is_open() ? r.dlg.host() : nullptr; }
+// Lets waiting input through; true when the run must stop (the window closed, or cancel).
+bool stopped(Run& r) { return !r.dlg.poll() || cancel_pending(); }
 void set(const Run& r, int id, const std::string& ansi) {
   if (ui::DialogHost* h = host(r)) h->set_text(id, ansi);
 }
 void bar(const Run& r, int id, int percent) {
   if (ui::DialogHost* h = host(r)) h->set_progress(id, percent);
 }
-void close_progress(Run& r) {
-  if (host(r)) ui::backend()->close_modeless(r.dlg);
-  r.dlg = 0;
-}
+void close_progress(Run& r) { r.dlg.close(); }
 
 std::string table_path(const std::string& dir) { return join_dir(dir, kChecksumFileName); }
 
@@ -162,7 +134,7 @@ int compute(Run& r, const std::string& path, uint32_t listed, uint32_t& out) {
     c.add(r.buf.data(), size_t(got));
     done += uint64_t(got);
     bar(r, 208, listed ? int(std::min<uint64_t>(100, done * 100 / listed)) : 100);
-    if (poll_cancel() == 1 || r.buttons->closed) {
+    if (stopped(r)) {
       rc = 3670;
       break;
     }
@@ -175,31 +147,22 @@ int compute(Run& r, const std::string& path, uint32_t listed, uint32_t& out) {
   return rc;
 }
 
-// Compare-and-update: shows the difference and waits for "&Modifier", "&Suivant" or Annuler.
+// Compare-and-update: shows the difference and waits for "&Modifier", "&Suivant" or Annuler
+// (2 for Annuler, the window closed or the run cancelled).
 int ask(Run& r, bool has_record) {
   ui::DialogHost* h = host(r);
-  if (!h) return 0;
+  if (!h) return 2;
   set(r, 211, text_str(has_record ? 2657 : 2656));
   h->enable(206, true);
   h->enable(205, true);
   h->focus(205);
-  int answer = 0;
-  while (!answer) {
-    if (!r.buttons->pressed.empty()) {
-      answer = r.buttons->pressed.front();
-      r.buttons->pressed.pop_front();
-    } else if (r.buttons->closed || !host(r)) {
-      answer = 2;
-    } else if (!wait_for_input() && r.buttons->pressed.empty()) {
-      answer = 2;   // nobody can answer
-    }
-  }
+  const int answer = r.dlg.wait({205, 206});
   if ((h = host(r)) != nullptr) {
     h->enable(206, false);
     h->enable(205, false);
     h->focus(2);
   }
-  return answer;
+  return answer == 205 || answer == 206 ? answer : 2;
 }
 
 // One file: 0 to go on, or the failure that ends the run (shown here), or 3670.
@@ -268,7 +231,7 @@ void walk_files(Run& r) {
   size_t n = 0;
   while (next_walk_record(e)) {
     bar(r, 207, total ? int(walk_list().read_index * 100 / total) : 100);
-    if (++n % 32 == 0 && poll_cancel() == 1) {
+    if (++n % 32 == 0 && stopped(r)) {
       r.cancelled = true;
       return;
     }
@@ -280,7 +243,7 @@ void walk_files(Run& r) {
       r.cancelled = true;
       return;
     }
-    if (r.buttons->closed || cancel_pending()) {
+    if (!r.dlg.is_open() || cancel_pending()) {
       r.cancelled = true;
       return;
     }
@@ -315,10 +278,7 @@ void checksum_command(int) {
   view_text(source_dir_text());
   view_text(group_description_line(r->group));
   view_empty();
-  const ui::DialogTemplate* tpl = ui::find_dialog("CHECKSUM2");
-  ui::Backend* b = ui::backend();
-  r->dlg = tpl && b ? b->open_modeless(*tpl, std::make_shared<ProgressProc>(r->buttons), nullptr) : 0;
-  if (!r->dlg) {
+  if (!r->dlg.open("CHECKSUM2", std::make_shared<ModelessProc>())) {
     show_error(2012);
     r->cancelled = true;
   } else {

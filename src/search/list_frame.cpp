@@ -9,23 +9,6 @@
 #include "services/messages.h"
 
 namespace kv {
-namespace {
-
-class CancelProc : public ui::DialogProc {
- public:
-  explicit CancelProc(std::shared_ptr<bool> c) : c_(std::move(c)) {}
-  void command(ui::DialogHost& h, int id, int) override {
-    if (id == 2) {
-      *c_ = true;
-      h.end(2);
-    }
-  }
-
- private:
-  std::shared_ptr<bool> c_;
-};
-
-}  // namespace
 
 int open_list_window(int title) {
   if (int rc = view_store_open()) {
@@ -48,10 +31,8 @@ void drop_list_window() {
 }
 
 int ListProgress::open(const char* dialog) {
-  ui::Backend* b = ui::backend();
-  const ui::DialogTemplate* tpl = ui::find_dialog(dialog);
-  id_ = b && tpl ? b->open_modeless(*tpl, std::make_shared<CancelProc>(cancel_), nullptr) : 0;
-  if (!id_) {
+  opened_ = dlg_.open(dialog, std::make_shared<ModelessProc>());
+  if (!opened_) {
     show_error(2012);
     return 2012;
   }
@@ -60,20 +41,13 @@ int ListProgress::open(const char* dialog) {
 
 void ListProgress::set(size_t done, size_t total) {
   const int p = total ? int(done * 100 / total) : 100;
-  if (p == shown_ || !id_) return;
+  if (p == shown_) return;
   shown_ = p;
-  if (ui::DialogHost* h = ui::backend()->modeless_host(id_)) h->set_progress(449, p);
+  if (ui::DialogHost* h = dlg_.is_open() ? dlg_.host() : nullptr) h->set_progress(449, p);
 }
 
-bool ListProgress::cancelled() {
-  if (ui::Backend* b = ui::backend(); b && b->input_pending()) b->pump();
-  return *cancel_ || (id_ && !ui::backend()->modeless_host(id_));
-}
-
-void ListProgress::close() {
-  if (id_ && ui::backend() && ui::backend()->modeless_host(id_)) ui::backend()->close_modeless(id_);
-  id_ = 0;
-}
+// Annuler closes the window: the list is cancelled.
+bool ListProgress::cancelled() { return opened_ && !dlg_.poll(); }
 
 void end_list(bool files, bool cancelled) {
   if (cancelled) {

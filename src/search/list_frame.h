@@ -1,9 +1,9 @@
 // The frame of the list commands (locate, duplicates, catalogue, trees): their report
 // window with its view store, the modeless progress window some of them show, and the end.
 #pragma once
-#include <memory>
+#include <cstddef>
 
-#include "platform/dialog.h"
+#include "services/modeless_wait.h"
 
 namespace kv {
 
@@ -21,12 +21,11 @@ class ListProgress {
   void set(size_t done, size_t total);
   // Lets waiting input through; true once the user cancelled.
   bool cancelled();
-  void close();
-  ~ListProgress() { close(); }
+  void close() { dlg_.close(); }
 
  private:
-  ui::ModelessId id_ = 0;
-  std::shared_ptr<bool> cancel_ = std::make_shared<bool>(false);
+  ModelessWait dlg_;
+  bool opened_ = false;
   int shown_ = -1;
 };
 

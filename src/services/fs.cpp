@@ -45,7 +45,9 @@ void fs_step_scope(bool open) {
 int fs_last_error() { return g_last_error; }
 
 int fs_failure_text(int fallback) {
-  return g_last_error == kErrTooLarge ? kMsgFileTooLarge : fallback;
+  if (g_last_error == kErrTooLarge) return kMsgFileTooLarge;
+  if (g_last_error == kErrNameNotInCodePage) return kMsgNameNotInCodePage;
+  return fallback;
 }
 
 static int open_with(const char* path, OpenMode mode) {

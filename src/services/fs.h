@@ -150,10 +150,14 @@ void read_line_close(LineReader* reader);
 
 // Message for a file of 4 GiB or more, which no 32-bit DOS size can describe.
 constexpr int kMsgFileTooLarge = 4000;
+// Message for a name that the target drive cannot store as it stands (a character of the
+// name has no form in the drive's code page).
+constexpr int kMsgNameNotInCodePage = 4001;
 // DOS error code of the last failing fs_ call (0 after a success).
 int fs_last_error();
 // The message a caller shows for its own failure `fallback` (2017, 2018, 2022, ...):
-// kMsgFileTooLarge when the last failure was a file too large for DOS, else `fallback`.
+// kMsgFileTooLarge when the last failure was a file too large for DOS, kMsgNameNotInCodePage
+// for a name the drive cannot store, else `fallback`.
 int fs_failure_text(int fallback);
 
 }  // namespace kv

@@ -107,14 +107,14 @@ const CommandRow kCommands[] = {
     {9076, "image_to_floppy", kMain, true, 52, "Dés", 9076, nullptr},  // Désarchiver
     {9077, "view_options", kMain, false, -1, nullptr, 9077, shell_options_dialog},  // Affichage des sélections...
     {9078, "dos_environment", kMain, false, -1, nullptr, 9078, nullptr},  // Environnement DOS...
-    {9079, "attributes", kMain, true, 19, "Attr", 9079, nullptr},  // Attributs
+    {9079, "attributes", kMain, true, 19, "Attr", 9079, attributes_command},  // Attributs
     {9080, "verify", kMain, true, -1, nullptr, 9080, nullptr},  // Vérifier
     {9081, "compare", kMain, true, -1, nullptr, 9081, nullptr},  // Comparer
     {9082, "copy", kMain, true, 15, "Cop", 9082, copy_command},  // Copier
-    {9083, "date", kMain, true, 20, "Date", 9083, nullptr},  // Date
+    {9083, "date", kMain, true, 20, "Date", 9083, date_command},  // Date
     {9084, "delete", kMain, true, 16, "Eff", 9084, delete_command},  // Effacer
     {9085, "move", kMain, true, 17, "Dép", 9085, move_command},  // Déplacer
-    {9086, "rename", kMain, true, 18, "Ren", 9086, nullptr},  // Renommer
+    {9086, "rename", kMain, true, 18, "Ren", 9086, rename_command},  // Renommer
     {9087, "pack", kMain, true, 48, "Cpk", 9087, packer::pack_menu_command},  // Compacter
     {9088, "list_archive", kMain, true, 50, "KVC", 9088, packer::list_menu_command},  // Informations
     {9089, "unpack", kMain, true, 49, "Dpk", 9089, packer::unpack_menu_command},  // Décompacter
@@ -254,6 +254,11 @@ const CommandRow* command_row_named(const char* name) {
   for (const CommandRow& r : in_force())
     if (std::strcmp(r.name, name) == 0) return &r;
   return nullptr;
+}
+
+int command_number_named(const std::string& name) {
+  const CommandRow* r = command_row_named(name.c_str());
+  return r ? r->id : 0;
 }
 
 CommandFn command_handler(int id) {

@@ -12,6 +12,7 @@
 // Step codes are declared in fileops/step_codes.h.
 #pragma once
 #include <span>
+#include <string>
 
 #include "shell/main_handler.h"
 
@@ -41,6 +42,8 @@ std::span<const CommandRow> program_command_rows();
 const CommandRow* command_row(int id);
 // The row of a name, or nullptr.
 const CommandRow* command_row_named(const char* name);
+// The number of a command by name (scripts: "menu copy"), 0 for none.
+int command_number_named(const std::string& name);
 
 // Puts another table in force (tests and fixtures); an empty span puts the program's back.
 void use_command_table(std::span<const CommandRow> rows);

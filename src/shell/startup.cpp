@@ -13,6 +13,7 @@
 #include "platform/dos/start_media.h"
 #include "platform/machine_setup.h"
 #include "platform/script.h"
+#include "shell/command_table.h"
 #include "services/dialogs.h"
 #include "services/fs.h"
 #include "services/messages.h"
@@ -178,6 +179,7 @@ void shutdown() {
 
 int program_run(ui::Backend& backend, const StartRequest& request) {
   ui::set_backend(&backend);
+  ui::set_command_name_lookup(command_number_named);
   if (const char* s = std::getenv("KV_SCRIPT"); s && *s) {
     std::string why;
     if (!ui::script().load_file(s, why)) {
@@ -194,6 +196,8 @@ int program_run(ui::Backend& backend, const StartRequest& request) {
   int code = backend.run_loop();
   shutdown();
   ui::set_backend(nullptr);
+  // A script that named a control its dialog lacks did not do what it says.
+  if (code == 0 && ui::binding_errors() > 0) code = 1;
   return code;
 }
 

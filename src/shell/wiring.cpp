@@ -8,6 +8,7 @@
 #include "packer/data_tables.h"
 #include "packer/pack_command.h"
 #include "platform/disk_changer.h"
+#include "platform/script.h"
 #include "programs/program_menu.h"
 #include "platform/dos/fat_drives.h"
 #include "recovery/recovery_commands.h"
@@ -41,6 +42,7 @@ bool tables_valid(const uint8_t* t) { return packer::validate_lzhuf_tables(t) ==
 }  // namespace
 
 void wire_program() {
+  ui::set_command_name_lookup(command_number_named);
   set_startup_floppy_formatter(format_default_floppy);
   set_startup_tables_check(tables_valid);
   set_file_select(file_select_dialog);

@@ -43,6 +43,7 @@ class PressingScreen : public kv::headless::HeadlessBackend {
  public:
   std::vector<int> presses;
   size_t next = 0;
+  bool by_script = false;  // the script's dialog blocks answer instead
   // Runs whenever a long loop looks for input: what another program does meanwhile.
   std::function<void()> meanwhile;
   bool input_pending() override {
@@ -50,7 +51,8 @@ class PressingScreen : public kv::headless::HeadlessBackend {
     return HeadlessBackend::input_pending();
   }
   void pump() override {
-    if (next < presses.size()) {
+    if (by_script) {
+    } else if (next < presses.size()) {
       int b = presses[next++];
       if (b == -1) kv::set_cancel();
       else if (b > 0) press_modeless("DELETE4", b);

@@ -236,6 +236,12 @@ TEST_F(CopyCommand, ExistingTargets) {
       // The dialog's Annuler ends the whole copy: ONE comes first, SIX is never copied.
       {{"SIX", "ONE"}, "dialog COPYMODE\n press 1\ndialog COPYREP\n press 2\n",
        {{"SIX.TXT", "old SIX"}, {"ONE.TXT", "new ONE"}}, {{"0 ONE.TXT.....", "...Annulé"}}},
+      // Two questions of one copy, each answered after a wait of its own.
+      {{"TWO", "SIX"},
+       "dialog COPYMODE\n press 1\nwait\ndialog COPYREP\n press 1\nwait\n"
+       "dialog COPYREP\n check 314 1\n press 1\nwait\n",
+       {{"SIX.TXT", "new SIX"}, {"TWO.TXT", "old TWO"}},
+       {{"0 SIX.TXT.....", "...Ok"}, {"0 TWO.TXT.....", "...Le fichier cible n'est pas écrasé"}}},
   };
   for (const Case& k : cases) {
     panes('C', "\\WORK", 'C', "\\OUT");
@@ -254,6 +260,38 @@ TEST_F(CopyCommand, ExistingTargets) {
     close_report();
   }
   EXPECT_EQ(cmtest::leftovers("C:\\OUT\\"), 0);
+}
+
+TEST_F(CopyCommand, ANameTheImageCannotStoreIsRefusedNeverMapped) {
+  // Œ and € have no OEM form; É has one. A COUR.TXT on the image must stay untouched.
+  file("WORK/C\xC5\x92UR.TXT", "new coeur");
+  file("WORK/PRIX\xE2\x82\xAC.TXT", "new prix");
+  file("WORK/\xC3\x89T\xC3\x89.TXT", "new ete");
+  fs::create_directories(c("WORK/AN\xC5\x92"));
+  int h = fs_create_new("D:\\COUR.TXT");
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(fs_write(h, "old", 3), 3);
+  ASSERT_EQ(fs_close(h), 0);
+  panes('C', "\\WORK", 'D', "\\");
+  select_all();
+  run_copy("dialog COPYMODE\n press 1\ndialog REQ01\n press 1\ndialog REQ01\n press 1\n"
+           "dialog REQ01\n press 1\n");
+  std::string d = dump();
+  const std::string refused = "...ERREUR : Le nom contient un caractère que ce disque ne peut pas enregistrer";
+  EXPECT_TRUE(has_line("0 C\xC5\x92UR.TXT", refused)) << d;
+  EXPECT_TRUE(has_line("0 PRIX\xE2\x82\xAC.TXT", refused)) << d;
+  EXPECT_TRUE(has_line("0 AN\xC5\x92 (Dir)", refused)) << d;
+  EXPECT_TRUE(has_line("0 \xC3\x89T\xC3\x89.TXT", "...Ok")) << d;
+  EXPECT_EQ(transcript().find("DIALOG COPYREP"), std::string::npos);
+  close_report();
+  // Nothing was written under another name; the pane lists what the disk holds.
+  EXPECT_EQ(pane_find_entry(target_pane(), "C\x8CUR", "TXT"), -1);
+  EXPECT_GE(pane_find_entry(target_pane(), "\xC9T\xC9", "TXT"), 0);
+  unmount('D');
+  const std::string img = dir / "d.img";
+  EXPECT_EQ(cmtest::mtype(img, "/COUR.TXT"), "old");
+  EXPECT_EQ(cmtest::mtype(img, "/PRIX_.TXT"), "");
+  cmtest::fsck_clean(img);
 }
 
 TEST_F(CopyCommand, FailuresMidCopyLeaveTheSourceAndNoPartialTarget) {
@@ -491,6 +529,47 @@ TEST_F(CopyPanes, ThePanesAreNotSortedAndRepaintedOncePerFile) {
   EXPECT_EQ(target_pane().count, 60);  // ... yet the Target pane lists every copy
   close_report();
   EXPECT_GE(pane_find_entry(target_pane(), "F159", "TXT"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class CopyToFloppy : public cmtest::Commands {
+ protected:
+  void extra_drives() override {
+    cmtest::make_image(dir / "b.img", 1440);
+    add_drive_line("B=floppy:b.img");
+    add_drive_line("B.type=1440");
+  }
+};
+
+TEST_F(CopyToFloppy, ClosingTheReportReadsTheTargetPaneAgainOnADriveWithAChangeLine) {
+  // B: is a floppy, whose drive reports disk changes: only the copy's own note re-reads it.
+  ASSERT_EQ(fs_make_dir("B:\\OLD"), 0);
+  int h = fs_create_new("B:\\ZZZ.TXT");
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(fs_close(h), 0);
+  file("WORK/PHOTOS/P1.JPG", "jpeg");
+  old_date("WORK/PHOTOS", 1990, 3, 4);
+  panes('C', "\\WORK", 'B', "\\");
+  select("PHOTOS");
+  script("dialog COPYMODE\n press 1\n");
+  copy_command(9082);
+  run_steps();
+  close_report();
+  // Directories first in name order, and the new directory with its own date.
+  Pane& t = target_pane();
+  ASSERT_EQ(t.count, 3);
+  EXPECT_STREQ(t.entries[0].name, "OLD");
+  EXPECT_STREQ(t.entries[1].name, "PHOTOS");
+  EXPECT_STREQ(t.entries[2].name, "ZZZ");
+  FindRecord r{};
+  ASSERT_EQ(fs_find_first("B:\\PHOTOS", 0x37, &r), 0);
+  DirEntry real{};
+  ASSERT_EQ(entry_from_find(r, real), 0);
+  EXPECT_EQ(t.entries[1].date, real.date);
+  EXPECT_NE(t.entries[1].date, source_pane().entries[size_t(pane_find_entry(source_pane(), "PHOTOS", ""))].date);
 }
 
 }  // namespace

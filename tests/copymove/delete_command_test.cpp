@@ -156,6 +156,26 @@ TEST_F(DeleteCommand, ConfirmationOfTheWholeSelectionAndOfEachFile) {
   set_file_command_settings(FileCommandSettings{});
 }
 
+TEST_F(DeleteCommand, AScriptAnswersEveryQuestionWithWaitsBetween) {
+  file("WORK/A.TXT", "a");
+  file("WORK/B.TXT", "b");
+  file("WORK/C.TXT", "c");
+  panes('C', "\\WORK", 'C', "\\OUT");
+  select_all();
+  screen.by_script = true;
+  run_delete("dialog DELETE\n check 335 1\n press 1\nwait\ndialog DELETE4\n press 634\n"
+             "wait\ndialog DELETE4\n press 633\nwait\ndialog DELETE4\n press 633\nwait\n");
+  std::string d = dump();
+  EXPECT_TRUE(has_line("0 A.TXT.......", "... non supprimé")) << d;
+  EXPECT_TRUE(has_line("0 B.TXT.......", "...effacé")) << d;
+  EXPECT_TRUE(has_line("0 C.TXT.......", "...effacé")) << d;
+  EXPECT_TRUE(fs::exists(c("WORK/A.TXT")));
+  EXPECT_FALSE(fs::exists(c("WORK/B.TXT")));
+  EXPECT_FALSE(fs::exists(c("WORK/C.TXT")));
+  EXPECT_EQ(transcript().find("UNANSWERED"), std::string::npos) << transcript();
+  close_report();
+}
+
 TEST_F(DeleteCommand, LinksAreDeletedAsLinks) {
   file("KEEP/K.TXT", "kept");
   ASSERT_EQ(symlink("../KEEP", c("WORK/TODIR").c_str()), 0);

@@ -1,7 +1,6 @@
 // The dialogs of copy, move and delete, answered from a script on the headless screen.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "copymove/copymove_support.h"
@@ -10,27 +9,13 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/script.h"
 #include "services/messages.h"
+#include "support/pressing_screen.h"
 
 using namespace kv;
 
 namespace {
 
-// A screen on which a person presses DELETE4's buttons while the program waits for them.
-class Screen : public headless::HeadlessBackend {
- public:
-  std::deque<int> presses;
-  int pumps = 0;
-  void pump() override {
-    ++pumps;
-    if (!presses.empty()) {
-      int b = presses.front();
-      presses.pop_front();
-      if (b == -1) set_cancel();
-      else press_modeless("DELETE4", b);
-    }
-    HeadlessBackend::pump();
-  }
-};
+using Screen = kvtest::PressingScreen;
 
 class Dialogs : public kvtest::MachineFixture {
  protected:

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -12,28 +11,13 @@
 #include "services/messages.h"
 #include "services/modeless_wait.h"
 #include "support/oracle.h"
+#include "support/pressing_screen.h"
 
 namespace {
 
 using kv::ModelessWait;
 
-// A person pressing buttons of the open dialog while the program waits (-1: the cancel
-// command, 0: nothing this turn). Nothing tells the wait beforehand that a press will come.
-class PressingScreen : public kv::headless::HeadlessBackend {
- public:
-  std::deque<int> presses;
-  int pumps = 0;
-  void pump() override {
-    ++pumps;
-    if (!presses.empty()) {
-      int b = presses.front();
-      presses.pop_front();
-      if (b == -1) kv::set_cancel();
-      else if (b > 0) press_modeless("DELETE4", b);
-    }
-    HeadlessBackend::pump();
-  }
-};
+using kvtest::PressingScreen;
 
 class Wait : public ::testing::Test {
  protected:

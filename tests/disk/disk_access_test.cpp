@@ -60,6 +60,7 @@ class FakeDialog : public ui::DialogHost {
   void enable(int, bool) override {}
   bool enabled(int) override { return true; }
   void show(int, bool) override {}
+  bool visible(int) override { return true; }
   void focus(int) override {}
   void set_default(int) override {}
   void set_limit(int, int) override {}

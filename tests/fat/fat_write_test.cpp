@@ -238,7 +238,7 @@ TEST(FatWrite, ALongNameGoesWithItsDeletedEntryAsMtoolsLeavesIt) {
 
 TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
   // 1.44 MB: FATs at sectors 1-18, root at 19-32, the first free cluster (2) at 33.
-  enum Op { MakeDir, NewFile, Delete, RemoveDir };
+  enum Op { MakeDir, NewFile, Delete, RemoveDir, Move };
   struct Case {
     const char* what;
     Op op;
@@ -252,6 +252,9 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
       {"new file, FATs fail", NewFile, "sectors 1-18 write\n", true},  // empty, as created
       {"delete, root fails", Delete, "sectors 19-32 write\n", true},
       {"rmdir, root fails", RemoveDir, "sectors 19-32 write\n", true},
+      {"delete, FATs fail", Delete, "sectors 1-18 write\n", true},
+      {"rmdir, FATs fail", RemoveDir, "sectors 1-18 write\n", true},
+      {"move into a directory, FATs fail", Move, "sectors 1-18 write\n", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -262,8 +265,13 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
       FatDrive d(DriveKind::Image);
       std::string why;
       ASSERT_EQ(0, d.open_image(img, false, why)) << why;
-      if (k.op == Delete) {
+      if (k.op == Delete || k.op == Move) {
         ASSERT_EQ(0, fattest::put_file(d, "\\OLD.DAT", fattest::pattern(5000, 3)));
+      }
+      // A full directory cluster: the move must grow it.
+      if (k.op == Move) {
+        ASSERT_EQ(0, d.make_dir("\\FULL"));
+        for (int i = 0; i < 14; ++i) ASSERT_EQ(0, fattest::put_file(d, "\\FULL\\F" + std::to_string(i), ""));
       }
       if (k.op == RemoveDir) {
         ASSERT_EQ(0, d.make_dir("\\OLDDIR"));
@@ -279,11 +287,12 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
         case NewFile: EXPECT_NE(0, fattest::put_file(d, "\\NEW.DAT", fattest::pattern(20000, 4))); break;
         case Delete: EXPECT_NE(0, d.remove("\\OLD.DAT")); break;
         case RemoveDir: EXPECT_NE(0, d.remove_dir("\\OLDDIR")); break;
+        case Move: EXPECT_NE(0, d.rename("\\OLD.DAT", "\\FULL\\OLD.DAT")); break;
       }
       // The driver goes on from what the image holds.
       DirItem it;
       const char* path = k.op == MakeDir ? "\\NEWDIR" : k.op == NewFile ? "\\NEW.DAT"
-                         : k.op == Delete ? "\\OLD.DAT" : "\\OLDDIR";
+                         : k.op == Delete ? "\\OLD.DAT" : k.op == Move ? "\\FULL\\OLD.DAT" : "\\OLDDIR";
       EXPECT_EQ(k.listed_after, d.stat(path, it) == 0);
       if (k.op == NewFile) {
         EXPECT_EQ(0u, it.size);
@@ -292,7 +301,7 @@ TEST(FatWrite, AFailedFatOrDirectoryWriteLeavesTheVolumeAsItWas) {
     std::remove((img + ".faults").c_str());
     std::string report;
     EXPECT_TRUE(fattest::fsck_clean(img, &report)) << report;
-    if (k.op == Delete) {
+    if (k.op == Delete || k.op == Move) {
       FatDrive d(DriveKind::Image);
       std::string why, data;
       ASSERT_EQ(0, d.open_image(img, false, why)) << why;

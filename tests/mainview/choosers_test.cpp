@@ -2,10 +2,13 @@
 // script facility shows of the panes.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <sys/time.h>
 
 #include "fileops/walk_dirs.h"
 #include "machine_fixture.h"
 #include "panes/choosers.h"
+#include "panes/listing_options.h"
 #include "panes/pane_select.h"
 #include "panes/tree.h"
 #include "platform/dialog_state.h"
@@ -157,6 +160,22 @@ TEST_F(Choosers, DriveChooserShowsTheExistingDrivesInOrder) {
   EXPECT_STREQ(g_panes[0].path, "\\TREE\\WIN");
 }
 
+TEST_F(Choosers, TheTranscriptShowsTheTextsTheProcedureSet) {
+  kv::ui::transcript_open(dir / "t.txt");
+  // A, C and D: the third button is relabelled D, the rest are removed.
+  script("dialog SETLFW\n press 557\n");
+  key("F2");
+  go(1, 'D', "\\TREE");
+  script("dialog TREE\n press 2\n");
+  key("Shift+F3");
+  kv::ui::transcript_open("");
+  std::string t = kvtest::read_file(dir / "t.txt");
+  EXPECT_NE(t.find("  557: <&D>\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("  558:"), std::string::npos) << t;
+  EXPECT_NE(t.find("END SETLFW press 557 \"&D\" -> 4"), std::string::npos) << t;
+  EXPECT_NE(t.find("DIALOG TREE \"Arborescence du répertoire cible\""), std::string::npos) << t;
+}
+
 TEST_F(Choosers, TreeLinesDrawTheLevelsWithBoxCharacters) {
   std::vector<kv::DirEntry> walk;
   ASSERT_EQ(kv::walk_dirs("D:\\TREE", walk), 0);
@@ -207,6 +226,47 @@ TEST_F(Choosers, TreeListHoldsTheOemLines) {
                                          "\xC0\xC4\xC4" "B"};
   ASSERT_EQ(h.list_count(289), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(h.list_item(289, i), want[size_t(i)]) << i;
+}
+
+TEST_F(Choosers, TreeChooserFollowsThePaneOrderAndShowsAccentedNames) {
+  // D: lists its directories by host name; the pane sorts them by date: ÉTÉ, ABC, BIG.
+  mkdir("T4/\xC3\x89T\xC3\x89/SUB");
+  mkdir("T4/BIG/Z");
+  mkdir("T4/BIG/A");
+  mkdir("T4/ABC");
+  int year = 1991;
+  for (const char* d : {"T4/\xC3\x89T\xC3\x89", "T4/ABC", "T4/BIG"}) {
+    struct tm tm {};
+    tm.tm_year = year++ - 1900;
+    tm.tm_mday = 1;
+    tm.tm_hour = 12;
+    time_t t = mktime(&tm);
+    struct timeval tv[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimes((dir / ("d/" + std::string(d))).c_str(), tv), 0) << d;
+  }
+  kv::ListingOptions before = kv::g_listing_options;
+  kv::g_listing_options.sort_key = kv::kSortDate;
+  go(0, 'D', "\\T4");
+  ASSERT_EQ(g_panes[0].count, 3);
+  ASSERT_STREQ(g_panes[0].entries[0].name, "\xC9T\xC9");
+  std::vector<std::string> shown;
+  auto grab = [&] {
+    std::vector<kv::DirEntry> walk;
+    ASSERT_EQ(kv::walk_dirs("D:\\T4", walk), 0);
+    kv::tree_in_pane_order(g_panes[0], walk);
+    for (const auto& l : kv::tree_lines(kv::cp::ansi_to_oem("D:\\T4"), walk))
+      shown.push_back(kv::cp::oem_to_utf8(l));
+  };
+  grab();
+  // Below the top level the drive's own order stays (A before Z on this host drive).
+  const std::vector<std::string> want = {"D:\\T4", "├──ÉTÉ", "│  └──SUB", "├──ABC", "└──BIG",
+                                         "   ├──A", "   └──Z"};
+  EXPECT_EQ(shown, want);
+  // The chosen line is the one shown: item 5 is BIG's first subdirectory.
+  script("dialog TREE\n select 289 5\n press 1\n");
+  key("F3");
+  EXPECT_STREQ(g_panes[0].path, "\\T4\\BIG\\A");
+  kv::g_listing_options = before;
 }
 
 TEST_F(Choosers, TreeChooserMovesThePane) {

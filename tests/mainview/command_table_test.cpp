@@ -12,6 +12,7 @@
 #include "fileops/step_codes.h"
 #include "fileops/step_engine.h"
 #include "machine_fixture.h"
+#include "platform/script.h"
 #include "services/messages.h"
 #include "shell/accelerators.h"
 #include "shell/command_table.h"
@@ -89,6 +90,10 @@ TEST(CommandTable, EveryNumberSentHasOneRowOfItsScope) {
 // The started program: a command is either built, or grey wherever it shows and silent.
 class BuiltOrGrey : public mvtest::MainViewTest {
  protected:
+  void fill() override {
+    file("ONE.TXT");
+    file("TWO.TXT");
+  }
   void SetUp() override {
     mvtest::MainViewTest::SetUp();
     rows(26);
@@ -203,6 +208,22 @@ TEST_F(BuiltOrGrey, ACommandAddedByOneRowReachesEveryPlace) {
   kv::use_command_table({});
   EXPECT_EQ(kv::dispatch_main_command(9097, false).outcome, kv::DispatchOutcome::kUnknown);
   EXPECT_TRUE(help_item()->grayed);
+}
+
+TEST_F(BuiltOrGrey, AScriptNamesACommandByItsRow) {
+  std::string why;
+  kv::ui::Script sc;
+  ASSERT_EQ(sc.parse("menu select_all\nmenu 9002\n", why), 0) << why;
+  ASSERT_NE(sc.peek(), nullptr);
+  EXPECT_EQ(sc.peek()->id, 9003);
+  EXPECT_EQ(sc.parse("menu select_everything\n", why), 1);
+  EXPECT_NE(why.find("select_everything"), std::string::npos) << why;
+  // Run as the person would: the named command selects the Source pane's entries.
+  script("menu select_files\n");
+  while (screen.turn()) {
+  }
+  EXPECT_EQ(kv::source_pane().files, 2);
+  EXPECT_EQ(kv::source_pane().selected_files, 2);
 }
 
 void step_one() {}

@@ -64,6 +64,11 @@ class Commands : public pctest::Packer {
     command(9087, a);
     ASSERT_FALSE(has_line("ERREUR")) << all_lines();
     close_report();
+    // The free space the procedure filled in is what the transcript shows.
+    std::string t = transcript();
+    size_t at = t.find("DIALOG PACKFZ");
+    ASSERT_NE(at, std::string::npos) << t;
+    EXPECT_NE(t.find(" Octets", at), std::string::npos) << t.substr(at, 300);
   }
 };
 

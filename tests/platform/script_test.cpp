@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/keys.h"
 #include "platform/script.h"
 #include "platform/ui.h"
+#include "support/oracle.h"
 
 using kv::ui::Script;
 using kv::ui::ScriptAction;
@@ -103,6 +109,31 @@ TEST(Keys, NamesRoundTrip) {
   EXPECT_FALSE(kv::vk::parse_key("F13", code, mods));
 }
 
+TEST(Script, EveryQuestionOfOneStepTakesItsBlockWhateverTheWaitsBetween) {
+  Script s;
+  std::string why;
+  ASSERT_EQ(s.parse("wait\ndialog COPYREP\n press 1\nwait\nwait\ndialog COPYREP\n press 2\n"
+                    "wait\ndialog DELETE4\n press 633\nquit\n", why), 0) << why;
+  kv::ui::DialogAnswer a;
+  ASSERT_TRUE(s.take_dialog("COPYREP", a));
+  EXPECT_EQ(a.steps.back().id, 1);
+  // The step still runs: none of the waits has ended, the next question takes the next block.
+  EXPECT_EQ(s.dialog_press("COPYREP"), 2);
+  ASSERT_TRUE(s.take_dialog("COPYREP", a));
+  EXPECT_EQ(a.steps.back().id, 2);
+  EXPECT_FALSE(s.take_dialog("COPYREP", a));
+  EXPECT_TRUE(s.dialog_after_wait("DELETE4"));
+  EXPECT_EQ(s.dialog_press("DELETE4"), 633);
+  ASSERT_TRUE(s.take_dialog("DELETE4", a));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(s.peek(), nullptr);
+    EXPECT_EQ(s.peek()->kind, ScriptAction::Wait);
+    s.pop();
+  }
+  ASSERT_NE(s.peek(), nullptr);
+  EXPECT_EQ(s.peek()->kind, ScriptAction::Quit);
+}
+
 TEST(Script, ADialogOpenedDuringAWaitTakesTheBlockAfterIt) {
   Script s;
   std::string why;
@@ -115,4 +146,74 @@ TEST(Script, ADialogOpenedDuringAWaitTakesTheBlockAfterIt) {
   EXPECT_EQ(s.peek()->kind, ScriptAction::Wait);  // the wait itself stays
   s.pop();
   EXPECT_EQ(s.peek()->kind, ScriptAction::Quit);
+}
+
+namespace {
+
+std::vector<std::string> g_caught;
+
+// Runs DELETE with a plain procedure on the headless screen, answered by `answers`; gives
+// back the dialog's result, the binding errors caught and the transcript.
+int run_delete_dialog(const std::string& answers, kv::ui::DialogProc& proc, std::string& transcript) {
+  kvtest::TempDir dir;
+  kv::headless::HeadlessBackend screen;
+  kv::ui::set_backend(&screen);
+  kv::ui::transcript_open(dir / "t.txt");
+  kv::ui::script().clear();
+  std::string why;
+  EXPECT_EQ(kv::ui::script().parse(answers, why), 0) << why;
+  g_caught.clear();
+  auto* before = kv::ui::set_binding_error_hook([](const std::string& t) { g_caught.push_back(t); });
+  EXPECT_NE(before, nullptr);  // elsewhere in the suite a binding error fails the test
+  int r = screen.run_modal(*kv::ui::find_dialog("DELETE"), proc, nullptr);
+  kv::ui::set_binding_error_hook(before);
+  kv::ui::transcript_open("");
+  kv::ui::script().clear();
+  kv::ui::set_backend(nullptr);
+  transcript = kvtest::read_file(dir / "t.txt");
+  return r;
+}
+
+}  // namespace
+
+TEST(Script, AnswersNamingAControlTheDialogLacksAreErrorsAndLeftOut) {
+  struct Case {
+    const char* line;
+    const char* error;  // empty: the answer fits
+  } cases[] = {
+      {"check 323 0", "script line 2: check 323: DELETE has no control 323"},
+      {"set 331 x", "script line 2: set 331: control 331 of DELETE is not one that set acts on"},
+      {"select 332 1", "script line 2: select 332: control 332 of DELETE is not one that select acts on"},
+      {"press 331", "script line 2: press 331: control 331 of DELETE is not one that press acts on"},
+      {"check 332 0", ""},
+      {"press 2", ""},
+  };
+  for (const Case& c : cases) {
+    kv::ui::DialogProc proc;
+    std::string t;
+    const bool press = std::string(c.line).rfind("press", 0) == 0;
+    int r = run_delete_dialog(std::string("dialog DELETE\n ") + c.line + (press ? "\n" : "\n press 1\n"), proc, t);
+    if (!*c.error) {
+      EXPECT_TRUE(g_caught.empty()) << c.line;
+      continue;
+    }
+    ASSERT_EQ(g_caught.size(), 1u) << c.line;
+    EXPECT_EQ(g_caught[0], c.error);
+    EXPECT_NE(t.find(std::string("ERROR ") + c.error), std::string::npos) << t;
+    // The answers that fit still work; a button left out leaves the dialog unanswered.
+    EXPECT_EQ(r, press ? 0 : 1) << c.line;
+  }
+}
+
+TEST(Script, AProcedureAskingForAControlItsTemplateLacksIsAnError) {
+  struct Asking : kv::ui::DialogProc {
+    void init(kv::ui::DialogHost& h) override {
+      h.set_check(332, true);  // there
+      h.enable(323, false);    // not there
+    }
+  } proc;
+  std::string t;
+  run_delete_dialog("dialog DELETE\n press 1\n", proc, t);
+  ASSERT_EQ(g_caught.size(), 1u);
+  EXPECT_EQ(g_caught[0], "DELETE: the procedure asks for control 323, which the template lacks");
 }

@@ -91,7 +91,7 @@ TEST_F(IniEditor, GuidedEditWritesOnlyAnEditedValue) {
          "dialog EDITINI2\n  press 2\n");
   kv::dispatch_command(9183);
   EXPECT_EQ(kvtest::read_file(win_ini()), before);
-  EXPECT_NE(transcript().find("329: Syntaxe :\nCursorBlinkRate=<Valeur en millisecondes>"), std::string::npos)
+  EXPECT_NE(transcript().find("Syntaxe :\\x0ACursorBlinkRate=<Valeur en millisecondes>"), std::string::npos)
       << transcript();
   EXPECT_NE(transcript().find("  334: 530"), std::string::npos);
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include "platform/cell_grid.h"
 #include "platform/qt/qt_backend.h"
@@ -242,10 +243,26 @@ TEST_F(QtControls, AWorkWindowCellAreaRepaintsInTheMainWindow) {
   backend->show_main_view(v);
   QApplication::processEvents();
   ASSERT_NE(grid.observer(), nullptr);
+  // What the window is asked to paint, seen before it paints.
+  struct Paints : QObject {
+    QRegion last;
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        last = static_cast<QPaintEvent*>(e)->region();
+        ++count;
+      }
+      return false;
+    }
+  } paints;
+  mw->installEventFilter(&paints);
   grid.set(2, kv::ui::Cell{' ', kv::ui::CellMark::Char, kv::ui::Colour::White, kv::ui::Colour::Red, 0});
   QApplication::processEvents();
-  QImage img = mw->grab().toImage();
+  mw->removeEventFilter(&paints);
   const int top = mw->client_top();
+  EXPECT_EQ(paints.count, 1);
+  EXPECT_EQ(paints.last, QRegion(QRect(20 + 16, top + 30, 8, 8)));
+  QImage img = mw->grab().toImage();
   EXPECT_EQ(QColor(img.pixel(20 + 16 + 3, top + 30 + 3)), QColor(255, 0, 0));
   EXPECT_EQ(QColor(img.pixel(20 + 24 + 3, top + 30 + 0)), QColor(Qt::white));
   // Without the work window the model is let go.

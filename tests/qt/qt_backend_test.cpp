@@ -207,6 +207,27 @@ TEST_F(QtBackendTest, ADropDownListIsFilledWithoutChoosingAnItem) {
   kv::set_group_filter(before);
 }
 
+TEST_F(QtBackendTest, BindingsToControlsATemplateLacksAreErrors) {
+  static std::vector<std::string> caught;
+  caught.clear();
+  auto* before = kv::ui::set_binding_error_hook([](const std::string& t) { caught.push_back(t); });
+  ASSERT_TRUE(backend->create_main_window("t", nullptr));
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog GETNAME\n set 423 x\n set 421 ab\n press 1\n", why), 0);
+  char name[9] = "", ext[4] = "";
+  EXPECT_EQ(kv::ask_name("Nom ?", name, ext), 1);
+  EXPECT_STREQ(name, "AB");
+  kv::ui::DialogProc plain;
+  kv::qtb::QtDialog d(*kv::ui::find_dialog("GETNAME"), plain, nullptr);
+  d.host().enable(999, false);
+  kv::ui::set_binding_error_hook(before);
+  const std::vector<std::string> want = {
+      "script line 2: set 423: GETNAME has no control 423",
+      "GETNAME: the procedure asks for control 999, which the template lacks"};
+  EXPECT_EQ(caught, want);
+  backend->destroy_main_window();
+}
+
 TEST_F(QtBackendTest, MessageLineIsDrawnInTheWindow) {
   ASSERT_TRUE(backend->create_main_window("t", nullptr));
   kv::show_note(2000);

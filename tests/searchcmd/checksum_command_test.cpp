@@ -82,6 +82,20 @@ TEST_F(ChecksumCmd, UpdateAsksForEachDifference) {
                                                      "Modification dans :C:\\WORK\\README"}));
 }
 
+TEST_F(ChecksumCmd, AnnulerEndsTheRunAndKeepsWhatWasStored) {
+  checksum(213);
+  put("WORK/ABC.TXT", "abd");
+  put("WORK/README", "changed");
+  script("dialog CHECKSUM\n  select 212 0\n  check 214 1\n  press 1\n"
+         "dialog CHECKSUM2\n  press 206\ndialog CHECKSUM2\n  press 2\n");
+  kv::dispatch_command(9025);
+  run_steps();
+  EXPECT_FALSE(kv::work_window_open());   // a cancelled run closes its window
+  // The change stored before Annuler is in the table all the same.
+  const uint32_t abd = kv::file_checksum(reinterpret_cast<const uint8_t*>("abd"), 3);
+  EXPECT_EQ(kvtest::read_file(c("WORK/CHECKSUM.KV2")).substr(11, 4), std::string(reinterpret_cast<const char*>(&abd), 4));
+}
+
 TEST_F(ChecksumCmd, GroupsChooseTheFilesAndABrokenTableStopsTheRun) {
   kv::GroupRecord& g = kv::g_groups.group[1];
   std::memset(&g, 0, sizeof g);

@@ -125,6 +125,16 @@ TEST_F(Lists, DuplicatesAgreeWithFdupes) {
   close();
 }
 
+TEST_F(Lists, AnnulerInTheProgressWindowClosesTheList) {
+  for (int i = 0; i < 40; ++i) put("WORK/S" + std::to_string(i % 4) + "/F" + std::to_string(i) + ".TXT");
+  panes("\\WORK");
+  script("dialog EQNAMES\n  check 359 1\n  press 1\ndialog EQNAMES2\n  press 2\n");
+  kv::dispatch_command(9091);
+  run_steps();
+  EXPECT_FALSE(kv::work_window_open());
+  EXPECT_EQ(screen.open_modeless_count(), 0);
+}
+
 TEST_F(Lists, DuplicatesNeedASubdirectory) {
   put("WORK/A.TXT");
   panes("\\WORK");

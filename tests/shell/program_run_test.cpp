@@ -23,6 +23,21 @@ TEST(ProgramRun, ScriptedRunWritesTheTranscriptAndQuits) {
   EXPECT_NE(t.find("CLOSE main window"), std::string::npos) << t;
 }
 
+TEST(ProgramRun, AnAnswerForAControlTheDialogLacksFailsTheRun) {
+  kvtest::TempDir dir;
+  // SETLFW's 555 is a button: a check there is a mistake in the script.
+  kvtest::write_file(dir / "run.txt", "wait\nkey F2\ndialog SETLFW\n check 555 1\n press 553\nwait\nclose\n");
+  std::string cmd = "cd " + dir.path() + " && KV_HEADLESS=1 KV_MACHINE=" + dir.path() +
+                    "/m KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() +
+                    " 2>err.txt";
+  EXPECT_NE(kvtest::run(cmd), 0);
+  std::string t = kvtest::read_file(dir / "out.txt");
+  EXPECT_NE(t.find("ERROR script line 4: check 555: control 555 of SETLFW is not one that check acts on"),
+            std::string::npos) << t;
+  EXPECT_NE(t.find("END SETLFW press 553"), std::string::npos) << t;
+  EXPECT_NE(kvtest::read_file(dir / "err.txt").find("check 555"), std::string::npos);
+}
+
 TEST(ProgramRun, StartupFailureShowsItsBoxAndExitsNonZero) {
   kvtest::TempDir dir;
   // First run makes the machine; then the table file is cut short.

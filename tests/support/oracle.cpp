@@ -11,7 +11,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/ui.h"
+
 namespace kvtest {
+
+namespace {
+// A dialog procedure or a test's script that names a control its dialog lacks fails the
+// running test.
+const bool kBindingsChecked = [] {
+  kv::ui::set_binding_error_hook([](const std::string& text) { ADD_FAILURE() << "binding error: " << text; });
+  return true;
+}();
+}  // namespace
 
 std::string find_tool(const std::string& name) {
   const char* path = std::getenv("PATH");

@@ -35,6 +35,9 @@ enum : int {
   kErrCannotMake = 82,
   // Not DOS: a host file of 4 GiB or more, which no 32-bit DOS field can describe.
   kErrTooLarge = 0x100,
+  // Not DOS: a name with a character that the drive's code page (OEM on a FAT volume) has
+  // no form for; stored under another name it would not be the file that was asked for.
+  kErrNameNotInCodePage = 0x101,
 };
 
 }  // namespace kv::dos

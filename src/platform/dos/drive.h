@@ -166,7 +166,8 @@ class Drive {
     return kErrInvalidFunction;
   }
   // The same as copy_rest for at most `max` bytes (a copy that polls for cancel between
-  // pieces). 0 with `copied` < `max` means the end of `fh` was reached.
+  // pieces). 0 with `copied` < `max` means the end of `fh` was reached; a file cut below
+  // the size it had at the open fails with kErrReadFault, as read does.
   virtual int copy_part(int fh, Drive& dst, int dst_fh, uint64_t max, uint64_t& copied) {
     (void)fh; (void)dst; (void)dst_fh; (void)max;
     copied = 0;

@@ -82,7 +82,6 @@ bool write_xattr(const std::string& path, uint8_t bits, bool had) {
 
 struct DirCache {
   HostNameTable names;
-  std::vector<std::string> host_names;  // as last read, sorted
   bool scanned = false;
   struct timespec mtim {};
   dev_t dev = 0;
@@ -138,7 +137,8 @@ class HostDrive final : public Drive {
     if (r) return r == kErrFileNotFound ? kErrPathNotFound : r;
     if (!p.root && !S_ISDIR(p.st.st_mode)) return kErrPathNotFound;
     DirCache* c = nullptr;
-    r = cache(p.path, true, c);
+    std::vector<std::string> names;  // sorted
+    r = cache(p.path, true, c, nullptr, false, &names);
     if (r) return r;
     if (!p.root) {
       DirItem dot;
@@ -150,7 +150,6 @@ class HostDrive final : public Drive {
       fill_item(p.dir, "..", pst, dotdot);
       out.push_back(dotdot);
     }
-    std::vector<std::string> names = c->host_names;  // copy: fill_item may not touch the cache
     for (const std::string& h : names) {
       const std::string* d = c->names.dos_of(h);
       if (!d) continue;
@@ -711,8 +710,10 @@ class HostDrive final : public Drive {
   // The names of a host directory, read again when it changed since the last look (or
   // always with `force`).
   // `known`: the directory's stat data when the caller has just read them.
+  // `listing`: receives the host names read (sorted); only with `force`.
   int cache(const std::string& host_dir, bool force, DirCache*& out,
-            const struct stat* known = nullptr, bool trusted = false) {
+            const struct stat* known = nullptr, bool trusted = false,
+            std::vector<std::string>* listing = nullptr) {
     if (trusted && !force) {
       auto it = dirs_.find(host_dir);
       if (it != dirs_.end() && it->second.scanned) {
@@ -723,7 +724,12 @@ class HostDrive final : public Drive {
     struct stat st {};
     if (known) st = *known;
     else if (::stat(host_dir.c_str(), &st) != 0) return map_errno(errno, kErrPathNotFound);
-    DirCache& c = dirs_[host_dir];
+    auto found = dirs_.find(host_dir);
+    if (found == dirs_.end()) {
+      limit_dir_tables();
+      found = dirs_.emplace(host_dir, DirCache{}).first;
+    }
+    DirCache& c = found->second;
     out = &c;
     if (!force && c.scanned && c.dev == st.st_dev && c.ino == st.st_ino &&
         c.mtim.tv_sec == st.st_mtim.tv_sec && c.mtim.tv_nsec == st.st_mtim.tv_nsec)
@@ -738,7 +744,7 @@ class HostDrive final : public Drive {
     closedir(d);
     std::sort(names.begin(), names.end());
     c.names.update(names);
-    c.host_names = std::move(names);
+    if (listing) *listing = std::move(names);
     c.scanned = true;
     c.dev = st.st_dev;
     c.ino = st.st_ino;
@@ -935,6 +941,16 @@ class HostDrive final : public Drive {
     }
   }
 
+  // The name tables of directories looked at: those holding an alias stay for the run (an
+  // alias never changes its meaning), the others are made again from the directory when
+  // needed, so past this many tables they go.
+  static constexpr size_t kDirTables = 256;
+  void limit_dir_tables() {
+    if (dirs_.size() < kDirTables) return;
+    for (auto it = dirs_.begin(); it != dirs_.end();)
+      it = it->second.names.holds_aliases() ? std::next(it) : dirs_.erase(it);
+  }
+
   // After this drive made an entry under a new name.
   void note_new_name(const Place& p) {
     DirCache* c = nullptr;
@@ -942,11 +958,6 @@ class HostDrive final : public Drive {
     if (it == dirs_.end()) return;
     c = &it->second;
     c->names.bind(p.leaf_dos, p.leaf_host);
-    if (!std::binary_search(c->host_names.begin(), c->host_names.end(), p.leaf_host)) {
-      c->host_names.insert(
-          std::lower_bound(c->host_names.begin(), c->host_names.end(), p.leaf_host),
-          p.leaf_host);
-    }
     struct stat st {};
     if (::stat(p.dir.c_str(), &st) == 0) c->mtim = st.st_mtim;
   }
@@ -957,8 +968,6 @@ class HostDrive final : public Drive {
     if (it == dirs_.end()) return;
     DirCache& c = it->second;
     c.names.forget(p.leaf_host);
-    auto h = std::lower_bound(c.host_names.begin(), c.host_names.end(), p.leaf_host);
-    if (h != c.host_names.end() && *h == p.leaf_host) c.host_names.erase(h);
     struct stat st {};
     if (::stat(p.dir.c_str(), &st) == 0) c.mtim = st.st_mtim;
   }

@@ -35,6 +35,9 @@ class HostNameTable {
   void bind(const std::string& dos, const std::string& host);
   // The host name went away through DOS: a plain name is free again, an alias stays taken.
   void forget(const std::string& host);
+  // Whether an alias was ever handed out here: then the table must stay for the whole run,
+  // while one of plain names alone is made again the same from the directory.
+  bool holds_aliases() const { return !next_number_.empty(); }
 
  private:
   struct Binding {

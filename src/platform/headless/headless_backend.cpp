@@ -106,6 +106,7 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
     taken = true;
     for (const auto& a : ans.steps) {
       if (host.ended()) break;
+      if (!ui::answer_fits(tpl, a)) continue;
       switch (a.kind) {
         case ScriptAction::Set:
           host.set_text(a.id, cp::utf8_to_ansi(a.arg));
@@ -151,7 +152,7 @@ void HeadlessBackend::answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& 
             break;
           }
           proc.command(host, a.id, ui::kNotifyClicked);
-          if (host.ended()) ui::transcript_dialog_end(tpl, a.id, host.result());
+          if (host.ended()) ui::transcript_dialog_end(host, a.id, host.result());
           else ui::transcript_dialog(tpl, host, "STILL");
           break;
         default:
@@ -177,7 +178,7 @@ int HeadlessBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& pr
     transcript("UNANSWERED " + tpl.name + " -> cancel");
     proc.command(host, 2, ui::kNotifyClicked);
     if (!host.ended()) host.end(0);
-    ui::transcript_dialog_end(tpl, 2, host.result());
+    ui::transcript_dialog_end(host, 2, host.result());
   }
   return host.result();
 }
@@ -211,7 +212,7 @@ bool HeadlessBackend::press_modeless(const std::string& name, int button) {
     if (m.tpl->name != name) continue;
     m.proc->command(*m.host, button, ui::kNotifyClicked);
     if (m.host->ended()) {
-      ui::transcript_dialog_end(*m.tpl, button, m.host->result());
+      ui::transcript_dialog_end(*m.host, button, m.host->result());
       modeless_.erase(id);
     }
     return true;
@@ -291,6 +292,7 @@ bool HeadlessBackend::turn() {
     transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
     ui::DialogAnswer skip;
     sc.take_dialog(sc.next_dialog_name(), skip);
+    ui::check_skipped_answers(skip);
     return true;
   }
   if (main_ && more_work_) {

@@ -52,12 +52,30 @@ void QtBackend::message_line(const std::string& a) {
   if (main_) main_->set_message(a);
 }
 
+namespace {
+
+// A box's text keeps its line breaks; every other control byte shows as a symbol.
+QString shown_lines(const std::string& a) {
+  QString out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = a.find('\n', start);
+    out += shown(a.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    out += '\n';
+    start = nl + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 int QtBackend::message_box(const std::string& caption, const std::string& text, int style) {
   transcript("BOX \"" + cp::ansi_to_utf8(caption) + "\": " + cp::ansi_to_utf8(text));
   // A running script answers it at once; a person gets a real box.
   if (ui::script().active()) return 1;
   QMessageBox box(style == ui::kBoxIconWarning ? QMessageBox::Warning : QMessageBox::Information,
-                  qs(caption), qs(text), QMessageBox::Ok, main_);
+                  shown(caption), shown_lines(text), QMessageBox::Ok, main_);
   ui::NestingGuard nest;
   box.exec();
   wake();
@@ -86,7 +104,7 @@ void QtBackend::destroy_main_window() {
 
 void QtBackend::set_title(const std::string& a) {
   if (!main_) return;
-  QString t = qs(a);
+  QString t = shown(a);
   if (main_->windowTitle() == t) return;
   main_->setWindowTitle(t);
   transcript("TITLE " + cp::ansi_to_utf8(a));
@@ -132,7 +150,7 @@ ui::Metrics QtBackend::metrics() {
 int QtBackend::text_width(ui::FontKind font, const std::string& a) {
   QFont f = main_ ? main_->font_for(font) : QApplication::font();
   if (main_ && font == ui::FontKind::Window) f = main_->font();
-  return QFontMetrics(f).horizontalAdvance(qs(a));
+  return QFontMetrics(f).horizontalAdvance(shown(a));
 }
 
 void QtBackend::client_size(int& w, int& h) {
@@ -209,6 +227,7 @@ void QtBackend::apply_answers(QtDialog* d, bool one_block) {
     taken = true;
     for (const auto& a : ans.steps) {
       if (d->ended()) break;
+      if (!ui::answer_fits(d->tpl(), a)) continue;
       switch (a.kind) {
         case ScriptAction::Set:
           d->host().set_text(a.id, cp::utf8_to_ansi(a.arg));
@@ -288,7 +307,7 @@ int QtBackend::run_modal(const ui::DialogTemplate& tpl, ui::DialogProc& proc, vo
     d.exec();
   }
   int r = d.ended() ? d.result_value() : 0;
-  ui::transcript_dialog_end(tpl, d.pressed(), r);
+  ui::transcript_dialog_end(d.host(), d.pressed(), r);
   wake();
   return r;
 }
@@ -336,6 +355,7 @@ bool QtBackend::modeless_answerable(QtDialog* d) const {
 }
 
 bool QtBackend::answer_modeless() {
+  if (sleeping_) return false;
   for (auto& [id, m] : modeless_) {
     if (modeless_answerable(m.dlg.get())) {
       apply_answers(m.dlg.get(), true);
@@ -356,6 +376,7 @@ void QtBackend::script_turn() {
       transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
       ui::DialogAnswer skip;
       sc.take_dialog(sc.next_dialog_name(), skip);
+      ui::check_skipped_answers(skip);
       return;
     }
     if (sc.done()) script_timer_.stop();
@@ -370,7 +391,11 @@ void QtBackend::script_turn() {
     case ScriptAction::Sleep: {
       sc.pop();
       script_timer_.stop();
-      QTimer::singleShot(act.value, this, [this] { script_timer_.start(); });
+      sleeping_ = true;
+      QTimer::singleShot(act.value, this, [this] {
+        sleeping_ = false;
+        script_timer_.start();
+      });
       return;
     }
     default:
@@ -442,7 +467,8 @@ void QtBackend::pump_window(ui::ModelessId id) {
     InputHold hold(d);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  if (ui::script().active() && modeless_.count(id) && modeless_answerable(d)) apply_answers(d, true);
+  if (ui::script().active() && !sleeping_ && modeless_.count(id) && modeless_answerable(d))
+    apply_answers(d, true);
 }
 
 bool QtBackend::input_pending() { return false; }

@@ -80,6 +80,7 @@ class QtBackend : public QObject, public ui::Backend {
   ui::MainHandler* handler_ = nullptr;
   QTimer idle_;
   QTimer script_timer_;
+  bool sleeping_ = false;  // a script's `sleep` runs: its next action, answers included, waits
   std::map<int, QTimer*> timers_;
   struct Modeless {
     std::unique_ptr<QtDialog> dlg;

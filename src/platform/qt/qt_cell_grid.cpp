@@ -1,5 +1,8 @@
 #include "platform/qt/qt_cell_grid.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>

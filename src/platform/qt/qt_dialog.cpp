@@ -24,6 +24,7 @@ namespace kv::qtb {
 
 QString qs(const std::string& a) { return QString::fromStdString(cp::ansi_to_utf8(a)); }
 std::string ansi(const QString& s) { return cp::utf8_to_ansi(s.toStdString()); }
+QString shown(const std::string& a) { return QString::fromStdString(cp::ansi_to_shown_utf8(a)); }
 
 namespace {
 
@@ -215,6 +216,14 @@ QWidget* QtDialog::control(int id) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
+QWidget* QtDialog::bound(int id) const {
+  QWidget* w = control(id);
+  if (!w)
+    ui::binding_error(tpl_.name + ": the procedure asks for control " + std::to_string(id) +
+                      ", which the template lacks");
+  return w;
+}
+
 void QtDialog::finish(int result) {
   ended_ = true;
   result_ = result;
@@ -254,7 +263,7 @@ void QtDialog::keyPressEvent(QKeyEvent* e) {
 const ui::DialogTemplate& QtDialogHost::tpl() const { return d_.tpl(); }
 
 void QtDialogHost::set_text(int id, const std::string& a) {
-  QWidget* w = d_.control(id);
+  QWidget* w = d_.bound(id);
   if (auto* l = qobject_cast<QLabel*>(w)) l->setText(fixed_text(l) ? item_text(l, a) : label_text(a));
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(qs(a));
   else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
@@ -266,7 +275,7 @@ void QtDialogHost::set_text(int id, const std::string& a) {
 }
 
 std::string QtDialogHost::get_text(int id) {
-  QWidget* w = d_.control(id);
+  QWidget* w = d_.bound(id);
   if (auto* l = qobject_cast<QLabel*>(w)) return item_bytes(l, l->text());
   if (auto* e = qobject_cast<QLineEdit*>(w)) return ansi(e->text());
   if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return ansi(m->toPlainText());
@@ -280,7 +289,7 @@ void QtDialogHost::set_caption(const std::string& a) { d_.setWindowTitle(qs(a));
 std::string QtDialogHost::caption_text() { return ansi(d_.windowTitle()); }
 
 void QtDialogHost::set_check(int id, bool on) {
-  if (auto* b = qobject_cast<QAbstractButton*>(d_.control(id))) {
+  if (auto* b = qobject_cast<QAbstractButton*>(d_.bound(id))) {
     if (!on && b->group() && b->isChecked()) {
       // An exclusive group cannot clear its checked button directly.
       b->group()->setExclusive(false);
@@ -293,44 +302,51 @@ void QtDialogHost::set_check(int id, bool on) {
 }
 
 bool QtDialogHost::checked(int id) {
-  auto* b = qobject_cast<QAbstractButton*>(d_.control(id));
+  auto* b = qobject_cast<QAbstractButton*>(d_.bound(id));
   return b && b->isChecked();
 }
 
 void QtDialogHost::enable(int id, bool on) {
-  if (QWidget* w = d_.control(id)) w->setEnabled(on);
+  if (QWidget* w = d_.bound(id)) w->setEnabled(on);
 }
 
 bool QtDialogHost::enabled(int id) {
-  QWidget* w = d_.control(id);
+  QWidget* w = d_.bound(id);
   return w && w->isEnabled();
 }
 
 void QtDialogHost::show(int id, bool on) {
-  if (QWidget* w = d_.control(id)) w->setVisible(on);
+  if (QWidget* w = d_.bound(id)) w->setVisible(on);
+}
+
+bool QtDialogHost::visible(int id) {
+  QWidget* w = d_.bound(id);
+  return w && !w->isHidden();
 }
 
 void QtDialogHost::focus(int id) {
-  if (QWidget* w = d_.control(id)) w->setFocus();
+  if (QWidget* w = d_.bound(id)) w->setFocus();
 }
 
-void QtDialogHost::set_default(int id) { d_.set_default_button(id); }
+void QtDialogHost::set_default(int id) {
+  if (d_.bound(id)) d_.set_default_button(id);
+}
 
 void QtDialogHost::set_limit(int id, int limit) {
-  if (auto* e = qobject_cast<QLineEdit*>(d_.control(id))) e->setMaxLength(limit > 0 ? limit : 32767);
+  if (auto* e = qobject_cast<QLineEdit*>(d_.bound(id))) e->setMaxLength(limit > 0 ? limit : 32767);
 }
 
 void QtDialogHost::list_clear(int id) {
   d_.set_quiet(true);
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->clear();
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) c->clear();
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id))) l->clear();
+  if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) c->clear();
   d_.set_quiet(false);
 }
 
 void QtDialogHost::list_add(int id, const std::string& a) {
   d_.set_quiet(true);
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->addItem(item_text(l, a));
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) {
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id))) l->addItem(item_text(l, a));
+  if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) {
     // A drop-down list gains items without a selection; QComboBox would choose the first.
     int kept = c->currentIndex();
     c->addItem(qs(a));
@@ -340,71 +356,71 @@ void QtDialogHost::list_add(int id, const std::string& a) {
 }
 
 int QtDialogHost::list_count(int id) {
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) return l->count();
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) return c->count();
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id))) return l->count();
+  if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) return c->count();
   return 0;
 }
 
 std::string QtDialogHost::list_item(int id, int index) {
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id)))
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id)))
     return index >= 0 && index < l->count() ? item_bytes(l, l->item(index)->text()) : std::string();
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) return ansi(c->itemText(index));
+  if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) return ansi(c->itemText(index));
   return {};
 }
 
 int QtDialogHost::list_selection(int id) {
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) return l->currentRow();
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) return c->currentIndex();
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id))) return l->currentRow();
+  if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) return c->currentIndex();
   return -1;
 }
 
 void QtDialogHost::list_select(int id, int index) {
   d_.set_quiet(true);
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id))) l->setCurrentRow(index);
-  if (auto* c = qobject_cast<QComboBox*>(d_.control(id))) c->setCurrentIndex(index);
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id))) l->setCurrentRow(index);
+  if (auto* c = qobject_cast<QComboBox*>(d_.bound(id))) c->setCurrentIndex(index);
   d_.set_quiet(false);
 }
 
 std::vector<int> QtDialogHost::list_selections(int id) {
   std::vector<int> r;
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id)))
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id)))
     for (int i = 0; i < l->count(); ++i)
       if (l->item(i)->isSelected()) r.push_back(i);
   return r;
 }
 
 void QtDialogHost::list_set_selected(int id, int index, bool on) {
-  if (auto* l = qobject_cast<QListWidget*>(d_.control(id)))
+  if (auto* l = qobject_cast<QListWidget*>(d_.bound(id)))
     if (index >= 0 && index < l->count()) l->item(index)->setSelected(on);
 }
 
 void QtDialogHost::set_progress(int id, int percent) {
-  if (auto* p = dynamic_cast<ProgressBar*>(d_.control(id))) p->set_percent(percent);
+  if (auto* p = dynamic_cast<ProgressBar*>(d_.bound(id))) p->set_percent(percent);
 }
 
 int QtDialogHost::progress(int id) {
-  auto* p = dynamic_cast<ProgressBar*>(d_.control(id));
+  auto* p = dynamic_cast<ProgressBar*>(d_.bound(id));
   return p ? p->percent() : 0;
 }
 
 void QtDialogHost::scroll_set_range(int id, int min, int max) {
-  if (auto* b = qobject_cast<QScrollBar*>(d_.control(id))) b->setRange(min, max < min ? min : max);
+  if (auto* b = qobject_cast<QScrollBar*>(d_.bound(id))) b->setRange(min, max < min ? min : max);
 }
 
 void QtDialogHost::scroll_range(int id, int& min, int& max) {
   min = max = 0;
-  if (auto* b = qobject_cast<QScrollBar*>(d_.control(id))) {
+  if (auto* b = qobject_cast<QScrollBar*>(d_.bound(id))) {
     min = b->minimum();
     max = b->maximum();
   }
 }
 
 void QtDialogHost::scroll_set_pos(int id, int pos) {
-  if (auto* b = qobject_cast<QScrollBar*>(d_.control(id))) b->setValue(pos);
+  if (auto* b = qobject_cast<QScrollBar*>(d_.bound(id))) b->setValue(pos);
 }
 
 int QtDialogHost::scroll_pos(int id) {
-  auto* b = qobject_cast<QScrollBar*>(d_.control(id));
+  auto* b = qobject_cast<QScrollBar*>(d_.bound(id));
   return b ? b->value() : 0;
 }
 

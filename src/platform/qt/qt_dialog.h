@@ -28,6 +28,7 @@ class QtDialogHost : public ui::DialogHost {
   void enable(int id, bool on) override;
   bool enabled(int id) override;
   void show(int id, bool on) override;
+  bool visible(int id) override;
   void focus(int id) override;
   void set_default(int id) override;
   void set_limit(int id, int limit) override;
@@ -59,6 +60,8 @@ class QtDialog : public QDialog {
   QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget* parent);
   ~QtDialog() override;
   QWidget* control(int id) const;
+  // The control the procedure asks for; a number its template lacks is a binding error.
+  QWidget* bound(int id) const;
   const ui::DialogTemplate& tpl() const { return tpl_; }
   QtDialogHost& host() { return host_; }
   ui::DialogProc& proc() { return proc_; }
@@ -94,5 +97,8 @@ class QtDialog : public QDialog {
 // ANSI <-> QString.
 QString qs(const std::string& ansi);
 std::string ansi(const QString& s);
+// ANSI text drawn on the screen (pane, report and message lines, titles, list items):
+// control bytes show as visible symbols instead of reaching the painter raw.
+QString shown(const std::string& ansi);
 
 }  // namespace kv::qtb

@@ -139,18 +139,18 @@ void MainWindow::paintEvent(QPaintEvent* e) {
     g.setPen(text);
     for (int i = 0; i < 2; ++i)
       g.drawText(QRect(6, 2 + i * lh, width() - 12, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                 qs(header_[i]));
+                 shown(header_[i]));
     g.drawText(QRect(6, height() - client_top() - lh - 2, width() - 8, lh),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(message_));
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown(message_));
     return;
   }
   for (const auto& r : view_.raised) paint_frame(g, r);
   g.setPen(text);
   for (int i = 0; i < 2 && !view_.work_window; ++i) {
     g.drawText(QRect(6, 2 + i * lh, view_.header_x, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               qs(view_.header_label[i]));
+               shown(view_.header_label[i]));
     g.drawText(QRect(view_.header_x, 2 + i * lh, width() - view_.header_x - 8, lh),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(view_.header_text[i]));
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown(view_.header_text[i]));
   }
   if (view_.work_window) {
     paint_work(g, view_.work);
@@ -165,7 +165,7 @@ void MainWindow::paintEvent(QPaintEvent* e) {
   QRect line(view_.message.x, view_.message.y, view_.message.w, view_.message.h);
   g.fillRect(line, palette().color(QPalette::Window));
   g.setPen(text);
-  g.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(message_));
+  g.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown(message_));
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e) {

@@ -72,14 +72,14 @@ void MainWindow::paint_work(QPainter& g, const ui::WorkWindowDisplay& w) {
   for (int i = 0; i < w.header_count && i < 2; ++i) {
     QRect h = qr(w.header_rect[i]);
     g.setPen(ink);
-    g.drawText(h.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(w.header[i]));
+    g.drawText(h.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown(w.header[i]));
     g.drawLine(h.left(), h.bottom(), h.right(), h.bottom());
   }
   if (w.header_count > 0 && w.name_box_rect.w > 0) {
     QRect nb = qr(w.name_box_rect);
     g.setPen(ink);
     g.drawLine(nb.left(), nb.top(), nb.left(), nb.bottom());
-    g.drawText(nb.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(w.name_box));
+    g.drawText(nb.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown(w.name_box));
   }
   QRect list = qr(w.list);
   g.setClipRect(list);
@@ -97,7 +97,7 @@ void MainWindow::paint_work(QPainter& g, const ui::WorkWindowDisplay& w) {
       y += lh;
       continue;
     }
-    QString t = w.font == ui::FontKind::Oem ? QString::fromStdString(cp::oem_to_utf8(r.text, true)) : qs(r.text);
+    QString t = w.font == ui::FontKind::Oem ? QString::fromStdString(cp::oem_to_utf8(r.text, true)) : shown(r.text);
     int tx = list.x() + 2 + r.indent * cw - w.x_offset;
     QColor fg = ink, bg = w.view_family ? QColor(Qt::white) : palette().color(QPalette::Window);
     if (r.selected) std::swap(fg, bg);
@@ -235,7 +235,7 @@ void MainWindow::paint_button(QPainter& g, const ui::ButtonFace& b) {
       g.drawImage(at + shift, *img, src);
     } else if (!b.text.empty()) {
       g.setPen(palette().color(QPalette::ButtonText));
-      g.drawText(q.translated(shift), Qt::AlignCenter, qs(b.text));
+      g.drawText(q.translated(shift), Qt::AlignCenter, shown(b.text));
     }
   }
   if (b.highlighted && !barred) {
@@ -252,7 +252,7 @@ void MainWindow::paint_pane(QPainter& g, const ui::PaneDisplay& p) {
   g.setPen(palette().color(QPalette::WindowText));
   QRect hdr = qr(p.header);
   if (p.active) g.fillRect(hdr, QColor(0, 0, 0x80)), g.setPen(Qt::white);
-  g.drawText(hdr.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qs(p.header_text));
+  g.drawText(hdr.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown(p.header_text));
   QRect list = qr(p.list);
   g.fillRect(list, Qt::white);
   QFont lf = font_for(p.font);
@@ -261,7 +261,7 @@ void MainWindow::paint_pane(QPainter& g, const ui::PaneDisplay& p) {
   int y = list.y();
   for (const auto& l : p.lines) {
     QRect row(list.x(), y, list.width(), p.line_height);
-    QString t = p.font == ui::FontKind::Oem ? QString::fromStdString(cp::oem_to_utf8(l.text, true)) : qs(l.text);
+    QString t = p.font == ui::FontKind::Oem ? QString::fromStdString(cp::oem_to_utf8(l.text, true)) : shown(l.text);
     bool inverse = l.selected && p.inverse_selection;
     QColor fg = Qt::black, bg = Qt::white;
     if (inverse) std::swap(fg, bg);

@@ -49,9 +49,7 @@ bool name_char_ok(unsigned char c) {
   return !std::strchr("\"*+,./:;<=>?[\\]|", c);
 }
 
-// One path component (ANSI) as the 11 bytes of a directory entry.
-bool to_83(const std::string& ansi, uint8_t out[11]) {
-  std::string oem = kv::cp::ansi_to_oem(ansi);
+bool to_83_oem(const std::string& oem, uint8_t out[11]) {
   std::memset(out, ' ', 11);
   size_t dot = oem.find('.');
   std::string name = oem.substr(0, dot);
@@ -69,6 +67,15 @@ bool to_83(const std::string& ansi, uint8_t out[11]) {
   }
   if (out[0] == 0xE5) out[0] = 0x05;  // a real leading 0xE5 is stored as 0x05
   return true;
+}
+
+// One path component (ANSI) as the 11 bytes of a directory entry: 0, `bad` for a name
+// that is no 8.3 name, or kErrNameNotInCodePage for a character OEM lacks (never mapped to
+// a look-alike: the lookup, the new entry and every report then name the same file).
+int to_83(const std::string& ansi, uint8_t out[11], int bad) {
+  std::string oem;
+  if (!kv::cp::ansi_to_oem_exact(ansi, oem)) return kErrNameNotInCodePage;
+  return to_83_oem(oem, out) ? 0 : bad;
 }
 
 bool same_name(const uint8_t* stored, const uint8_t* want) {
@@ -307,7 +314,7 @@ int FatDrive::resolve(const std::string& path, Found& f) {
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     uint8_t name[11];
-    if (!to_83(parts[i], name)) return last ? kErrFileNotFound : kErrPathNotFound;
+    if (int r = to_83(parts[i], name, last ? kErrFileNotFound : kErrPathNotFound)) return r;
     RawDirEntry e{};
     EntryPos pos;
     int r = lookup(dir, name, e, pos);
@@ -339,7 +346,7 @@ int FatDrive::resolve_parent(const std::string& path, DirRef& dir, uint64_t& dir
   size_t cut = path.rfind('\\');
   if (cut == std::string::npos || cut + 1 >= path.size()) return kErrPathNotFound;
   std::string parent = cut == 0 ? std::string("\\") : path.substr(0, cut);
-  if (!to_83(path.substr(cut + 1), name)) return kErrPathNotFound;
+  if (int r = to_83(path.substr(cut + 1), name, kErrPathNotFound)) return r;
   Found f;
   int r = resolve(parent, f);
   if (r) return r == kErrFileNotFound ? kErrPathNotFound : r;

@@ -242,11 +242,10 @@ int FatVolume::commit() {
   std::vector<uint8_t> dirty = fat_changes ? fat_dirty_ : std::vector<uint8_t>();
   // Writes the dirty FAT sectors of `fat` to every copy (with `changed_only` those that
   // differ from what the image holds); runs of sectors go out in one write per copy.
-  auto write_fat = [&](const std::vector<uint8_t>& fat, bool changed_only) {
+  auto write_fat = [&](const std::vector<uint8_t>& fat, const std::vector<uint8_t>* base) {
     int err = 0;
     auto wanted = [&](uint32_t i) {
-      return dirty[i] && !(changed_only && std::memcmp(fat.data() + i * 512ull,
-                                                       fat_disk_.data() + i * 512ull, 512) == 0);
+      return dirty[i] && !(base && std::memcmp(fat.data() + i * 512ull, base->data() + i * 512ull, 512) == 0);
     };
     for (uint32_t i = 0; i < dirty.size(); ++i) {
       if (!wanted(i)) continue;
@@ -261,8 +260,11 @@ int FatVolume::commit() {
     }
     return err;
   };
+  // Directory sectors as the image held them before, to put back after a failure.
+  std::vector<std::pair<uint32_t, std::array<uint8_t, 512>>> before;
   auto fail = [&](int err, bool restore_fat) {
-    if (restore_fat) write_fat(fat_disk_, false);
+    for (auto& [lba, data] : before) image_->write(lba, 1, data.data());
+    if (restore_fat) write_fat(fat_disk_, nullptr);
     drop_caches();
     return err;
   };
@@ -284,7 +286,7 @@ int FatVolume::commit() {
       }
     }
     if (allocates) {
-      if (int e = write_fat(taken, true)) return fail(e, true);
+      if (int e = write_fat(taken, &fat_disk_)) return fail(e, true);
     }
   }
   // Directory and boot sectors: those of clusters just taken first (nothing points at them
@@ -307,15 +309,28 @@ int FatVolume::commit() {
       return fail(dos_error_of_status(st, true), allocates);
     cache_[lba].dirty = false;
   }
+  // These sectors change together (an entry and the slots of its long name, the old and the
+  // new place of a moved entry): after a failure the ones written go back to what they held.
+  bool can_undo = true;
   for (size_t n = 0; n < others.size(); ++n) {
-    if (uint8_t st = image_->write(others[n], 1, cache_[others[n]].data.data()))
-      return fail(dos_error_of_status(st, true), allocates && n == 0);
+    std::array<uint8_t, 512> old{};
+    bool have_old = image_->read(others[n], 1, old.data()) == 0;
+    if (uint8_t st = image_->write(others[n], 1, cache_[others[n]].data.data())) {
+      if (!can_undo) before.clear();
+      return fail(dos_error_of_status(st, true), allocates && can_undo);
+    }
+    if (have_old) before.emplace_back(others[n], old);
+    else can_undo = false;
     cache_[others[n]].dirty = false;
   }
   if (fat_changes) {
-    // Last the freed clusters.
-    if (int e = write_fat(fat_, true)) return fail(e, false);
-    fat_disk_ = fat_;
+    // Last the freed clusters; the directory goes back when they cannot be freed.
+    if (int e = write_fat(fat_, &taken)) {
+      if (!can_undo) before.clear();
+      return fail(e, can_undo);
+    }
+    for (uint32_t i = 0; i < dirty.size(); ++i)
+      if (dirty[i]) std::memcpy(fat_disk_.data() + i * 512ull, fat_.data() + i * 512ull, 512);
     std::fill(fat_dirty_.begin(), fat_dirty_.end(), 0);
     any_fat_dirty_ = false;
   }
