@@ -72,6 +72,32 @@ class MainHandler {
   }
 };
 
+// The multi-line edit control of the text editor (control 162 of its window). It holds ANSI
+// bytes and gives back exactly the bytes it was given while the user changed nothing; after
+// an edit, line ends take the form the given text used. Offsets are byte offsets.
+class EditControl {
+ public:
+  virtual ~EditControl() = default;
+  // Replaces the contents; the modified flag and the undo history are cleared.
+  virtual void set_text(const std::string& ansi) = 0;
+  virtual std::string text() = 0;
+  virtual bool modified() = 0;
+  virtual void set_modified(bool on) = 0;
+  virtual void set_selection(size_t from, size_t to) = 0;
+  virtual void selection(size_t* from, size_t* to) = 0;
+  // Typed text or a paste: replaces the selection.
+  virtual void replace_selection(const std::string& ansi) = 0;
+  virtual void undo() = 0;
+  virtual void cut() = 0;
+  virtual void copy() = 0;
+  virtual void paste() = 0;
+  virtual void set_read_only(bool on) = 0;
+  virtual void set_font(FontKind font) = 0;
+  // Shown at `where` (client coordinates of the main window) and focused, or hidden.
+  virtual void show(bool on, const Rect& where) = 0;
+  virtual void focus() = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -152,6 +178,8 @@ class Backend {
   virtual int launch(const LaunchRequest& r, std::string* why) { return spawn_program(r, why); }
   // Minimises the main window (a program started while the option asks for it).
   virtual void minimise_main_window() {}
+  // The edit control of the text editor (one at a time); nullptr where there is none.
+  virtual EditControl* edit_control() { return nullptr; }
 };
 
 Backend* backend();

@@ -25,6 +25,7 @@
 #include "shell/dispatcher_shell.h"
 #include "shell/main_view_commands.h"
 #include "shell/user_level.h"
+#include "viewing/text_editor.h"
 
 namespace kv {
 namespace {
@@ -61,20 +62,20 @@ const CommandRow kCommands[] = {
     {9029, "view_font_prop", kWork, false, -1, nullptr, 0, work_command},  // ANSI Proportionnel
     {9030, "view_copy", kWork, false, -1, nullptr, 0, work_command},  // Copier...
     {9031, "view_delete", kWork, false, -1, nullptr, 0, work_command},  // Supprimer...
-    {9032, "edit_font_ansi", kWork, false, -1, nullptr, 0, nullptr},  // ANSI (Windows)
-    {9033, "edit_copy", kWork, false, -1, nullptr, 0, nullptr},  // Copier
-    {9034, "edit_cut", kWork, false, -1, nullptr, 0, nullptr},  // Couper
-    {9035, "edit_quit", kWork, false, -1, nullptr, 0, nullptr},  // Quitter
-    {9036, "edit_find", kWork, false, -1, nullptr, 0, nullptr},  // Rechercher...
-    {9037, "edit_find_next", kWork, false, -1, nullptr, 0, nullptr},  // Poursuivre la recherche
-    {9038, "edit_ignore_case", kWork, false, -1, nullptr, 0, nullptr},  // Maj. = Min.
-    {9039, "edit_select_all", kWork, false, -1, nullptr, 0, nullptr},  // Tout sélectionner
-    {9040, "edit_select_none", kWork, false, -1, nullptr, 0, nullptr},  // Annuler sélection
-    {9041, "edit_font_oem", kWork, false, -1, nullptr, 0, nullptr},  // OEM (System)
-    {9042, "edit_paste", kWork, false, -1, nullptr, 0, nullptr},  // Coller
-    {9043, "edit_save", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer
-    {9044, "edit_save_as", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer sous...
-    {9045, "edit_undo", kWork, false, -1, nullptr, 0, nullptr},  // Annuler
+    {9032, "edit_font_ansi", kWork, false, -1, nullptr, 0, editor_command},  // ANSI (Windows)
+    {9033, "edit_copy", kWork, false, -1, nullptr, 0, editor_command},  // Copier
+    {9034, "edit_cut", kWork, false, -1, nullptr, 0, editor_command},  // Couper
+    {9035, "edit_quit", kWork, false, -1, nullptr, 0, editor_command},  // Quitter
+    {9036, "edit_find", kWork, false, -1, nullptr, 0, editor_command},  // Rechercher...
+    {9037, "edit_find_next", kWork, false, -1, nullptr, 0, editor_command},  // Poursuivre la recherche
+    {9038, "edit_ignore_case", kWork, false, -1, nullptr, 0, editor_command},  // Maj. = Min.
+    {9039, "edit_select_all", kWork, false, -1, nullptr, 0, editor_command},  // Tout sélectionner
+    {9040, "edit_select_none", kWork, false, -1, nullptr, 0, editor_command},  // Annuler sélection
+    {9041, "edit_font_oem", kWork, false, -1, nullptr, 0, editor_command},  // OEM (System)
+    {9042, "edit_paste", kWork, false, -1, nullptr, 0, editor_command},  // Coller
+    {9043, "edit_save", kWork, false, -1, nullptr, 0, editor_command},  // Enregistrer
+    {9044, "edit_save_as", kWork, false, -1, nullptr, 0, editor_command},  // Enregistrer sous...
+    {9045, "edit_undo", kWork, false, -1, nullptr, 0, editor_command},  // Annuler
     {9046, "view_next_file", kWork, false, -1, nullptr, 0, nullptr},  // Fichier suivant
     {9047, "view_font_oem", kWork, false, -1, nullptr, 0, work_command},  // OEM (System)
     {9048, "view_print", kWork, false, -1, nullptr, 0, nullptr},  // Imprimer...
@@ -124,8 +125,8 @@ const CommandRow kCommands[] = {
     {9093, "quit", kMain, false, 0, "Fin", 9093, shell_quit},  // Quitter
     {9094, "standard_lock", kMain, false, -1, nullptr, 9094, shell_lock},  // Verrouillage standard...
     {9095, "binary_edit", kMain, true, 25, "Bin", 9095, nullptr},  // Editer en binaire
-    {9096, "edit", kMain, true, 24, "Edit", 9096, nullptr},  // Editer
-    {9098, "new_file", kMain, true, 26, "Nouv", 9098, nullptr},  // Nouveau fichier
+    {9096, "edit", kMain, true, 24, "Edit", 9096, edit_file_command},  // Editer
+    {9098, "new_file", kMain, true, 26, "Nouv", 9098, new_text_command},  // Nouveau fichier
     {9099, "print", kMain, true, 22, "Imp", 9099, nullptr},  // Imprimer
     {9100, "replace_text", kMain, true, -1, nullptr, 9100, replace_menu_command},  // Remplacer texte
     {9101, "search_text", kMain, true, -1, nullptr, 9101, search_menu_command},  // Chercher texte

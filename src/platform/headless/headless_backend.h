@@ -9,6 +9,7 @@
 
 #include "platform/dialog_state.h"
 #include "platform/script.h"
+#include "platform/headless/headless_edit.h"
 #include "platform/ui.h"
 
 namespace kv::headless {
@@ -66,6 +67,8 @@ class HeadlessBackend : public ui::Backend {
   // unless real_launch is set (then the request goes to the POSIX launcher as well).
   int launch(const ui::LaunchRequest& r, std::string* why) override;
   void minimise_main_window() override { ++minimised_; }
+  ui::EditControl* edit_control() override { return &edit_; }
+  HeadlessEdit& edit() { return edit_; }
   const std::vector<ui::LaunchRequest>& launches() const { return launches_; }
   int minimised() const { return minimised_; }
   void set_real_launch(bool on) { real_launch_ = on; }
@@ -106,6 +109,7 @@ class HeadlessBackend : public ui::Backend {
   bool window_ = false;
   int beeps_ = 0;
   std::vector<ui::LaunchRequest> launches_;
+  HeadlessEdit edit_;
   int minimised_ = 0;
   bool real_launch_ = false;
   bool wait_cursor_ = false;
