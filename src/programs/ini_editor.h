@@ -37,6 +37,9 @@ bool guided_start_table(const GuidedSet& set, std::vector<int>* starts);
 // dropped.
 std::string guided_help_text(const GuidedSet& set, const std::vector<int>& starts, int i);
 
+// The list line of entry i: "[section] key".
+std::string guided_list_line(const GuidedSet& set, int i);
+
 // The value field of the edit dialogs takes 149 characters; a longer value already in the
 // file is shown whole (the field takes its length), never cut.
 constexpr int kIniValueField = 149;

@@ -42,6 +42,13 @@ std::string guided_help_text(const GuidedSet& set, const std::vector<int>& start
   return out;
 }
 
+std::string guided_list_line(const GuidedSet& set, int i) {
+  char line[200];
+  std::snprintf(line, sizeof line, text_str(2742).c_str(), text_str(set.first_section + i).c_str(),
+                text_str(set.first_key + i).c_str());
+  return line;
+}
+
 namespace {
 
 constexpr int kEntries = 328, kHelp = 329, kModify = 1, kClose = 2;
@@ -56,9 +63,7 @@ class GuidedEditor : public ui::DialogProc {
     for (int i = 0; i < set_.entries; ++i) {
       const std::string section = text_str(set_.first_section + i);
       if (section == "@@") break;
-      char line[200];
-      std::snprintf(line, sizeof line, text(2742), section.c_str(), text(set_.first_key + i));
-      h.list_add(kEntries, line);
+      h.list_add(kEntries, guided_list_line(set_, i));
       ++shown_;
     }
     if (shown_ > 0) h.list_select(kEntries, 0);

@@ -197,7 +197,7 @@ int save_current() {
 void quit() {
   ui::EditControl* e = edit();
   if (e && e->modified()) {
-    const int a = ask_yes_no_cancel(text(3802), text(3803));
+    const int a = ask_yes_no_cancel(text_str(3802).c_str(), text_str(3803).c_str());
     if (a == 2) return;
     if (a == 539 && (g_ed.name.empty() ? save_as() : save_current()) != 0) return;
   }

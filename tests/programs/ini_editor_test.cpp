@@ -76,6 +76,8 @@ TEST_F(IniEditor, EveryHelpTextHasItsLineCountAndEnds) {
     }
     EXPECT_EQ(kv::text_str(set->first_section + set->entries), "@@");
   }
+  EXPECT_EQ(kv::guided_list_line(kv::kWinIniSet, 2), "[windows] CursorBlinkRate");
+  EXPECT_EQ(kv::guided_list_line(kv::kSystemIniSet, 25), "[386Enh] PagingDrive");
   std::vector<int> starts;
   kv::guided_start_table(kv::kWinIniSet, &starts);
   EXPECT_EQ(kv::cp::ansi_to_utf8(kv::guided_help_text(kv::kWinIniSet, starts, 2)),

@@ -120,6 +120,8 @@ TEST_F(TextEditor, TypingQuittingAndANewText) {
   script("dialog REQ02\n  press 2\n");
   kv::dispatch_command(9035);
   EXPECT_TRUE(kv::editor_open());
+  EXPECT_NE(transcript().find("ATTENTION : Le texte a été modifié\n  542: Enregistrer les modifications ?"),
+            std::string::npos);
   script("dialog REQ02\n  press 540\n");
   kv::dispatch_command(9035);
   EXPECT_FALSE(kv::editor_open());
