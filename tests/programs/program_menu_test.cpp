@@ -286,3 +286,29 @@ TEST_F(ProgramMenu, LaunchByAssociationPresetsTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramMenu, AssociationsAreListedAddedChangedAndDeleted) {
+  kvtest::write_file(c("WINDOWS/WIN.INI"), "[Extensions]\r\ntxt=notepad.exe ^.txt\r\nlongkey=x ^.y\r\nbmp=pbrush.exe ^.bmp\r\n");
+  // A new extension that exists is refused; a new one is written; "txt" is changed and
+  // "bmp" deleted.
+  script("dialog LINKEXT\n  press 444\n"
+         "dialog LINKEXT2\n  set 447 txt\n  set 448 x ^.txt\n  press 1\n"
+         "dialog LINKEXT\n  press 444\n"
+         "dialog LINKEXT2\n  set 447 doc\n  press 1\n"
+         "dialog LINKEXT2\n  set 447 doc\n  set 448 write.exe ^.doc\n  press 1\n"
+         "dialog LINKEXT\n  select 443 0\n  press 446\n"
+         "dialog LINKEXT4\n  set 448 cat ^.txt\n  press 1\n"
+         "dialog LINKEXT\n  select 443 1\n  press 445\n"
+         "dialog LINKEXT3\n  press 1\n"
+         "dialog LINKEXT\n  press 1\n");
+  kv::dispatch_command(9190);
+  EXPECT_NE(transcript().find("MSG ERREUR  : L'extension existe déjà"), std::string::npos) << transcript();
+  EXPECT_NE(transcript().find("MSG ERREUR  : Aucune entrée effectuée"), std::string::npos);
+  EXPECT_NE(transcript().find("Windows et les fichiers d'extension 'bmp' ?"), std::string::npos);
+  EXPECT_EQ(kvtest::read_file(c("WINDOWS/WIN.INI")),
+            "[Extensions]\r\ntxt=cat ^.txt\r\nlongkey=x ^.y\r\ndoc=write.exe ^.doc\r\n");
+}
+
+}  // namespace
