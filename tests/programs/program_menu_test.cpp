@@ -312,3 +312,24 @@ TEST_F(ProgramMenu, AssociationsAreListedAddedChangedAndDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramMenu, MenuEditorChecksThenSaves) {
+  // A call using %3 without a title is refused for that entry, the dialog stays; with the
+  // title given, the menu is saved and its item named.
+  script("dialog USERMENU\n  select 662 4\n  set 663 Liste\n  set 657 ls %3\n  press 1\n"
+         "dialog KVINFO\n  press 1\n"
+         "dialog USERMENU\n  select 658 2\n  set 664 Options\n  set 665 -\n  press 1\n");
+  kv::dispatch_command(9182);
+  EXPECT_NE(transcript().find("Aucune description de '%3' dans l'entrée 4."), std::string::npos) << transcript();
+  kv::ProgramMenuFile m;
+  ASSERT_EQ(kv::program_menu_read_file(kv::program_file("USERMENU.KV2"), &m), 0);
+  EXPECT_STREQ(m.entry[4].name, "Liste");
+  EXPECT_STREQ(m.entry[4].call, "ls %3");
+  EXPECT_STREQ(m.entry[4].title[2], "Options");
+  EXPECT_STREQ(m.entry[4].ident[2], "-");
+  EXPECT_EQ(kv::program_menu_item(4), "&4 : Liste\t^4");
+}
+
+}  // namespace
