@@ -130,4 +130,34 @@ TEST(ProgramRun, TheCommandLineIsReadBeforeAnythingElse) {
   EXPECT_NE(kvtest::run("test -e " + dir.path() + "/m"), 0);
 }
 
+
+// The individual attributes driven by a script in both backends: each question of the
+// modeless ATTRIB takes its block when it is asked (its buttons enabled), not when the
+// dialog opens.
+TEST(ProgramRun, ModelessQuestionsTakeTheirBlocksWhenAsked) {
+  for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
+    kvtest::TempDir dir;
+    ASSERT_EQ(kvtest::run("cd " + dir.path() + " && mkdir -p src dst && echo a > src/a.txt && echo b > src/b.txt" +
+                          " && echo c > src/c.txt"),
+              0);
+    kvtest::write_file(dir / "run.txt",
+                       "menu 9003\nmenu 9079\n"
+                       "dialog ATTRMODE\n  check 702 1\n  press 1\n"
+                       "dialog ATTRIB\n  check 735 1\n  press 737\n"
+                       "dialog ATTRIB\n  press 738\n"
+                       "dialog ATTRIB\n  check 734 1\n  press 737\n"
+                       "wait\nkey Esc\nwait\nquit\n");
+    std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
+                      " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() +
+                      " src dst 2>err.txt";
+    ASSERT_EQ(kvtest::run(cmd), 0) << backend << ": " << kvtest::read_file(dir / "err.txt");
+    const std::string t = kvtest::read_file(dir / "out.txt");
+    EXPECT_NE(t.find("A.TXT..........avant A... Apr\xc3\xa8s A.R."), std::string::npos) << backend << "\n" << t;
+    EXPECT_NE(t.find("B.TXT..........non trait\xc3\xa9"), std::string::npos) << backend << "\n" << t;
+    EXPECT_NE(t.find("C.TXT..........avant A... Apr\xc3\xa8s AH.."), std::string::npos) << backend << "\n" << t;
+    EXPECT_EQ(t.find("refused"), std::string::npos) << backend << "\n" << t;
+    EXPECT_EQ(t.find("expected but not open"), std::string::npos) << backend << "\n" << t;
+  }
+}
+
 }  // namespace

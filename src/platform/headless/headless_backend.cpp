@@ -298,6 +298,14 @@ bool HeadlessBackend::turn() {
   }
   if (answer_modeless()) return true;
   if (sc.dialog_next()) {
+    // An open modeless dialog whose question is not asked yet keeps its block while work
+    // goes on (the step that asks takes it).
+    if (main_ && more_work_)
+      for (const auto& [id, m] : modeless_)
+        if (m.tpl && m.tpl->name == sc.next_dialog_name()) {
+          more_work_ = ui::idle_batch(*main_);
+          return true;
+        }
     // A dialog answer with no dialog open to take it.
     transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
     ui::DialogAnswer skip;
