@@ -1,12 +1,29 @@
 #include "fileops/byte_compare.h"
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
+#include "platform/dos/drive.h"
 #include "services/fs.h"
 #include "services/fs_whole.h"
+#include "services/messages.h"
 
 namespace kv {
+
+std::string difference_text(uint64_t offset, uint8_t a, uint8_t b) {
+  std::string f = text_str(2199);
+  const size_t at = f.find("%lu");
+  if (at != std::string::npos) f.replace(at, 3, "%" PRIu64);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, f.c_str(), offset, unsigned(a), unsigned(b));
+  return buf;
+}
+
+unsigned compare_read_mode() { return kv::dos::kReadFromMedium | kv::dos::kReadKeepAccessTime; }
 
 int byte_compare(const char* source, const char* compared, bool quiet, char* buffer,
                  const CompareHooks* hooks) {
@@ -21,11 +38,11 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
   if (quiet) hooks = nullptr;
 
   WholeFile src;
-  if (fs_open_whole(source, &src) != 0) return fs_failure_text(2017);
+  if (fs_open_whole_with(source, compare_read_mode(), &src) != 0) return fs_failure_text(2017);
   int other = -1;
   int result = 0;
   bool longer = false, passed_over = false;
-  uint32_t offset = 0;
+  uint64_t offset = 0;  // never cut: files past 4 GiB are compared whole
   bool first = true, source_done = false;
   while (!result && !source_done) {
     long got = static_cast<long>(fs_read_whole(&src, a, kCompareHalf));
@@ -36,7 +53,7 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
     if (src.at_end()) source_done = true;
     if (first) {
       first = false;
-      other = fs_open_read(compared);
+      other = fs_open_read_with(compared, compare_read_mode());
       if (other == -1) {
         result = fs_failure_text(2032);
         break;
@@ -48,7 +65,14 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
       result = 2033;
       break;
     }
-    for (long i = 0; i < have && !result; ++i, ++offset) {
+    long i = 0;
+    // Equal stretches are passed over whole; only a differing one is looked at byte by byte.
+    while (i < have && std::memcmp(a + i, b + i, static_cast<size_t>(std::min<long>(4096, have - i))) == 0) {
+      const long step = std::min<long>(4096, have - i);
+      i += step;
+      offset += static_cast<uint64_t>(step);
+    }
+    for (; i < have && !result; ++i, ++offset) {
       if (a[i] == b[i]) continue;
       if (!hooks || !hooks->difference) {
         result = 2196;

@@ -220,7 +220,8 @@ void record_step() {
     }
   }
   report_set_item(std::string(12, ' '));
-  if (g_step.error) end_finished();  // the first failure or abandon ends the command
+  if (take_cancel()) end_cancelled();  // Esc on the report while a question waited
+  else if (g_step.error) end_finished();  // the first failure or abandon ends the command
   else next_step();
 }
 

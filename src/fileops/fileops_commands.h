@@ -26,4 +26,11 @@ void attributes_command(int id);
 void rename_command(int id);
 void date_command(int id);
 
+// Compare (9081) and verify (9080) of the selection or the cursor file.
+void compare_command(int id);
+void verify_command(int id);
+// Reads the file to its end from the medium: 0, or 2017, 2018, 2020, 3670 (cancelled; only
+// when not quiet, which polls for cancel after each piece).
+int read_test(const char* path, bool quiet);
+
 }  // namespace kv

@@ -17,6 +17,9 @@ namespace {
 // The commands of the view menu that wait for the list to be complete.
 constexpr int kViewItems[] = {9049, 9048, 9046, 9030, 9031, 9027, 9050, 9052, 9051, 9029, 9028, 9047};
 
+ViewCommandFn g_next_file = nullptr;
+ViewCommandFn g_print = nullptr;
+
 int hbar_height() {
   ui::Backend* b = ui::backend();
   return b ? b->metrics().scroll_width : 17;
@@ -30,11 +33,15 @@ void redraw() {
 // is built, and "Fichier suivant" belongs to the file view only.
 bool view_item_usable(int id) {
   if (!work_command_built(id)) return false;
-  if (id == 9046) return work_state().title == 3688;
+  if (id == 9046) return work_state().title == 3688 && g_next_file;
+  if (id == 9048) return g_print != nullptr;
   return true;
 }
 
 }  // namespace
+
+void set_view_next_file(ViewCommandFn fn) { g_next_file = fn; }
+void set_view_print(ViewCommandFn fn) { g_print = fn; }
 
 int view_default_font(int title) { return title == 3704 || title == 3705 ? 2 : 0; }
 
@@ -277,6 +284,8 @@ bool view_command(int id) {
   const uint32_t n = view_line_count();
   switch (id) {
     case 9049: view_save_as(); break;
+    case 9046: g_next_file(); break;
+    case 9048: g_print(); break;
     case 9030: view_copy_files(); break;
     case 9031: view_delete_files(); break;
     case 9027:

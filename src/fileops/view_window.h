@@ -32,6 +32,12 @@ bool view_commands_enabled();
 // Handles a command of the view menu; false when it is not one.
 bool view_command(int id);
 
+// The view commands served by later folders: "Fichier suivant" (the file view) and
+// "Imprimer..." (printing the lines of the view).
+using ViewCommandFn = void (*)();
+void set_view_next_file(ViewCommandFn fn);
+void set_view_print(ViewCommandFn fn);
+
 // The rows visible (client height / font height, rounded up) and the lines per position.
 uint32_t view_rows();
 uint32_t view_scroll_unit();

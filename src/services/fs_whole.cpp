@@ -20,11 +20,13 @@ int check_end(WholeFile* f) {
 
 }  // namespace
 
-int fs_open_whole(const char* path, WholeFile* f) {
+int fs_open_whole(const char* path, WholeFile* f) { return fs_open_whole_with(path, 0, f); }
+
+int fs_open_whole_with(const char* path, unsigned how, WholeFile* f) {
   *f = WholeFile{};
   Machine* m = Machine::current();
   if (!m || !path) return fs_note_error(kErrInvalidDrive), -1;
-  int h = fs_open_read(path);
+  int h = how ? fs_open_read_with(path, how) : fs_open_read(path);
   if (h == -1) return -1;
   uint64_t end = 0, start = 0;
   int e = m->seek(h, 0, Whence::End, end);

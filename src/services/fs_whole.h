@@ -17,6 +17,8 @@ struct WholeFile {
 
 // Opens `path` for reading and takes its size; 0, or -1 (fs_last_error tells why).
 int fs_open_whole(const char* path, WholeFile* f);
+// The same, opened the way fs_open_read_with does (kv::dos::kReadFromMedium, ...).
+int fs_open_whole_with(const char* path, unsigned how, WholeFile* f);
 // Up to n bytes. Fewer than n only at the promised end, which has then been checked to be
 // the file's end; -1 on a read error and when the file gives fewer or more bytes than
 // promised (fs_last_error is then the drive's error, or kErrReadFault).

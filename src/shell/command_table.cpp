@@ -23,13 +23,16 @@
 #include "search/search_commands.h"
 #include "shell/dispatcher_shell.h"
 #include "shell/main_view_commands.h"
+#include "programs/programs_commands.h"
 #include "shell/user_level.h"
+#include "viewing/print_command.h"
+#include "viewing/viewing_commands.h"
 
 namespace kv {
 namespace {
 
 const CommandRow kCommands[] = {
-    {9001, "about", kMain, false, -1, nullptr, 9001, nullptr},  // A propos de KV...
+    {9001, "about", kMain, false, -1, nullptr, 9001, about_command},  // A propos de KV...
     {9002, "select_files", kMain, false, 7, "Fic", 9002, cmd_selection},  // Fichiers
     {9003, "select_all", kMain, false, 6, "Tout", 9003, cmd_selection},  // Tout
     {9004, "select_dirs", kMain, false, -1, nullptr, 9004, cmd_selection},  // Répertoires
@@ -51,8 +54,8 @@ const CommandRow kCommands[] = {
     {9020, "hex_undo_sector", kWork, false, -1, nullptr, 0, nullptr},  // Annuler l'édition du secteur
     {9021, "dir_info", kMain, false, 32, "Info", 9021, dirinfo_command},  // Informations
     {9022, "sort_switch", kMain, false, 10, "Ext", 9022, cmd_pane_paths},  // toolbox only
-    {9023, "char_table", kMain, false, -1, nullptr, 9023, nullptr},  // Table ASCII/ANSI
-    {9024, "char_table_32", kMain, false, -1, nullptr, 9024, nullptr},  // Table ASCII/ANSI > 32
+    {9023, "char_table", kMain, false, -1, nullptr, 9023, character_table_command},  // Table ASCII/ANSI
+    {9024, "char_table_32", kMain, false, -1, nullptr, 9024, character_table_command},  // Table ASCII/ANSI > 32
     {9025, "checksums", kMain, false, -1, nullptr, 9025, checksum_command},  // Checksum...
     {9026, "close_panes", kMain, false, -1, nullptr, 9026, cmd_pane_paths},  // Fermer
     {9027, "work_cancel", kWork, false, -1, nullptr, 0, work_command},  // Annuler
@@ -74,9 +77,9 @@ const CommandRow kCommands[] = {
     {9043, "edit_save", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer
     {9044, "edit_save_as", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer sous...
     {9045, "edit_undo", kWork, false, -1, nullptr, 0, nullptr},  // Annuler
-    {9046, "view_next_file", kWork, false, -1, nullptr, 0, nullptr},  // Fichier suivant
+    {9046, "view_next_file", kWork, false, -1, nullptr, 0, work_command},  // Fichier suivant
     {9047, "view_font_oem", kWork, false, -1, nullptr, 0, work_command},  // OEM (System)
-    {9048, "view_print", kWork, false, -1, nullptr, 0, nullptr},  // Imprimer...
+    {9048, "view_print", kWork, false, -1, nullptr, 0, work_command},  // Imprimer...
     {9049, "view_save_as", kWork, false, -1, nullptr, 0, work_command},  // Enregistrer sous...
     {9050, "view_select_all", kWork, false, -1, nullptr, 0, work_command},  // Tout
     {9051, "view_select_first", kWork, false, -1, nullptr, 0, work_command},  // Première ligne
@@ -105,10 +108,10 @@ const CommandRow kCommands[] = {
     {9075, "system_floppy", kMain, false, -1, nullptr, 9075, system_disk_command},  // Disquette système
     {9076, "image_to_floppy", kMain, true, 52, "Dés", 9076, nullptr},  // Désarchiver
     {9077, "view_options", kMain, false, -1, nullptr, 9077, shell_options_dialog},  // Affichage des sélections...
-    {9078, "dos_environment", kMain, false, -1, nullptr, 9078, nullptr},  // Environnement DOS...
+    {9078, "dos_environment", kMain, false, -1, nullptr, 9078, dos_environment_command},  // Environnement DOS...
     {9079, "attributes", kMain, true, 19, "Attr", 9079, attributes_command},  // Attributs
-    {9080, "verify", kMain, true, -1, nullptr, 9080, nullptr},  // Vérifier
-    {9081, "compare", kMain, true, -1, nullptr, 9081, nullptr},  // Comparer
+    {9080, "verify", kMain, true, -1, nullptr, 9080, verify_command},  // Vérifier
+    {9081, "compare", kMain, true, -1, nullptr, 9081, compare_command},  // Comparer
     {9082, "copy", kMain, true, 15, "Cop", 9082, copy_command},  // Copier
     {9083, "date", kMain, true, 20, "Date", 9083, date_command},  // Date
     {9084, "delete", kMain, true, 16, "Eff", 9084, delete_command},  // Effacer
@@ -125,19 +128,19 @@ const CommandRow kCommands[] = {
     {9095, "binary_edit", kMain, true, 25, "Bin", 9095, nullptr},  // Editer en binaire
     {9096, "edit", kMain, true, 24, "Edit", 9096, nullptr},  // Editer
     {9098, "new_file", kMain, true, 26, "Nouv", 9098, nullptr},  // Nouveau fichier
-    {9099, "print", kMain, true, 22, "Imp", 9099, nullptr},  // Imprimer
+    {9099, "print", kMain, true, 22, "Imp", 9099, print_menu_command},  // Imprimer
     {9100, "replace_text", kMain, true, -1, nullptr, 9100, replace_menu_command},  // Remplacer texte
     {9101, "search_text", kMain, true, -1, nullptr, 9101, search_menu_command},  // Chercher texte
-    {9102, "view", kMain, true, 21, "Aff", 9102, nullptr},  // Afficher
+    {9102, "view", kMain, true, 21, "Aff", 9102, view_menu_command},  // Afficher
     {9103, "search_zones", kMain, true, -1, nullptr, 9103, text_zone_menu_command},  // Chercher zone texte
-    {9104, "analyse", kMain, true, 23, "Ana", 9104, nullptr},  // Analyser
+    {9104, "analyse", kMain, true, 23, "Ana", 9104, analyse_menu_command},  // Analyser
     {9105, "font_info", kMain, false, -1, nullptr, 9105, nullptr},  // Police...
     {9106, "display_filter", kMain, true, 9, "Filt", 9106, cmd_display},  // Afficher
-    {9107, "help_on_help", kMain, false, -1, nullptr, 9107, nullptr},  // Utiliser l'aide
-    {9108, "help_commands", kMain, false, -1, nullptr, 9108, nullptr},  // Commandes
-    {9109, "help_index", kMain, false, 33, "?", 9109, nullptr},  // Index
-    {9110, "help_keyboard", kMain, false, -1, nullptr, 9110, nullptr},  // Clavier
-    {9111, "help_mouse", kMain, false, -1, nullptr, 9111, nullptr},  // Boutons de souris
+    {9107, "help_on_help", kMain, false, -1, nullptr, 9107, help_command},  // Utiliser l'aide
+    {9108, "help_commands", kMain, false, -1, nullptr, 9108, help_command},  // Commandes
+    {9109, "help_index", kMain, false, 33, "?", 9109, help_command},  // Index
+    {9110, "help_keyboard", kMain, false, -1, nullptr, 9110, help_command},  // Clavier
+    {9111, "help_mouse", kMain, false, -1, nullptr, 9111, help_command},  // Boutons de souris
     {9112, "ini_manager", kMain, false, -1, nullptr, 9112, nullptr},  // Gestionnaire INI...
     {9113, "level_intermediate", kMain, false, -1, nullptr, 9113, cmd_user_level},  // Intermédiaire
     {9114, "groups", kMain, false, -1, nullptr, 9114, edit_groups},  // Grouper
@@ -191,7 +194,7 @@ const CommandRow kCommands[] = {
     {9172, "window_size2", kMain, false, 2, "2", 9172, cmd_window_size},  // Taille de fenêtre 2
     {9173, "start_path", kMain, false, -1, nullptr, 9173, shell_options_dialog},  // Répertoire de départ...
     {9174, "enter_dir", kMain, false, -1, nullptr, 0, cmd_keys},  // key Enter
-    {9175, "system_info", kMain, false, -1, nullptr, 9175, nullptr},  // Système...
+    {9175, "system_info", kMain, false, -1, nullptr, 9175, system_info_command},  // Système...
     {9176, "edit_system_ini", kMain, false, -1, nullptr, 9176, nullptr},  // SYSTEM.INI...
     {9177, "tab_width", kMain, false, -1, nullptr, 9177, shell_options_dialog},  // Tabulation...
     {9179, "undelete_journal", kMain, true, -1, nullptr, 9179, journal_undelete_command},  // Kestrelvane...

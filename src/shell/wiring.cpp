@@ -27,7 +27,9 @@
 #include "shell/options.h"
 #include "shell/options_intl.h"
 #include "shell/startup_hooks.h"
+#include "programs/programs_commands.h"
 #include "shell/title_clock.h"
+#include "viewing/viewing_commands.h"
 
 namespace kv {
 namespace {
@@ -59,6 +61,8 @@ void wire_program() {
   set_file_command_settings(files);
   packer::wire_packer_commands({g_app.tables, dispatch_single_entry});
   wire_search_commands(dispatch_single_entry);
+  wire_program_commands([] { return g_app.intern; });
+  wire_viewing_commands(dispatch_single_entry, [] { return int(g_options.tab_width); });
   // The work window: its kind, menu and accelerators, the title, its place over the panes
   // and the main view that shows it.
   WorkWindowHooks work;

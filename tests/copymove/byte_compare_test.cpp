@@ -58,7 +58,7 @@ TEST_F(ByteCompare, FilesThatCannotBeOpened) {
 }
 
 struct Seen {
-  std::vector<uint32_t> offsets;
+  std::vector<uint64_t> offsets;
   std::vector<std::pair<int, int>> bytes;
   int answer = 1;
   int polls = 0;
@@ -76,7 +76,7 @@ TEST_F(ByteCompare, AskingComparisonReportsOffsetsAndBytes) {
   Seen seen;
   CompareHooks hooks;
   hooks.ctx = &seen;
-  hooks.difference = [](uint32_t off, uint8_t x, uint8_t y, void* ctx) {
+  hooks.difference = [](uint64_t off, uint8_t x, uint8_t y, void* ctx) {
     auto* s = static_cast<Seen*>(ctx);
     s->offsets.push_back(off);
     s->bytes.emplace_back(x, y);

@@ -131,6 +131,21 @@ TEST_F(ChangeCommand, IndividualAttributesOneByOneUntilTheDialogIsClosed) {
   close_report();
 }
 
+TEST_F(ChangeCommand, EscOnTheReportWhileTheQuestionWaitsCancels) {
+  file("WORK/A.TXT", "a");
+  file("WORK/B.TXT", "b");
+  panes('C', "\\WORK", 'C', "\\");
+  select_all();
+  screen.presses = {-1};
+  run_cmd(rename_command, "");
+  std::string d = dump();
+  EXPECT_TRUE(has_line("0 A.TXT.......", "...abandon")) << d;
+  EXPECT_TRUE(has_line("", "Fonction annulée  Cliquez sur 'Annuler' ou appuyez sur <Esc>")) << d;
+  EXPECT_FALSE(has_line("B.TXT", "")) << d;
+  EXPECT_TRUE(work_window_open());
+  close_report();
+}
+
 TEST_F(ChangeCommand, RenameOneByOneNeverReplacesAnExistingFile) {
   image_files({"A.TXT", "B.TXT", "C.TXT"});
   panes('D', "\\", 'C', "\\");
@@ -263,7 +278,11 @@ TEST_F(ChangeCommand, SingleEntryFormsOnTheCursorEntry) {
   run_cmd(rename_command, "dialog RENAME2\n set 752 B\n press 1\n");
   EXPECT_NE(kvtest::read_file(dir / "transcript.txt").find("ERREUR : L'élément n'a pu être renommé"),
             std::string::npos);
-  run_cmd(date_command, "dialog GETDATE2\n scroll 775 0\n scroll 774 1\n scroll 773 1\n press 1\n");
+  // A year typed beyond the bar stays at its end, 2099.
+  run_cmd(date_command, "dialog GETDATE2\n scroll 775 250\n scroll 774 end\n scroll 773 end\n press 1\n");
+  cursor_on("B", "TXT");
+  run_cmd(date_command, "dialog GETDATE2\n scroll 775 home\n scroll 774 home\n scroll 773 home\n press 1\n");
+  cursor_on("A", "TXT");
   run_cmd(rename_command, "dialog RENAME2\n set 752 first\n press 1\n");
   EXPECT_GE(pane_find_entry(source_pane(), "FIRST", "TXT"), 0);
   unmount_image();
@@ -271,7 +290,8 @@ TEST_F(ChangeCommand, SingleEntryFormsOnTheCursorEntry) {
   EXPECT_TRUE(has_attr(m, 'H') && has_attr(m, 'S')) << m;
   std::string listing;
   sh("MTOOLS_SKIP_CHECK=1 mdir -a -i " + cmtest::quoted(img()) + " ::/", &listing);
-  EXPECT_NE(listing.find("1980-01-01"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("FIRST    TXT         5 2099-12-31"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("B        TXT         5 1980-01-01"), std::string::npos) << listing;
   EXPECT_EQ(cmtest::mtype(img(), "/B.TXT"), "B.TXT");
   cmtest::fsck_clean(img());
 }

@@ -209,8 +209,8 @@ TEST_F(View, MenuItemsAreEnabledOneByOneWhenTheListIsComplete) {
       {9049, true, true},  {9027, true, true},   {9050, true, true},  {9052, true, true},
       {9051, true, true},  {9030, true, true},   {9031, true, true},  {9028, true, true},
       {9029, true, true},  {9047, true, true},
-      {9048, false, false},  // printing from a view is not built yet
-      {9046, false, false},  // "Fichier suivant": only a file view has it, and it is not built yet
+      {9048, true, true},    // printing from a view
+      {9046, false, true},   // "Fichier suivant": only a file view has it
   };
   for (int title : {3700, 3688}) {
     SCOPED_TRACE(title);
@@ -226,11 +226,13 @@ TEST_F(View, MenuItemsAreEnabledOneByOneWhenTheListIsComplete) {
     kv::view_enable_commands(true);
     for (const auto& it : items)
       EXPECT_EQ(!screen.menu_item(it.id)->grayed, title == 3700 ? it.located : it.file_view) << it.id;
-    // The accelerator of a command not built does nothing.
-    const size_t dialogs = screen.dialogs_opened().size();
-    command(9048);
-    EXPECT_EQ(screen.dialogs_opened().size(), dialogs);
-    EXPECT_TRUE(kv::work_window_open());
+    // The accelerator of an item the view does not offer does nothing.
+    if (title == 3700) {
+      const size_t dialogs = screen.dialogs_opened().size();
+      command(9046);
+      EXPECT_EQ(screen.dialogs_opened().size(), dialogs);
+      EXPECT_TRUE(kv::work_window_open());
+    }
     kv::close_report_window();
   }
 }

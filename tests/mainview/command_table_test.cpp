@@ -163,7 +163,14 @@ void probe_command(int) {
 void help_index_landed(int) { ++g_probe_runs; }
 
 TEST_F(BuiltOrGrey, ACommandAddedByOneRowReachesEveryPlace) {
-  // Before: the help index (9109) is a command not built yet, and 9097 is no command.
+  // Before: the help index (9109) made a command not built yet, and 9097 is no command.
+  std::vector<kv::CommandRow> unbuilt;
+  for (const kv::CommandRow& r : kv::program_command_rows()) {
+    unbuilt.push_back(r);
+    if (r.id == 9109) unbuilt.back().run = nullptr;
+  }
+  kv::use_command_table(unbuilt);
+  kv::main_view_redraw();
   ASSERT_FALSE(kv::command_built(9109));
   auto help_item = [] { return kv::find_menu_item(kv::main_menu(kv::kLevelExpert), 9109); };
   ASSERT_NE(help_item(), nullptr);
@@ -204,10 +211,11 @@ TEST_F(BuiltOrGrey, ACommandAddedByOneRowReachesEveryPlace) {
   // A work window does not take it.
   EXPECT_FALSE(kv::work_window_command_number(9097));
 
-  // The program's table back: 9097 is gone again.
-  kv::use_command_table({});
+  // The table without the new row: 9097 is gone again.
+  kv::use_command_table(unbuilt);
   EXPECT_EQ(kv::dispatch_main_command(9097, false).outcome, kv::DispatchOutcome::kUnknown);
   EXPECT_TRUE(help_item()->grayed);
+  kv::use_command_table({});
 }
 
 TEST_F(BuiltOrGrey, AScriptNamesACommandByItsRow) {

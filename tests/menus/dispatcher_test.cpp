@@ -217,7 +217,7 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
   const Case cases[] = {
       {9057, DispatchOutcome::kUnknown},  {9191, DispatchOutcome::kUnknown},
       {9027, DispatchOutcome::kUnknown},  {0, DispatchOutcome::kUnknown},
-      {9136, DispatchOutcome::kNotBuilt}, {9001, DispatchOutcome::kNotBuilt},
+      {9136, DispatchOutcome::kNotBuilt}, {9105, DispatchOutcome::kNotBuilt},
   };
   for (const auto& c : cases) {
     auto r = kv::dispatch_main_command(c.id, false);

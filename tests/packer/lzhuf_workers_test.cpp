@@ -3,6 +3,8 @@
 // share out; failures and cancel met while they run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "packer/lzhuf.h"
@@ -116,5 +118,43 @@ TEST(LzhufWorkers, ReadFailureCancelAndWriteFailure) {
     } sink;
     MemorySource src(data);
     EXPECT_EQ(2023, lzhuf_compress(tables(), src, sink, Progress{}, &len, nullptr, 2));
+  }
+}
+
+namespace {
+
+// Looks for cancel as the engine would at the screen: the largest step of input between two
+// looks, and the time from the first "cancel" answer to the engine's return.
+struct CancelWatch {
+  uint64_t last = 0, widest = 0, cancel_at = 0;
+  std::chrono::steady_clock::time_point asked{};
+  static bool fn(void* ctx, uint64_t count) {
+    auto* w = static_cast<CancelWatch*>(ctx);
+    w->widest = std::max(w->widest, count - w->last);
+    w->last = count;
+    if (count < w->cancel_at) return true;
+    if (w->asked == std::chrono::steady_clock::time_point{}) w->asked = std::chrono::steady_clock::now();
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(LzhufWorkers, CancelInsideALargeFileAnswersQuickly) {
+  const std::vector<uint8_t> data = kvtest::pk::text_bytes(21, 6 << 20);
+  for (int workers : {0, 2}) {
+    SCOPED_TRACE(workers);
+    MemorySource src(data);
+    std::vector<uint8_t> out;
+    MemorySink sink(out);
+    CancelWatch w;
+    w.cancel_at = 3 << 20;  // half way through
+    uint64_t len = 0;
+    EXPECT_EQ(3670, lzhuf_compress(tables(), src, sink, Progress{&CancelWatch::fn, &w}, &len, nullptr, workers));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w.asked).count();
+    EXPECT_GE(w.last, w.cancel_at);
+    EXPECT_LT(w.last, uint64_t(data.size()));  // it stopped inside the file
+    EXPECT_LE(w.widest, uint64_t(64 << 10));   // looked at least every 64 KiB of input
+    EXPECT_LT(ms, 50.0);
   }
 }

@@ -212,3 +212,75 @@ TEST_F(PaneModel, ReloadRemembersTheDirectoryPerDrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a plain scan of the listing finds: the first entry of that name, -1 when none.
+int scan(const kv::Pane& p, const char* name, const char* ext) {
+  for (int i = 0; i < p.count; ++i) {
+    const kv::DirEntry& e = p.entries[size_t(i)];
+    if (e.name[0] && !std::strncmp(e.name, name, 9) && !std::strncmp(e.ext, ext, 4)) return i;
+  }
+  return -1;
+}
+
+// Every name ever used, present or not, is found where a scan finds it.
+void expect_lookups_agree(const kv::Pane& p, const std::vector<std::string>& names,
+                          const char* after) {
+  for (const std::string& full : names) {
+    kv::DirEntry e = make_entry({full.c_str()});
+    EXPECT_EQ(kv::pane_find_entry(p, e.name, e.ext), scan(p, e.name, e.ext))
+        << full << " after " << after;
+  }
+}
+
+}  // namespace
+
+TEST_F(PaneModel, LargeListingLookupsFollowEveryChange) {
+  kv::Pane& p = kv::source_pane();
+  std::vector<std::string> names;
+  std::vector<kv::DirEntry> es;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("F" + std::to_string(1000 + i) + (i % 3 ? ".TXT" : ""));
+    if (i < 250) es.push_back(make_entry({names.back().c_str()}));
+  }
+  names.push_back("ABSENT.TXT");
+  names.push_back("RENAMED.DAT");
+  fill(p, es);
+  expect_lookups_agree(p, names, "the fill");
+
+  for (int i = 250; i < 300; ++i) kv::pane_append_entry(p, make_entry({names[size_t(i)].c_str()}));
+  expect_lookups_agree(p, names, "appends");
+
+  kv::pane_put_entry(p, 10, make_entry({"RENAMED.DAT"}));  // F1010.TXT becomes another name
+  expect_lookups_agree(p, names, "a rename");
+  kv::pane_remove_entry(p, 20, false);  // a hole
+  expect_lookups_agree(p, names, "a removal leaving a hole");
+  kv::pane_remove_entry(p, 30, true);  // squeezed out at once
+  expect_lookups_agree(p, names, "a removal squeezed out");
+
+  // A name given again after its entry went: the new entry is the one found.
+  kv::pane_append_entry(p, make_entry({names[20].c_str()}));
+  kv::pane_squeeze(p);
+  expect_lookups_agree(p, names, "a name given again and a squeeze");
+
+  kv::pane_sort(p, false);
+  expect_lookups_agree(p, names, "a sort");
+
+  // Entries exchanged by hand without telling the model: found where they are now.
+  std::swap(p.entries[5], p.entries[200]);
+  expect_lookups_agree(p, names, "entries moved by hand");
+
+  // Two entries of one name: the first one is found.
+  kv::pane_append_entry(p, make_entry({names[0].c_str()}));
+  kv::DirEntry first = make_entry({names[0].c_str()});
+  EXPECT_EQ(kv::pane_find_entry(p, first.name, first.ext), scan(p, first.name, first.ext));
+  EXPECT_LT(kv::pane_find_entry(p, first.name, first.ext), p.count - 1);
+
+  kv::Pane& t = kv::target_pane();
+  fill(t, {make_entry({"ONLY.TXT"})});
+  kv::panes_swap();
+  expect_lookups_agree(kv::target_pane(), names, "an exchange");
+  kv::target_from_source();
+  expect_lookups_agree(kv::target_pane(), names, "a copy of the listing");
+}

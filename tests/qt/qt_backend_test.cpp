@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "fileops/delete_dialogs.h"
@@ -293,6 +295,17 @@ TEST_F(QtBackendTest, AWindowPumpTakesThatWindowsInputAndKeepsTheRestWaiting) {
   EXPECT_EQ(main.keys, 2);
   w.close();
   backend->destroy_main_window();
+}
+
+TEST_F(QtBackendTest, ALongStepIsToldInputMayWaitOnceTheEventsHaveWaited) {
+  // Right after a pump nothing is said to wait, so a loop that polls between buffers does
+  // not pump at every buffer; once the events have waited, the next poll lets them in.
+  backend->pump();
+  EXPECT_FALSE(backend->input_pending());
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(backend->input_pending());
+  backend->pump();
+  EXPECT_FALSE(backend->input_pending());
 }
 
 }  // namespace

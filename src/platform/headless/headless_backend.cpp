@@ -1,4 +1,6 @@
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/recording_help.h"
+#include "platform/headless/recording_printer.h"
 
 #include <cstdio>
 #include <thread>
@@ -12,8 +14,16 @@ namespace kv::headless {
 using ui::ScriptAction;
 using ui::transcript;
 
-HeadlessBackend::HeadlessBackend() = default;
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend() {
+  recording_help().topics.clear();
+  ui::set_help_service(&recording_help());
+  recording_printer() = RecordingPrinter{};
+  ui::set_print_service(&recording_printer());
+}
+HeadlessBackend::~HeadlessBackend() {
+  if (ui::help_service() == &recording_help()) ui::set_help_service(nullptr);
+  if (ui::print_service() == &recording_printer()) ui::set_print_service(nullptr);
+}
 
 void HeadlessBackend::beep() {
   ++beeps_;

@@ -215,6 +215,7 @@ void QtBackend::idle_turn() {
     idle_.stop();
     return;
   }
+  last_events_ = std::chrono::steady_clock::now();
   more_work_ = ui::idle_batch(*handler_, 5.0);
   if (!more_work_) idle_.stop();
 }
@@ -328,8 +329,12 @@ ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
   });
   raw->show();
   modeless_[id] = Modeless{std::move(d), std::move(proc)};
+  // A question asked later (its buttons still disabled) takes its block when it is asked:
+  // answer_modeless looks at every script turn.
   if (ui::script().active() && ui::script().next_dialog_name() == tpl.name)
-    QTimer::singleShot(0, raw, [this, raw] { apply_answers(raw, true); });
+    QTimer::singleShot(0, raw, [this, raw] {
+      if (modeless_answerable(raw)) apply_answers(raw, true);
+    });
   return id;
 }
 
@@ -373,6 +378,9 @@ void QtBackend::script_turn() {
   const ScriptAction* a = sc.peek();
   if (!a) {
     if (sc.dialog_next()) {
+      // An open modeless dialog whose question is not asked yet keeps its block.
+      for (auto& [id, m] : modeless_)
+        if (!m.dlg->ended() && m.dlg->tpl().name == sc.next_dialog_name()) return;
       transcript("SCRIPT dialog " + sc.next_dialog_name() + " expected but not open");
       ui::DialogAnswer skip;
       sc.take_dialog(sc.next_dialog_name(), skip);
@@ -454,6 +462,7 @@ void QtBackend::quit(int code) {
 void QtBackend::pump() {
   ui::NestingGuard nest;
   QApplication::processEvents(QEventLoop::AllEvents, 5);
+  last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
   if (ui::script().active()) answer_modeless();
 }
@@ -467,11 +476,17 @@ void QtBackend::pump_window(ui::ModelessId id) {
     InputHold hold(d);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
+  last_events_ = std::chrono::steady_clock::now();
   if (ui::script().active() && !sleeping_ && modeless_.count(id) && modeless_answerable(d))
     apply_answers(d, true);
 }
 
-bool QtBackend::input_pending() { return false; }
+// Qt cannot tell whether the window system holds input without taking it: a step that asks
+// is told "maybe" once the events have waited 20 ms, so that the loops that poll between
+// buffers (copy, search) let the window breathe and see a cancel at that pace.
+bool QtBackend::input_pending() {
+  return std::chrono::steady_clock::now() - last_events_ >= std::chrono::milliseconds(20);
+}
 
 bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;

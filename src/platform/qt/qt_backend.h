@@ -1,6 +1,7 @@
 // The real backend: a Qt Widgets main window, dialogs from templates, timers, the idle turn
 // and the scripted run facility.
 #pragma once
+#include <chrono>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -92,6 +93,8 @@ class QtBackend : public QObject, public ui::Backend {
   int beeps_ = 0;
   int wait_cursor_ = 0;
   int input_events_ = 0;
+  // When the events were last taken (main loop turn or pump).
+  std::chrono::steady_clock::time_point last_events_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace kv::qtb

@@ -1,0 +1,345 @@
+// The file view and the analysis: the selected files with their subtrees, or the cursor
+// file, one file per step, their lines into the view store. Both only read their files.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fileops/driver.h"
+#include "fileops/step_codes.h"
+#include "fileops/view_store.h"
+#include "fileops/view_window.h"
+#include "fileops/walk.h"
+#include "fileops/work_window.h"
+#include "panes/pane_model.h"
+#include "platform/dos/drive.h"
+#include "platform/ui.h"
+#include "services/dialogs.h"
+#include "services/fs.h"
+#include "services/messages.h"
+#include "viewing/file_analysis.h"
+#include "viewing/print_command.h"
+#include "viewing/view_dialogs.h"
+#include "viewing/view_format.h"
+#include "viewing/viewing_commands.h"
+
+namespace kv {
+namespace {
+
+constexpr int kMsgCancel = 3670;
+
+struct ViewRun {
+  bool analysis = false;
+  bool single = false;
+  uint16_t options = kViewText;
+  int tab_width = 8;
+  CursorEntry cursor;
+  bool cursor_done = false;
+};
+
+std::unique_ptr<ViewRun>& run() {
+  static std::unique_ptr<ViewRun> r;
+  return r;
+}
+void release_run() { run().reset(); }
+
+bool (*g_single_entry)() = nullptr;
+
+void keep(uint16_t code) {
+  schedule_step(code);
+  g_step.keep_stepping = true;
+}
+void close_now() {
+  progress_close();
+  keep(kStepClose);
+}
+
+std::string plain_name(const DirEntry& e) {
+  std::string n = e.name;
+  if (e.ext[0]) n += std::string(".") + e.ext;
+  return n;
+}
+
+// "C:\WORK" + "SUB" + "A.TXT" -> "C:\WORK\SUB\A.TXT" (no doubled backslash at the root).
+std::string walk_file_path(const std::string& name) {
+  const Pane& p = source_pane();
+  std::string dir = std::string(1, p.drive) + ":" + p.path;
+  for (const std::string& part : {walk_path(), name}) {
+    if (part.empty()) continue;
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    dir += part;
+  }
+  return dir;
+}
+
+// A file read through the DOS layer; a read that ends before the size the entry promised
+// is a failed read, never the end of the file.
+class DosSource : public ByteSource {
+ public:
+  DosSource(int h, uint64_t promised) : h_(h), promised_(promised) {}
+  long long read(uint8_t* buf, size_t n) override {
+    const long long got = fs_read_huge(h_, buf, n);
+    if (got < 0) return -1;
+    if (got == 0 && promised_ != kPlaceholderSize && at_ < promised_) return -1;
+    at_ += uint64_t(got);
+    return got;
+  }
+
+ private:
+  int h_;
+  uint64_t promised_;
+  uint64_t at_ = 0;
+};
+
+class StoreSink : public LineSink {
+ public:
+  int line(const std::string& ansi) override {
+    if (add_view_text(ansi) != 0) return 2071;
+    return poll_cancel() == 1 ? kMsgCancel : 0;
+  }
+};
+
+int open_file(const std::string& path) { return fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime); }
+
+// The lines of one file; 0 or the message that ended it.
+int view_one(const ViewRun& r, const std::string& path, uint64_t promised) {
+  add_view_text(path);
+  add_view_line("", 0, 0);
+  const int h = open_file(path);
+  if (h < 0) return 2017;
+  DosSource src(h, promised);
+  StoreSink sink;
+  const int rc = r.options & kViewDump ? view_dump_lines(src, r.options, sink)
+                                       : view_text_lines(src, r.options, r.tab_width, sink);
+  fs_close(h);
+  return rc;
+}
+
+int analyse_one(const ViewRun& r, const std::string& path, uint64_t promised) {
+  add_view_text(path);
+  add_view_line("", 0, 0);
+  const int h = open_file(path);
+  if (h < 0) return 2017;
+  DosSource src(h, promised);
+  FileAnalysis a;
+  a.tab_width = r.tab_width;
+  std::vector<uint8_t> buf(kViewBuffer);
+  int rc = 0;
+  for (;;) {
+    const long long got = src.read(buf.data(), buf.size());
+    if (got < 0) {
+      rc = 2018;
+      break;
+    }
+    if (got == 0) break;
+    a.add(buf.data(), size_t(got));
+    if (poll_cancel() == 1) {
+      rc = kMsgCancel;
+      break;
+    }
+  }
+  fs_close(h);
+  if (rc) return rc;
+  a.finish();
+  for (const std::string& l : a.report())
+    if (add_view_text(l) != 0) return 2071;
+  return 0;
+}
+
+// The next file record of the walk, or false at its end; skipped records and directories
+// are passed over.
+bool next_file(DirEntry& e) {
+  for (;;) {
+    if (!next_walk_record(e)) return false;
+    if (e.flags & kFlagSkip) continue;
+    if (entry_is_dir(e)) continue;
+    return true;
+  }
+}
+
+void enable_view_items(bool next_file_item) {
+  view_reset_scroll(true);
+  view_enable_commands(true);
+  if (ui::Backend* b = ui::backend()) {
+    for (int id : {9030, 9031, 9050, 9052, 9051}) b->enable_menu_item(id, false);
+    b->enable_menu_item(9046, next_file_item);
+  }
+}
+
+void view_walk_start() {
+  if (build_walk(true, kWalkSelectedFilter, false) != 0) {
+    show_error(2071);
+    return close_now();
+  }
+  if (walk_aborted()) return close_now();
+  rewind_walk();
+  keep(kStepViewFile);
+}
+
+void view_cursor_start() { keep(kStepViewFile); }
+
+void view_file_step() {
+  ViewRun* r = run().get();
+  if (!r) return end_abort();
+  std::string path;
+  uint64_t promised = kPlaceholderSize;
+  if (r->single) {
+    if (r->cursor_done) return close_now();
+    r->cursor_done = true;
+    path = r->cursor.full_path;
+    promised = r->cursor.fresh.size;
+  } else {
+    DirEntry e;
+    if (!next_file(e)) return close_now();
+    path = walk_file_path(plain_name(e));
+    promised = e.size;
+  }
+  progress_open(3745);
+  int rc = view_one(*r, path, promised);
+  progress_close();
+  if (rc == 0 && view_store_finish() != 0) rc = 2071;
+  if (rc) {
+    if (rc != kMsgCancel) show_error(rc);
+    return close_now();
+  }
+  enable_view_items(!r->single);
+  schedule_step(kStepWaitClose);
+  g_step.keep_stepping = true;
+}
+
+void analyse_walk_start() {
+  if (build_walk(true, kWalkSelectedFilter, false) != 0) {
+    show_error(2071);
+    return close_now();
+  }
+  if (walk_aborted()) return close_now();
+  rewind_walk();
+  progress_open(3746);
+  if (ui::Backend* b = ui::backend()) b->enable_menu_item(9027, true);
+  keep(kStepAnalyseFile);
+}
+
+void analyse_cursor_start() {
+  progress_open(3746);
+  keep(kStepAnalyseFile);
+}
+
+void analyse_finish() {
+  progress_close();
+  if (view_store_finish() != 0) {
+    show_error(2071);
+    return close_now();
+  }
+  enable_view_items(false);
+  schedule_step(kStepWaitClose);
+  g_step.keep_stepping = true;
+}
+
+void analyse_file_step() {
+  ViewRun* r = run().get();
+  if (!r) return end_abort();
+  int rc = 0;
+  if (r->single) {
+    if (r->cursor_done) return analyse_finish();
+    r->cursor_done = true;
+    rc = analyse_one(*r, r->cursor.full_path, r->cursor.fresh.size);
+  } else {
+    DirEntry e;
+    if (!next_file(e)) return analyse_finish();
+    rc = analyse_one(*r, walk_file_path(plain_name(e)), e.size);
+  }
+  if (rc == 0) {
+    keep(kStepAnalyseFile);
+    return;
+  }
+  if (rc != kMsgCancel) show_error(rc);
+  // In a list, a file that failed leaves its message and the next one follows; a cancel
+  // request or the single file ends the window.
+  if (r->single || rc == kMsgCancel || rc == 2071 || cancel_pending()) return close_now();
+  add_view_line("", 0, 0);
+  keep(kStepAnalyseFile);
+}
+
+void start(bool analysis, bool for_cursor) {
+  auto r = std::make_unique<ViewRun>();
+  r->analysis = analysis;
+  r->single = single_entry_mode(for_cursor);
+  if (r->single) {
+    const int rc = prepare_cursor_entry(r->cursor);
+    if (rc == -1) show_error(2014);
+    if (rc) return;
+  } else if (require_selection()) {
+    return;
+  }
+  if (int rc = view_store_open()) {
+    show_error(rc);
+    return;
+  }
+  take_cancel();
+  const int title = (analysis ? 3690 : 3688) + (r->single ? 1 : 0);
+  if (open_report_window(title) != 0) {
+    view_store_free();
+    return;
+  }
+  const std::string& name = r->cursor.file_name;
+  int res;
+  if (analysis) {
+    res = analysis_dialog(r->single ? msg_fmt_s(2288, name) : text_str(2289), r->tab_width);
+  } else {
+    res = show_dialog(r->single ? msg_fmt_s(2272, name) : text_str(2273), r->options, r->tab_width);
+  }
+  if (res != 1) {
+    close_report_window();
+    view_store_free();
+    return;
+  }
+  const bool single = r->single;
+  run() = std::move(r);
+  if (analysis) schedule_step(single ? kStepAnalyseCursor : kStepAnalyseFirst);
+  else schedule_step(single ? kStepViewCursor : kStepViewFirst);
+}
+
+// "Fichier suivant": the store starts again and the next file of the list follows.
+void next_file_command() {
+  ViewRun* r = run().get();
+  if (!r || r->analysis || r->single) {
+    beep();
+    return;
+  }
+  if (view_store_restart() != 0) {
+    show_error(2071);
+    schedule_step(kStepClose);
+    return;
+  }
+  view_enable_commands(false);
+  view_reset_scroll(true);
+  schedule_step(kStepViewFile);
+}
+
+bool for_cursor() { return g_single_entry && g_single_entry(); }
+
+}  // namespace
+
+void view_file_command(bool cursor) { start(false, cursor); }
+void analyse_command(bool cursor) { start(true, cursor); }
+void view_menu_command(int) { view_file_command(for_cursor()); }
+void analyse_menu_command(int) { analyse_command(for_cursor()); }
+
+void wire_viewing_commands(bool (*single_entry)(), int (*tab_default)()) {
+  g_single_entry = single_entry;
+  set_view_tab_default(tab_default);
+  driver_init();
+  static bool done = false;
+  if (done) return;
+  done = true;
+  register_step(kStepViewFirst, view_walk_start);
+  register_step(kStepViewCursor, view_cursor_start);
+  register_step(kStepViewFile, view_file_step);
+  register_step(kStepAnalyseFirst, analyse_walk_start);
+  register_step(kStepAnalyseCursor, analyse_cursor_start);
+  register_step(kStepAnalyseFile, analyse_file_step);
+  add_close_hook(release_run);
+  set_view_next_file(next_file_command);
+  wire_print_commands(single_entry);
+}
+
+}  // namespace kv

@@ -1,0 +1,64 @@
+// The lines of a file view: text lines cut at their line ends, with the options of the view
+// dialog, and hexadecimal dump lines. Pure formatting over a byte source, so the view, the
+// print engine and the tests share one implementation.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// View options (the result of the view dialog).
+enum : uint16_t {
+  kViewDump = 0x0001,
+  kViewText = 0x0002,
+  kViewNumbers = 0x0004,
+  kViewControls = 0x0010,
+  kViewLineEnds = 0x0020,
+  kViewNoSeparator = 0x0040,
+  kViewEndCr = 0x0080,
+  kViewWords = 0x0100,
+  kViewLongs = 0x0200,
+  kViewTabs = 0x0400,
+};
+
+constexpr size_t kViewBuffer = 2048;   // file buffer of the text view
+constexpr size_t kViewRefill = 210;    // the buffer is topped up below this many bytes
+constexpr size_t kViewPieceShown = 200;
+constexpr size_t kViewLineCut = 199;
+
+// "<NUL>", "<BEL>", ... for the named codes, "(^A)" for the other codes below 32, "<DEL>"
+// for 127; empty for every other byte.
+std::string control_name(uint8_t c);
+
+// One text line from a piece of at most 200 bytes (the line end included); number 0 means
+// no line number.
+std::string format_text_line(const uint8_t* p, size_t n, uint32_t number, uint16_t options, int tab_width);
+
+// One dump line: the offset (7 hexadecimal digits, more once the offset needs them), 16
+// byte positions grouped by 1, 2 or 4, the characters. `raw_chars`: characters below 32 are
+// kept as bytes (print) instead of blanks (view).
+std::string format_dump_line(uint64_t offset, const uint8_t* b, size_t n, int group, bool raw_chars = false);
+// The group of the options: 1, 2 (kViewWords) or 4 (kViewLongs).
+int dump_group(uint16_t options);
+
+// Where the lines come from and where they go.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Bytes read (0 at the end), or -1 when the read failed.
+  virtual long long read(uint8_t* buf, size_t n) = 0;
+};
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // 0 to go on, or a message number that stops the formatting (a cancel, a full store).
+  virtual int line(const std::string& ansi) = 0;
+};
+
+// The whole file as text lines; 0, 2018 on a failed read, or the sink's number.
+int view_text_lines(ByteSource& src, uint16_t options, int tab_width, LineSink& sink);
+// The whole file as dump lines; the same results.
+int view_dump_lines(ByteSource& src, uint16_t options, LineSink& sink);
+
+}  // namespace kv
