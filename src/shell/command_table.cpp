@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "disk/disk_tools.h"
+#include "disk/floppy_commands.h"
 #include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "packer/pack_command.h"
@@ -92,15 +93,15 @@ const CommandRow kCommands[] = {
     {9054, "to_target", kMain, false, 5, "C>", 9054, cmd_pane_paths},  // Vers cible
     {9055, "to_source", kMain, false, 3, "<S", 9055, cmd_pane_paths},  // Vers source
     {9056, "partial_recovery", kMain, true, -1, nullptr, 9056, partial_recovery_command},  // Partielle...
-    {9058, "floppy_verify", kMain, true, 39, "DVér", 9058, nullptr},  // Vérifier
+    {9058, "floppy_verify", kMain, true, 39, "DVér", 9058, surface_test_command},  // Vérifier
     {9059, "purge", kMain, false, -1, nullptr, 9059, purge_command},  // Purger
     {9060, "floppy_compare", kMain, true, -1, nullptr, 9060, nullptr},  // Comparer
     {9061, "floppy_copy", kMain, true, 36, "DCop", 9061, nullptr},  // Copier
-    {9062, "floppy_erase", kMain, true, 38, "DEff", 9062, nullptr},  // Effacer
+    {9062, "floppy_erase", kMain, true, 38, "DEff", 9062, erase_command},  // Effacer
     {9063, "sector_editor", kMain, false, 41, "Sect", 9063, nullptr},  // Editer un secteur
     {9064, "cluster_map", kMain, true, -1, nullptr, 9064, cluster_map_command},  // Topographie
     {9065, "floppy_search_zones", kMain, true, -1, nullptr, 9065, nullptr},  // Chercher zone texte
-    {9066, "floppy_format", kMain, true, 37, "Form", 9066, nullptr},  // Formater
+    {9066, "floppy_format", kMain, true, 37, "Form", 9066, format_command},  // Formater
     {9067, "disk_info", kMain, false, -1, nullptr, 9067, disk_info_command},  // Informations disque
     {9068, "disk_options", kMain, false, -1, nullptr, 9068, shell_options_dialog},  // Fonctions disquettes...
     {9069, "floppy_to_image", kMain, true, 51, "Arch", 9069, nullptr},  // Archiver

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "disk/floppy_format.h"
 #include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "fileops/work_window.h"
@@ -62,6 +63,15 @@ void wire_program() {
   files.recovery = [] { return g_options.recovery != 0; };
   set_file_command_settings(files);
   packer::wire_packer_commands({g_app.tables, dispatch_single_entry});
+  set_floppy_options_source([] {
+    FloppyOptions o;
+    o.format_full_init = g_options.format_full != 0;
+    o.verify_525 = g_options.check_525 != 0;
+    o.verify_35 = g_options.check_35 != 0;
+    o.prefer_high_density = g_options.high_density != 0;
+    o.erase_first_track_only = g_options.erase_first_track != 0;
+    return o;
+  });
   wire_search_commands(dispatch_single_entry);
   wire_program_commands([] { return g_app.intern; });
   wire_viewing_commands(dispatch_single_entry, [] { return int(g_options.tab_width); });
