@@ -226,7 +226,7 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
   };
   // Two main-view commands of the table that are not built yet, whichever they are now.
   for (const kv::CommandRow& r : kv::program_command_rows())
-    if (r.scope == kv::kMain && !r.run && cases.size() < 6) cases.push_back({r.id, DispatchOutcome::kNotBuilt});
+    if (r.scope == kv::kMain && !kv::command_built(r.id) && cases.size() < 6) cases.push_back({r.id, DispatchOutcome::kNotBuilt});
   ASSERT_EQ(cases.size(), 6u);
   for (const auto& c : cases) {
     auto r = kv::dispatch_main_command(c.id, false);
