@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/launcher.h"
 #include "platform/main_view.h"
 #include "platform/menu.h"
 
@@ -69,6 +70,32 @@ class MainHandler {
   virtual void on_scroll(int pane, ScrollAction action, int position) {
     (void)pane; (void)action; (void)position;
   }
+};
+
+// The multi-line edit control of the text editor (control 162 of its window). It holds ANSI
+// bytes and gives back exactly the bytes it was given while the user changed nothing; after
+// an edit, line ends take the form the given text used. Offsets are byte offsets.
+class EditControl {
+ public:
+  virtual ~EditControl() = default;
+  // Replaces the contents; the modified flag and the undo history are cleared.
+  virtual void set_text(const std::string& ansi) = 0;
+  virtual std::string text() = 0;
+  virtual bool modified() = 0;
+  virtual void set_modified(bool on) = 0;
+  virtual void set_selection(size_t from, size_t to) = 0;
+  virtual void selection(size_t* from, size_t* to) = 0;
+  // Typed text or a paste: replaces the selection.
+  virtual void replace_selection(const std::string& ansi) = 0;
+  virtual void undo() = 0;
+  virtual void cut() = 0;
+  virtual void copy() = 0;
+  virtual void paste() = 0;
+  virtual void set_read_only(bool on) = 0;
+  virtual void set_font(FontKind font) = 0;
+  // Shown at `where` (client coordinates of the main window) and focused, or hidden.
+  virtual void show(bool on, const Rect& where) = 0;
+  virtual void focus() = 0;
 };
 
 class Backend {
@@ -145,6 +172,14 @@ class Backend {
   virtual bool input_possible(ModelessId id) { (void)id; return input_possible(); }
   // Saves a picture of the main window (Qt only); false where there is none.
   virtual bool screenshot(const std::string& path) { (void)path; return false; }
+
+  // Starts a host program (platform/launcher.h): the real backend spawns it, the tests'
+  // backend records the request. 0, or the errno of the failure (`why` says what failed).
+  virtual int launch(const LaunchRequest& r, std::string* why) { return spawn_program(r, why); }
+  // Minimises the main window (a program started while the option asks for it).
+  virtual void minimise_main_window() {}
+  // The edit control of the text editor (one at a time); nullptr where there is none.
+  virtual EditControl* edit_control() { return nullptr; }
 };
 
 Backend* backend();

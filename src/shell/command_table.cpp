@@ -17,6 +17,8 @@
 #include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "packer/pack_command.h"
+#include "programs/ini_editor.h"
+#include "programs/program_menu.h"
 #include "recovery/recovery_commands.h"
 #include "search/checksum_command.h"
 #include "search/group_editor.h"
@@ -28,6 +30,7 @@
 #include "shell/user_level.h"
 #include "viewing/font_info.h"
 #include "viewing/print_command.h"
+#include "viewing/text_editor.h"
 #include "viewing/viewing_commands.h"
 
 namespace kv {
@@ -65,20 +68,20 @@ const CommandRow kCommands[] = {
     {9029, "view_font_prop", kWork, false, -1, nullptr, 0, work_command},  // ANSI Proportionnel
     {9030, "view_copy", kWork, false, -1, nullptr, 0, work_command},  // Copier...
     {9031, "view_delete", kWork, false, -1, nullptr, 0, work_command},  // Supprimer...
-    {9032, "edit_font_ansi", kWork, false, -1, nullptr, 0, nullptr},  // ANSI (Windows)
-    {9033, "edit_copy", kWork, false, -1, nullptr, 0, nullptr},  // Copier
-    {9034, "edit_cut", kWork, false, -1, nullptr, 0, nullptr},  // Couper
-    {9035, "edit_quit", kWork, false, -1, nullptr, 0, nullptr},  // Quitter
-    {9036, "edit_find", kWork, false, -1, nullptr, 0, nullptr},  // Rechercher...
-    {9037, "edit_find_next", kWork, false, -1, nullptr, 0, nullptr},  // Poursuivre la recherche
-    {9038, "edit_ignore_case", kWork, false, -1, nullptr, 0, nullptr},  // Maj. = Min.
-    {9039, "edit_select_all", kWork, false, -1, nullptr, 0, nullptr},  // Tout sélectionner
-    {9040, "edit_select_none", kWork, false, -1, nullptr, 0, nullptr},  // Annuler sélection
-    {9041, "edit_font_oem", kWork, false, -1, nullptr, 0, nullptr},  // OEM (System)
-    {9042, "edit_paste", kWork, false, -1, nullptr, 0, nullptr},  // Coller
-    {9043, "edit_save", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer
-    {9044, "edit_save_as", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer sous...
-    {9045, "edit_undo", kWork, false, -1, nullptr, 0, nullptr},  // Annuler
+    {9032, "edit_font_ansi", kWork, false, -1, nullptr, 0, editor_command},  // ANSI (Windows)
+    {9033, "edit_copy", kWork, false, -1, nullptr, 0, editor_command},  // Copier
+    {9034, "edit_cut", kWork, false, -1, nullptr, 0, editor_command},  // Couper
+    {9035, "edit_quit", kWork, false, -1, nullptr, 0, editor_command},  // Quitter
+    {9036, "edit_find", kWork, false, -1, nullptr, 0, editor_command},  // Rechercher...
+    {9037, "edit_find_next", kWork, false, -1, nullptr, 0, editor_command},  // Poursuivre la recherche
+    {9038, "edit_ignore_case", kWork, false, -1, nullptr, 0, editor_command},  // Maj. = Min.
+    {9039, "edit_select_all", kWork, false, -1, nullptr, 0, editor_command},  // Tout sélectionner
+    {9040, "edit_select_none", kWork, false, -1, nullptr, 0, editor_command},  // Annuler sélection
+    {9041, "edit_font_oem", kWork, false, -1, nullptr, 0, editor_command},  // OEM (System)
+    {9042, "edit_paste", kWork, false, -1, nullptr, 0, editor_command},  // Coller
+    {9043, "edit_save", kWork, false, -1, nullptr, 0, editor_command},  // Enregistrer
+    {9044, "edit_save_as", kWork, false, -1, nullptr, 0, editor_command},  // Enregistrer sous...
+    {9045, "edit_undo", kWork, false, -1, nullptr, 0, editor_command},  // Annuler
     {9046, "view_next_file", kWork, false, -1, nullptr, 0, work_command},  // Fichier suivant
     {9047, "view_font_oem", kWork, false, -1, nullptr, 0, work_command},  // OEM (System)
     {9048, "view_print", kWork, false, -1, nullptr, 0, work_command},  // Imprimer...
@@ -128,8 +131,8 @@ const CommandRow kCommands[] = {
     {9093, "quit", kMain, false, 0, "Fin", 9093, shell_quit},  // Quitter
     {9094, "standard_lock", kMain, false, -1, nullptr, 9094, shell_lock},  // Verrouillage standard...
     {9095, "binary_edit", kMain, true, 25, "Bin", 9095, nullptr},  // Editer en binaire
-    {9096, "edit", kMain, true, 24, "Edit", 9096, nullptr},  // Editer
-    {9098, "new_file", kMain, true, 26, "Nouv", 9098, nullptr},  // Nouveau fichier
+    {9096, "edit", kMain, true, 24, "Edit", 9096, edit_file_command},  // Editer
+    {9098, "new_file", kMain, true, 26, "Nouv", 9098, new_text_command},  // Nouveau fichier
     {9099, "print", kMain, true, 22, "Imp", 9099, print_menu_command},  // Imprimer
     {9100, "replace_text", kMain, true, -1, nullptr, 9100, replace_menu_command},  // Remplacer texte
     {9101, "search_text", kMain, true, -1, nullptr, 9101, search_menu_command},  // Chercher texte
@@ -143,7 +146,7 @@ const CommandRow kCommands[] = {
     {9109, "help_index", kMain, false, 33, "?", 9109, help_command},  // Index
     {9110, "help_keyboard", kMain, false, -1, nullptr, 9110, help_command},  // Clavier
     {9111, "help_mouse", kMain, false, -1, nullptr, 9111, help_command},  // Boutons de souris
-    {9112, "ini_manager", kMain, false, -1, nullptr, 9112, nullptr},  // Gestionnaire INI...
+    {9112, "ini_manager", kMain, false, -1, nullptr, 9112, edit_any_ini},  // Gestionnaire INI...
     {9113, "level_intermediate", kMain, false, -1, nullptr, 9113, cmd_user_level},  // Intermédiaire
     {9114, "groups", kMain, false, -1, nullptr, 9114, edit_groups},  // Grouper
     {9115, "reload_options", kMain, false, -1, nullptr, 9115, shell_reload_options},  // Charger les anciennes options...
@@ -172,24 +175,24 @@ const CommandRow kCommands[] = {
     {9142, "source_root", kMain, true, -1, nullptr, 9142, cmd_pane_paths},  // Répertoire principal
     {9143, "source_tree", kMain, true, -1, nullptr, 9143, cmd_pane_paths},  // Arborescence...
     {9146, "reset_options", kMain, false, -1, nullptr, 9146, shell_reset_options},  // Initialiser les options...
-    {9149, "program_1", kMain, false, -1, nullptr, 9149, nullptr},  // program menu entry
-    {9150, "program_2", kMain, false, -1, nullptr, 9150, nullptr},  // program menu entry
-    {9151, "program_3", kMain, false, -1, nullptr, 9151, nullptr},  // program menu entry
-    {9152, "program_4", kMain, false, -1, nullptr, 9152, nullptr},  // program menu entry
-    {9153, "program_5", kMain, false, -1, nullptr, 9153, nullptr},  // program menu entry
-    {9154, "program_6", kMain, false, -1, nullptr, 9154, nullptr},  // program menu entry
-    {9155, "program_7", kMain, false, -1, nullptr, 9155, nullptr},  // program menu entry
-    {9156, "program_8", kMain, false, -1, nullptr, 9156, nullptr},  // program menu entry
-    {9157, "program_9", kMain, false, -1, nullptr, 9157, nullptr},  // program menu entry
-    {9158, "program_10", kMain, false, -1, nullptr, 9158, nullptr},  // program menu entry
-    {9159, "run_calculator", kMain, false, -1, nullptr, 9159, nullptr},  // Calculatrice
-    {9160, "run_clipboard", kMain, false, -1, nullptr, 9160, nullptr},  // Presse-papiers
-    {9161, "run_command", kMain, false, 35, "Exé", 9161, nullptr},  // Exécuter...
-    {9162, "run_control_panel", kMain, false, -1, nullptr, 9162, nullptr},  // Panneau de configuration
-    {9163, "run_dos", kMain, false, 34, "DOS", 9163, nullptr},  // MS-DOS
-    {9164, "run_pif_editor", kMain, false, -1, nullptr, 9164, nullptr},  // Editeur PIF
-    {9165, "run_paintbrush", kMain, false, -1, nullptr, 9165, nullptr},  // Paintbrush
-    {9166, "launch", kMain, false, -1, nullptr, 9166, nullptr},  // Lancer...
+    {9149, "program_1", kMain, false, -1, nullptr, 9149, run_program_entry},  // program menu entry
+    {9150, "program_2", kMain, false, -1, nullptr, 9150, run_program_entry},  // program menu entry
+    {9151, "program_3", kMain, false, -1, nullptr, 9151, run_program_entry},  // program menu entry
+    {9152, "program_4", kMain, false, -1, nullptr, 9152, run_program_entry},  // program menu entry
+    {9153, "program_5", kMain, false, -1, nullptr, 9153, run_program_entry},  // program menu entry
+    {9154, "program_6", kMain, false, -1, nullptr, 9154, run_program_entry},  // program menu entry
+    {9155, "program_7", kMain, false, -1, nullptr, 9155, run_program_entry},  // program menu entry
+    {9156, "program_8", kMain, false, -1, nullptr, 9156, run_program_entry},  // program menu entry
+    {9157, "program_9", kMain, false, -1, nullptr, 9157, run_program_entry},  // program menu entry
+    {9158, "program_10", kMain, false, -1, nullptr, 9158, run_program_entry},  // program menu entry
+    {9159, "run_calculator", kMain, false, -1, nullptr, 9159, launch_accessory},  // Calculatrice
+    {9160, "run_clipboard", kMain, false, -1, nullptr, 9160, launch_accessory},  // Presse-papiers
+    {9161, "run_command", kMain, false, 35, "Exé", 9161, exec_command_line},  // Exécuter...
+    {9162, "run_control_panel", kMain, false, -1, nullptr, 9162, launch_accessory},  // Panneau de configuration
+    {9163, "run_dos", kMain, false, 34, "DOS", 9163, launch_accessory},  // MS-DOS
+    {9164, "run_pif_editor", kMain, false, -1, nullptr, 9164, launch_accessory},  // Editeur PIF
+    {9165, "run_paintbrush", kMain, false, -1, nullptr, 9165, launch_accessory},  // Paintbrush
+    {9166, "launch", kMain, false, -1, nullptr, 9166, launch_selected_file},  // Lancer...
     {9167, "keyboard_lock", kMain, false, -1, nullptr, 9167, shell_lock},  // Verrouillage...
     {9170, "locate_group", kMain, false, -1, nullptr, 9170, locate_by_group},  // Localiser par groupe
     {9171, "window_size1", kMain, false, 1, "1", 9171, cmd_window_size},  // Taille de fenêtre 1
@@ -197,20 +200,20 @@ const CommandRow kCommands[] = {
     {9173, "start_path", kMain, false, -1, nullptr, 9173, shell_options_dialog},  // Répertoire de départ...
     {9174, "enter_dir", kMain, false, -1, nullptr, 0, cmd_keys},  // key Enter
     {9175, "system_info", kMain, false, -1, nullptr, 9175, system_info_command},  // Système...
-    {9176, "edit_system_ini", kMain, false, -1, nullptr, 9176, nullptr},  // SYSTEM.INI...
+    {9176, "edit_system_ini", kMain, false, -1, nullptr, 9176, edit_system_ini},  // SYSTEM.INI...
     {9177, "tab_width", kMain, false, -1, nullptr, 9177, shell_options_dialog},  // Tabulation...
     {9179, "undelete_journal", kMain, true, -1, nullptr, 9179, journal_undelete_command},  // Kestrelvane...
     {9180, "undelete_dos", kMain, true, -1, nullptr, 9180, entry_undelete_command},  // DOS...
     {9181, "select_none", kMain, true, 8, "Aucun", 9181, cmd_selection},  // Annuler
-    {9182, "edit_program_menu", kMain, false, -1, nullptr, 9182, nullptr},  // Modifier le menu...
-    {9183, "edit_win_ini", kMain, false, -1, nullptr, 9183, nullptr},  // WIN.INI...
+    {9182, "edit_program_menu", kMain, false, -1, nullptr, 9182, edit_program_menu},  // Modifier le menu...
+    {9183, "edit_win_ini", kMain, false, -1, nullptr, 9183, edit_win_ini},  // WIN.INI...
     {9184, "target_disk_changed", kMain, false, -1, nullptr, 9184, cmd_pane_paths},  // Changement de disque
     {9185, "target_drive", kMain, false, -1, nullptr, 9185, cmd_pane_paths},  // Lecteur...
     {9186, "target_parent", kMain, false, -1, nullptr, 9186, cmd_pane_paths},  // Répertoire parent
     {9187, "target_reread", kMain, false, -1, nullptr, 9187, cmd_pane_paths},  // Actualiser
     {9188, "target_root", kMain, false, -1, nullptr, 9188, cmd_pane_paths},  // Répertoire principal
     {9189, "target_tree", kMain, false, -1, nullptr, 9189, cmd_pane_paths},  // Arborescence...
-    {9190, "associations", kMain, false, -1, nullptr, 9190, nullptr},  // Associer...
+    {9190, "associations", kMain, false, -1, nullptr, 9190, edit_associations},  // Associer...
     {9192, "work_bottom", kWork, false, -1, nullptr, 0, work_command},  // key Ctrl+PageDown
     {9193, "work_top", kWork, false, -1, nullptr, 0, work_command},  // key Ctrl+PageUp
     {9194, "work_line_down", kWork, false, -1, nullptr, 0, work_command},  // key Down

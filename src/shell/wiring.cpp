@@ -10,6 +10,7 @@
 #include "packer/pack_command.h"
 #include "platform/disk_changer.h"
 #include "platform/script.h"
+#include "programs/program_menu.h"
 #include "platform/dos/fat_drives.h"
 #include "recovery/recovery_commands.h"
 #include "search/groups.h"
@@ -30,6 +31,7 @@
 #include "shell/startup_hooks.h"
 #include "programs/programs_commands.h"
 #include "shell/title_clock.h"
+#include "viewing/text_editor.h"
 #include "viewing/viewing_commands.h"
 
 namespace kv {
@@ -88,6 +90,13 @@ void wire_program() {
   work.restore = [] { main_view_redraw(); };
   work.built = command_built;
   set_work_window_hooks(work);
+  set_program_item_setter(set_program_menu_item);
+  set_editor_menu_hook([](bool editing) { install_work_menu(3692, editing); });
+  set_minimise_on_launch([] { return g_options.minimise_on_run != 0; });
+  add_startup_hook({"programs", [] {
+                      load_program_menu();
+                      update_program_menu_items();
+                    }, nullptr, nullptr, nullptr});
   add_startup_hook({"options", [] { config_load(true); }, nullptr,
                     [] { config_save_if_changed(); }, nullptr});
   add_startup_hook({"groups", [] { load_groups(); }, nullptr, nullptr, nullptr});

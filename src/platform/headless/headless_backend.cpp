@@ -25,6 +25,16 @@ HeadlessBackend::~HeadlessBackend() {
   if (ui::print_service() == &recording_printer()) ui::set_print_service(nullptr);
 }
 
+int HeadlessBackend::launch(const ui::LaunchRequest& r, std::string* why) {
+  launches_.push_back(r);
+  if (ui::transcript_on()) {
+    std::string line = "LAUNCH show=" + std::to_string(r.show) + " cwd=" + r.cwd;
+    for (const auto& a : r.argv) line += " [" + a + "]";
+    ui::transcript(line);
+  }
+  return real_launch_ ? ui::spawn_program(r, why) : 0;
+}
+
 void HeadlessBackend::beep() {
   ++beeps_;
   transcript("BEEP");

@@ -9,6 +9,7 @@
 
 #include "platform/dialog_state.h"
 #include "platform/script.h"
+#include "platform/headless/headless_edit.h"
 #include "platform/ui.h"
 
 namespace kv::headless {
@@ -62,6 +63,15 @@ class HeadlessBackend : public ui::Backend {
 
   // What a test looks at.
   int beeps() const { return beeps_; }
+  // Programs started: each request is kept and written to the transcript; nothing runs
+  // unless real_launch is set (then the request goes to the POSIX launcher as well).
+  int launch(const ui::LaunchRequest& r, std::string* why) override;
+  void minimise_main_window() override { ++minimised_; }
+  ui::EditControl* edit_control() override { return &edit_; }
+  HeadlessEdit& edit() { return edit_; }
+  const std::vector<ui::LaunchRequest>& launches() const { return launches_; }
+  int minimised() const { return minimised_; }
+  void set_real_launch(bool on) { real_launch_ = on; }
   const std::string& message() const { return message_; }
   const std::string& title() const { return title_; }
   const std::string& header(int i) const { return header_[i & 1]; }
@@ -98,6 +108,10 @@ class HeadlessBackend : public ui::Backend {
   ui::MainHandler* main_ = nullptr;
   bool window_ = false;
   int beeps_ = 0;
+  std::vector<ui::LaunchRequest> launches_;
+  HeadlessEdit edit_;
+  int minimised_ = 0;
+  bool real_launch_ = false;
   bool wait_cursor_ = false;
   std::string message_, title_, header_[2];
   std::vector<std::string> boxes_, dialogs_;

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_edit_control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,7 @@ bool QtBackend::create_main_window(const std::string& title, ui::MainHandler* ha
 }
 
 void QtBackend::destroy_main_window() {
+  edit_.reset();
   delete main_;
   main_ = nullptr;
   handler_ = nullptr;
@@ -486,6 +488,19 @@ void QtBackend::pump_window(ui::ModelessId id) {
 // buffers (copy, search) let the window breathe and see a cancel at that pace.
 bool QtBackend::input_pending() {
   return std::chrono::steady_clock::now() - last_events_ >= std::chrono::milliseconds(20);
+}
+
+ui::EditControl* QtBackend::edit_control() {
+  if (!main_) return nullptr;
+  if (!edit_) {
+    MainWindow* w = main_;
+    edit_ = std::make_unique<QtEditControl>(w, [w] { return w->client_top(); });
+  }
+  return edit_.get();
+}
+
+void QtBackend::minimise_main_window() {
+  if (main_) main_->showMinimized();
 }
 
 bool QtBackend::screenshot(const std::string& path) {

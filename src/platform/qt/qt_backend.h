@@ -57,6 +57,8 @@ class QtBackend : public QObject, public ui::Backend {
   void pump_window(ui::ModelessId id) override;
   bool input_pending() override;
   bool screenshot(const std::string& path) override;
+  void minimise_main_window() override;
+  ui::EditControl* edit_control() override;
 
   // Input arrived: idle work may be waiting again.
   void wake();
@@ -77,6 +79,7 @@ class QtBackend : public QObject, public ui::Backend {
   bool modeless_answerable(QtDialog* d) const;
 
   MainWindow* main_ = nullptr;
+  std::unique_ptr<ui::EditControl> edit_;
   ui::MainHandler* handler_ = nullptr;
   QTimer idle_;
   QTimer script_timer_;

@@ -1,0 +1,44 @@
+// The edit control of the text editor on a QPlainTextEdit over the main window.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/ui.h"
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace kv::qtb {
+
+class QtEditControl : public ui::EditControl {
+ public:
+  QtEditControl(QWidget* parent, std::function<int()> client_top);
+  void set_text(const std::string& ansi) override;
+  std::string text() override;
+  bool modified() override;
+  void set_modified(bool on) override;
+  void set_selection(size_t from, size_t to) override;
+  void selection(size_t* from, size_t* to) override;
+  void replace_selection(const std::string& ansi) override;
+  void undo() override;
+  void cut() override;
+  void copy() override;
+  void paste() override;
+  void set_read_only(bool on) override;
+  void set_font(ui::FontKind font) override;
+  void show(bool on, const ui::Rect& where) override;
+  void focus() override;
+
+ private:
+  // Byte offset of the text as given <-> position in the widget, where a CR LF pair is one
+  // line break.
+  int position_of(size_t byte);
+  size_t byte_of(int position);
+
+  QPlainTextEdit* edit_;
+  std::function<int()> client_top_;
+  std::string original_;
+  bool crlf_ = false;
+};
+
+}  // namespace kv::qtb

@@ -1,0 +1,143 @@
+// The text editor driven as a user drives it: a file opened on the cursor, saved back and
+// compared with cmp; cut and binary files never written over; search, typing and quitting.
+#include <gtest/gtest.h>
+
+#include "../fileops/fixture.h"
+#include "fileops/work_input.h"
+#include "shell/main_handler.h"
+#include "viewing/text_editor.h"
+
+namespace {
+
+class TextEditor : public fotest::Machine {
+ protected:
+  void SetUp() override {
+    fotest::Machine::SetUp();
+    fotest::fs::create_directories(c("WORK"));
+  }
+  // The cursor on NAME.EXT of C:\WORK, then "Editer".
+  void open(const char* name, const char* ext) {
+    panes("\\WORK");
+    kv::Pane& p = kv::source_pane();
+    p.cursor_row = kv::pane_find_entry(p, name, ext) - p.top;
+    ASSERT_GE(p.cursor_row, 0);
+    kv::dispatch_command(9096);
+  }
+  kv::headless::HeadlessEdit& edit() { return screen.edit(); }
+  bool same(const std::string& a, const std::string& b) { return kvtest::run("cmp -s '" + a + "' '" + b + "'") == 0; }
+};
+
+TEST_F(TextEditor, UnchangedFilesComeBackByteForByte) {
+  std::string high;
+  for (int ch = 0x80; ch <= 0xFF; ++ch) high += static_cast<char>(ch);  // 0x81, 0x8D, 0x8F, 0x90, 0x9D too
+  std::string full;
+  for (size_t i = 0; full.size() < kv::kEditorMaxBytes; ++i) full += "ligne " + std::to_string(i) + "\r\n";
+  full.resize(kv::kEditorMaxBytes);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"CRLF", "un\r\ndeux\r\n\r\ntrois"},
+      {"LF", "un\ndeux\n\n"},
+      {"MIXED", "a\r\nb\nc\rd\t\te\n"},
+      {"HIGH", high + "\r\n" + high},
+      {"FULL", full},
+  };
+  for (const auto& k : cases) {
+    const std::string path = c(std::string("WORK/") + k.name + ".TXT");
+    kvtest::write_file(path, k.bytes);
+    kvtest::write_file(path + ".orig", k.bytes);
+    open(k.name, "TXT");
+    ASSERT_TRUE(kv::editor_open()) << k.name << message();
+    EXPECT_EQ(edit().text(), k.bytes) << k.name;
+    EXPECT_FALSE(edit().read_only());
+    // Saving over the file asks first, even for the file just loaded.
+    script("dialog EXISTS\n  press 1\n");
+    kv::dispatch_command(9043);
+    EXPECT_NE(transcript().find(std::string(k.name) + ".TXT existe déjà"), std::string::npos) << k.name;
+    EXPECT_TRUE(same(path, path + ".orig")) << k.name;
+    EXPECT_FALSE(edit().modified());
+    kv::dispatch_command(9035);
+    EXPECT_FALSE(kv::editor_open());
+    fotest::fs::remove(path + ".orig");
+  }
+}
+
+TEST_F(TextEditor, ACutOrBinaryFileIsNeverWrittenOver) {
+  const std::string big(kv::kEditorMaxBytes + 1, 'b');
+  kvtest::write_file(c("WORK/BIG.TXT"), big);
+  kvtest::write_file(c("WORK/NUL.BIN"), std::string("ab\0cd", 5));
+  open("BIG", "TXT");
+  EXPECT_EQ(message(), "ATTENTION : Fichier trop grand - seule une partie est chargée");
+  EXPECT_EQ(edit().text().size(), kv::kEditorMaxBytes);
+  EXPECT_TRUE(edit().read_only());
+  // "Enregistrer" asks for a name; the file's own name is refused.
+  script("dialog GETNAME\n  press 1\n");
+  kv::dispatch_command(9043);
+  EXPECT_EQ(message(), "ATTENTION : Fichier incomplet ou binaire - enregistrez-le sous un autre nom");
+  EXPECT_EQ(kvtest::read_file(c("WORK/BIG.TXT")), big);
+  script("dialog GETNAME\n  set 421 PART\n  press 1\n");
+  kv::dispatch_command(9044);
+  EXPECT_EQ(kvtest::read_file(c("WORK/PART.TXT")), std::string(kv::kEditorMaxBytes, 'b'));
+  kv::dispatch_command(9035);
+
+  open("NUL", "BIN");
+  EXPECT_EQ(message(), "ATTENTION : Fichier incomplet ou binaire - enregistrez-le sous un autre nom");
+  EXPECT_EQ(edit().text(), std::string("ab\0cd", 5));
+  script("dialog GETNAME\n  press 1\n");
+  kv::dispatch_command(9044);
+  EXPECT_EQ(kvtest::read_file(c("WORK/NUL.BIN")), std::string("ab\0cd", 5));
+  kv::dispatch_command(9035);
+}
+
+TEST_F(TextEditor, SearchFromTheStartAndOnward) {
+  kvtest::write_file(c("WORK/S.TXT"), "aaab Aab");
+  open("S", "TXT");
+  script("dialog EDSEARCH\n  set 171 aab\n  press 1\n");
+  kv::dispatch_command(9036);
+  size_t f, t;
+  edit().selection(&f, &t);
+  EXPECT_EQ(f, 1u);
+  EXPECT_EQ(t, 4u);
+  kv::dispatch_command(9037);  // onward, case matters: no second match
+  EXPECT_EQ(message(), "Chaîne non trouvée depuis la position du curseur");
+  kv::dispatch_command(9038);  // Maj. = Min.
+  kv::dispatch_command(9037);
+  edit().selection(&f, &t);
+  EXPECT_EQ(f, 5u);
+  script("dialog EDSEARCH\n  set 171 \n  press 1\n");
+  kv::dispatch_command(9036);
+  EXPECT_EQ(message(), "ERREUR : Chaîne non spécifiée");
+}
+
+TEST_F(TextEditor, TypingQuittingAndANewText) {
+  kvtest::write_file(c("WORK/T.TXT"), "abc");
+  open("T", "TXT");
+  edit().set_selection(3, 3);
+  kv::work_window_char('d');
+  EXPECT_EQ(edit().text(), "abcd");
+  // "Annuler" in the question keeps editing; "Non" leaves without writing.
+  script("dialog REQ02\n  press 2\n");
+  kv::dispatch_command(9035);
+  EXPECT_TRUE(kv::editor_open());
+  EXPECT_NE(transcript().find("ATTENTION : Le texte a été modifié\n  542: Enregistrer les modifications ?"),
+            std::string::npos);
+  script("dialog REQ02\n  press 540\n");
+  kv::dispatch_command(9035);
+  EXPECT_FALSE(kv::editor_open());
+  EXPECT_EQ(kvtest::read_file(c("WORK/T.TXT")), "abc");
+
+  panes("\\WORK");
+  kv::dispatch_command(9098);
+  ASSERT_TRUE(kv::editor_open());
+  kv::work_window_char('h');
+  kv::work_window_char('i');
+  // Quitting with "Oui" saves: a new text asks for its name and proposes "TXT".
+  script("dialog REQ02\n  press 539\ndialog GETNAME\n  set 421 NOTE\n  press 1\n");
+  kv::dispatch_command(9035);
+  EXPECT_NE(transcript().find("  420: TXT"), std::string::npos);
+  EXPECT_EQ(kvtest::read_file(c("WORK/NOTE.TXT")), "hi");
+  EXPECT_FALSE(kv::editor_open());
+}
+
+}  // namespace
