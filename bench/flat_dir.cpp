@@ -2,7 +2,7 @@
 // drive, against cp -r and rm -r on the same data, at growing sizes (default 1,000, 10,000
 // and 100,000 files of 100 bytes). Prints time ours / peer (above 1 means slower) and how
 // our time grows from one size to the next (linear: about 10 for ten times the files).
-//   [KV_BENCH_DIR=/dev/shm] flat_dir [files...]
+//   [KV_BENCH_DIR=/dev/shm] [KV_BENCH_MARK=1] flat_dir [files...]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -141,17 +141,23 @@ int main(int argc, char** argv) {
       close(fd);
     }
     sh("sync");
+    // KV_BENCH_MARK=1: marks in a system call trace (access of /kv-mark-*) around our copy
+    // and delete, for counting the calls per file with strace.
+    const bool mark = getenv("KV_BENCH_MARK") != nullptr;
     double t0 = now();
     sh("cp -r " + src + " " + peer);
     double cp = now() - t0;
     sh("sync");
+    if (mark) access("/kv-mark-copy", F_OK);
     double ours_copy = our_copy(("\\" + std::string(dn)).c_str(), ("\\O" + std::string(dn)).c_str());
     if (count_files(out) != n) std::fprintf(stderr, "the copy of %d files is incomplete!\n", n);
     sh("sync");
     t0 = now();
     sh("rm -r " + peer);
     double rm = now() - t0;
+    if (mark) access("/kv-mark-delete", F_OK);
     double ours_del = our_delete(("\\O" + std::string(dn)).c_str());
+    if (mark) access("/kv-mark-end", F_OK);
     if (count_files(out) != 0) std::fprintf(stderr, "the delete of %d files left some!\n", n);
     std::printf("%6d files: copy ours %.3f s  cp -r %.3f s  ratio %.2f   delete ours %.3f s  rm -r %.3f s  ratio %.2f",
                 n, ours_copy, cp, ours_copy / cp, ours_del, rm, ours_del / rm);

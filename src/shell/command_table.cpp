@@ -25,6 +25,7 @@
 #include "shell/main_view_commands.h"
 #include "programs/programs_commands.h"
 #include "shell/user_level.h"
+#include "viewing/font_info.h"
 #include "viewing/print_command.h"
 #include "viewing/viewing_commands.h"
 
@@ -134,7 +135,7 @@ const CommandRow kCommands[] = {
     {9102, "view", kMain, true, 21, "Aff", 9102, view_menu_command},  // Afficher
     {9103, "search_zones", kMain, true, -1, nullptr, 9103, text_zone_menu_command},  // Chercher zone texte
     {9104, "analyse", kMain, true, 23, "Ana", 9104, analyse_menu_command},  // Analyser
-    {9105, "font_info", kMain, false, -1, nullptr, 9105, nullptr},  // Police...
+    {9105, "font_info", kMain, false, -1, nullptr, 9105, font_info_command},  // Police...
     {9106, "display_filter", kMain, true, 9, "Filt", 9106, cmd_display},  // Afficher
     {9107, "help_on_help", kMain, false, -1, nullptr, 9107, help_command},  // Utiliser l'aide
     {9108, "help_commands", kMain, false, -1, nullptr, 9108, help_command},  // Commandes
@@ -161,7 +162,7 @@ const CommandRow kCommands[] = {
     {9133, "catalogue", kMain, true, 45, "Cat", 9133, show_catalogue},  // Catalogue
     {9134, "dir_tree", kMain, true, 46, "Arb", 9134, show_directory_tree},  // Arbre des répertoires
     {9135, "file_tree", kMain, true, 47, "ArbF", 9135, show_file_tree},  // Arbre des fichiers
-    {9136, "printer_setup", kMain, false, -1, nullptr, 9136, nullptr},  // Configurer l'imprimante...
+    {9136, "printer_setup", kMain, false, -1, nullptr, 9136, printer_setup_command},  // Configurer l'imprimante...
     {9137, "level_expert", kMain, false, -1, nullptr, 9137, cmd_user_level},  // Expert
     {9138, "source_disk_changed", kMain, true, -1, nullptr, 9138, cmd_pane_paths},  // Changement de disque
     {9139, "source_drive", kMain, true, -1, nullptr, 9139, cmd_pane_paths},  // Lecteur...

@@ -68,7 +68,7 @@ class Print1Proc : public ui::DialogProc {
     if (notify != ui::kNotifyClicked) return;
     if (id == 2) return h.end(0);
     if (id != 1 && id != 131) return;
-    uint32_t o = id == 131 ? kPrintDump : 0;
+    uint32_t o = id == 131 ? uint32_t(kPrintDump) : 0u;
     if (h.checked(132)) o |= kPrintControls;
     if (h.checked(133)) o |= kPrintLineEnds;
     if (h.checked(134)) o |= kPrintNoSeparator;

@@ -204,3 +204,33 @@ TEST(HostNameTable, AliasNumbersGrowIntoTheNamePart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostNames, NamesKeepTheirMeaningAfterHundredsOfOtherDirectories) {
+  mkdir(host("KEEP").c_str(), 0755);
+  mkdir(host("CASE").c_str(), 0755);
+  put("KEEP/Long Name One.txt", "one");
+  put("CASE/notes.txt", "lower");
+  ASSERT_TRUE(listing("C:\\KEEP\\*.*").count("LONGNA~1.TXT"));
+  ASSERT_TRUE(listing("C:\\CASE\\*.*").count("NOTES.TXT"));
+  unlink(host("KEEP/Long Name One.txt").c_str());
+  put("KEEP/Long Name Two.txt", "two");
+  // Many more directories than the drive keeps name tables for.
+  for (int i = 0; i < 600; ++i) {
+    char dir[16];
+    std::snprintf(dir, sizeof dir, "D%03d", i);
+    mkdir(host(dir).c_str(), 0755);
+    put(std::string(dir) + "/F.TXT", dir);
+    ASSERT_EQ(listing("C:\\" + std::string(dir) + "\\*.*").size(), 3u) << dir;  // ., .., F.TXT
+  }
+  put("CASE/NOTES.TXT", "upper");  // would take the plain name in a table made anew
+  EXPECT_EQ(read_dos("C:\\CASE\\NOTES.TXT"), "lower");
+  EXPECT_EQ(read_dos("C:\\CASE\\NOTES~1.TXT"), "upper");
+  EXPECT_EQ(read_dos("C:\\KEEP\\LONGNA~1.TXT"), "<missing>");  // never given to another file
+  EXPECT_EQ(read_dos("C:\\KEEP\\LONGNA~2.TXT"), "two");
+  EXPECT_EQ(read_dos("C:\\D000\\F.TXT"), "D000");
+  EXPECT_EQ(read_dos("C:\\D599\\F.TXT"), "D599");
+}
+
+}  // namespace

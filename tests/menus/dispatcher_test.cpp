@@ -2,6 +2,10 @@
 // command and the pane updates after it, the keys of the main window, and the level change.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "shell/command_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -214,11 +218,16 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
     int id;
     DispatchOutcome outcome;
   };
-  const Case cases[] = {
-      {9057, DispatchOutcome::kUnknown},  {9191, DispatchOutcome::kUnknown},
-      {9027, DispatchOutcome::kUnknown},  {0, DispatchOutcome::kUnknown},
-      {9136, DispatchOutcome::kNotBuilt}, {9105, DispatchOutcome::kNotBuilt},
+  std::vector<Case> cases = {
+      {9057, DispatchOutcome::kUnknown},
+      {9191, DispatchOutcome::kUnknown},
+      {9027, DispatchOutcome::kUnknown},
+      {0, DispatchOutcome::kUnknown},
   };
+  // Two main-view commands of the table that are not built yet, whichever they are now.
+  for (const kv::CommandRow& r : kv::program_command_rows())
+    if (r.scope == kv::kMain && !r.run && cases.size() < 6) cases.push_back({r.id, DispatchOutcome::kNotBuilt});
+  ASSERT_EQ(cases.size(), 6u);
   for (const auto& c : cases) {
     auto r = kv::dispatch_main_command(c.id, false);
     EXPECT_EQ(r.outcome, c.outcome) << c.id;

@@ -9,6 +9,7 @@
 #include "fileops/view_window.h"
 #include "platform/headless/recording_printer.h"
 #include "shell/main_handler.h"
+#include "viewing/font_info.h"
 #include "viewing/print_dialogs.h"
 #include "viewing/print_engine.h"
 
@@ -245,6 +246,50 @@ TEST_F(PrintCmd, PrintingTheLinesOfAView) {
   const auto& pg = printer().documents[0].pages[0];
   EXPECT_EQ(texts(pg), (std::vector<std::string>{"C:\\WORK\\V.TXT", "un", "deux"}));
   EXPECT_EQ(pg.texts[1].y, 2 * (pg.texts[2].y - pg.texts[1].y));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FontInfo, EightLinesOfAFont) {
+  kv::ui::PrintFont f;
+  f.face = "Mono";
+  f.raster = true;
+  f.height = 16;
+  f.ascent = 13;
+  f.descent = 3;
+  f.internal_leading = 2;
+  f.external_leading = 1;
+  f.avg_width = 8;
+  f.max_width = 9;
+  f.weight = 700;
+  f.italic = true;
+  f.proportional = false;
+  f.family = 6;
+  f.overhang = 0;
+  std::vector<std::string> got;
+  for (const auto& l : kv::font_info_lines(f)) got.push_back(kv::cp::ansi_to_utf8(l));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "Police en échelle (matrices)",
+                     "Hauteur : 16 pixel (13 au-dessus et 3 au-dessous de la base)",
+                     "Statut interne : 2 Pixel, Statut externe : 1 Pixel",
+                     "Largeur moyenne : 8 Pixel, Largeur maximale : 9 Pixel, Intensité : 700/1000",
+                     "Italique : Oui , Souligné : Non, Barré : Non",
+                     "Premier caractère : 32, Dernier caractère : 255, Remplacement : 63, Pagination : 32",
+                     "Fonte non proportionnelle   Famille (inconnu)",
+                     "Surplus : 0 Pixel, pour 96 * 96",
+                 }));
+  EXPECT_EQ(kv::cp::ansi_to_utf8(kv::font_name_line(f)), "Mono - 16 Pixel");
+}
+
+class SetupCmd : public fotest::Machine {};
+
+TEST_F(SetupCmd, PrinterSetupOpensTheChosenPrintersOwnDialog) {
+  script("dialog PRTSETUP\n  select 190 1\n  press 191\ndialog PRTSETUP\n  press 1\n");
+  kv::dispatch_command(9136, false);
+  // "Configurer..." leaves the dialog open: the second block answers the same dialog.
+  EXPECT_FALSE(kv::headless::recording_printer().setups.empty());
 }
 
 }  // namespace

@@ -941,14 +941,14 @@ class HostDrive final : public Drive {
     }
   }
 
-  // The name tables of directories looked at: those holding an alias stay for the run (an
-  // alias never changes its meaning), the others are made again from the directory when
-  // needed, so past this many tables they go.
+  // The name tables of directories looked at. A name handed out keeps its meaning for the
+  // run, so a table stays unless making it again from the directory gives the same names;
+  // past this many tables those go.
   static constexpr size_t kDirTables = 256;
   void limit_dir_tables() {
     if (dirs_.size() < kDirTables) return;
     for (auto it = dirs_.begin(); it != dirs_.end();)
-      it = it->second.names.holds_aliases() ? std::next(it) : dirs_.erase(it);
+      it = it->second.names.remade_alike() ? dirs_.erase(it) : std::next(it);
   }
 
   // After this drive made an entry under a new name.

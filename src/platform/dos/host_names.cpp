@@ -71,6 +71,7 @@ void HostNameTable::bind(const std::string& dos, const std::string& host) {
   if (by_dos_.count(dos) || by_host_.count(host)) return;
   by_dos_[dos] = host;
   by_host_[host] = Binding{dos, false};
+  if (host != kv::cp::ansi_to_utf8(dos)) case_differs_ = true;
 }
 
 void HostNameTable::forget(const std::string& host) {
@@ -121,6 +122,7 @@ void HostNameTable::update(const std::vector<std::string>& host_names) {
       if (h == plain) {
         by_dos_[dos] = *h;
         by_host_[*h] = Binding{dos, false};
+        if (!case_differs_ && *h != kv::cp::ansi_to_utf8(dos)) case_differs_ = true;
       } else {
         need_alias.push_back(h);
       }

@@ -35,9 +35,10 @@ class HostNameTable {
   void bind(const std::string& dos, const std::string& host);
   // The host name went away through DOS: a plain name is free again, an alias stays taken.
   void forget(const std::string& host);
-  // Whether an alias was ever handed out here: then the table must stay for the whole run,
-  // while one of plain names alone is made again the same from the directory.
-  bool holds_aliases() const { return !next_number_.empty(); }
+  // Whether the table made again from the directory would give every name the same
+  // meaning: no alias was ever handed out and every host name bound is spelt as its DOS
+  // name (a newcomer differing only in case then gets an alias again, never the name).
+  bool remade_alike() const { return next_number_.empty() && !case_differs_; }
 
  private:
   struct Binding {
@@ -47,6 +48,7 @@ class HostNameTable {
   std::unordered_map<std::string, Binding> by_host_;
   std::unordered_map<std::string, std::string> by_dos_;
   std::unordered_map<std::string, int> next_number_;  // per alias stem
+  bool case_differs_ = false;  // a plain name was bound to a host name spelt otherwise
 };
 
 }  // namespace kv::dos
