@@ -89,6 +89,18 @@ void view_reset_scroll(bool redraw_now) {
   if (redraw_now) redraw();
 }
 
+void view_grow_scroll() {
+  WorkState& s = work_state();
+  const uint32_t top_line = s.top * s.unit;
+  const uint32_t n = std::max<uint32_t>(1, view_line_count());
+  s.unit = n / 30000 + 1;
+  s.v_max = (n + s.unit - 1) / s.unit - 1;
+  s.h_max = view_line_count() == 0 ? 0 : 399;
+  s.top = std::min(top_line / s.unit, s.v_max);
+  s.scroll_init = true;
+  redraw();
+}
+
 void view_window_first_paint() {
   WorkState& s = work_state();
   if (!s.scroll_init) view_reset_scroll(false);

@@ -16,6 +16,8 @@ void view_window_describe(ui::WorkWindowDisplay& d);
 
 // Scroll ranges from the line count; positions back to 0.
 void view_reset_scroll(bool redraw);
+// The store has grown: the scroll range follows, the top line stays, the window repaints.
+void view_grow_scroll();
 void view_set_font(int mode, bool redraw);
 // Vertical and horizontal moves (the scroll bar actions).
 void view_vscroll(ui::ScrollAction a, int position);
