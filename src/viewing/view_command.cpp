@@ -191,10 +191,8 @@ void enable_view_items(bool next_file_item, bool keep_top = false) {
   if (keep_top) view_grow_scroll();
   else view_reset_scroll(true);
   view_enable_commands(true);
-  if (ui::Backend* b = ui::backend()) {
-    for (int id : {9030, 9031, 9050, 9052, 9051}) b->enable_menu_item(id, false);
-    b->enable_menu_item(9046, next_file_item);
-  }
+  for (int id : {9030, 9031, 9050, 9052, 9051}) view_enable_item(id, false);
+  view_enable_item(9046, next_file_item);
 }
 
 void view_lines_step_result(ViewRun& r, int rc);
