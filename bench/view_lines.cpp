@@ -1,7 +1,8 @@
 // The file view's formatting: a 100 MB text file as text lines (against expand -t 8) and a
 // 10 MB binary file as dump lines (against xxd), from the page cache, best of three rounds.
-// The view formats a file whole before its first screen, so the first figure is also the
-// time to the first screen.
+// Then the view as it runs: the first screen (file opened, 200 lines into the view store,
+// one page read back), the worst wait for a page while the rest is made in 8 ms slices, and
+// paging through the finished store page by page.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,10 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "fileops/view_store.h"
+#include "platform/dos/machine.h"
 
 #include "viewing/view_format.h"
 
@@ -64,6 +69,59 @@ double ours(const std::string& path, F run, Count& c) {
   return best;
 }
 
+struct StoreLines : kv::LineSink {
+  int line(const std::string& s) override { return kv::add_view_text(s); }
+};
+
+// The view's own steps over one file: first screen, worst page wait while formatting, worst
+// and mean page read once finished (50 lines a page).
+template <class Fmt>
+void view_run(const char* what, const std::string& path, Fmt fmt) {
+  constexpr uint32_t kPage = 50;
+  if (kv::view_store_open() != 0) {
+    std::printf("%s: no view store\n", what);
+    return;
+  }
+  StoreLines sink;
+  std::vector<std::string> page;
+  const double t0 = now();
+  const int fd = open(path.c_str(), O_RDONLY);
+  PosixSource src(fd);
+  fmt.run(src, sink, 200);
+  kv::view_read_lines(0, kPage, page);
+  const double first = now() - t0;
+  double worst_busy = 0;
+  uint32_t top = 0;
+  while (!fmt.done()) {
+    const double t = now();
+    const double until = t + 0.008;
+    while (!fmt.done()) {
+      fmt.run(src, sink, 512);
+      if (now() >= until) break;
+    }
+    top = std::min(top + kPage, kv::view_line_count() - 1);
+    kv::view_read_lines(top, kPage, page);
+    worst_busy = std::max(worst_busy, now() - t);
+  }
+  const double last = now() - t0;
+  close(fd);
+  kv::view_store_finish();
+  const uint32_t n = kv::view_line_count();
+  double worst_page = 0, sum = 0;
+  uint32_t pages = 0;
+  for (uint32_t at = 0; at < n; at += kPage, ++pages) {
+    const double t = now();
+    kv::view_read_lines(at, kPage, page);
+    const double d = now() - t;
+    worst_page = std::max(worst_page, d);
+    sum += d;
+  }
+  std::printf("%s view: first screen %.2f ms, last line %.3f s, worst page wait while formatting %.2f ms, "
+              "paging %u pages: worst %.3f ms, mean %.4f ms\n",
+              what, first * 1e3, last, worst_busy * 1e3, pages, worst_page * 1e3, sum / pages * 1e3);
+  kv::view_store_free();
+}
+
 }  // namespace
 
 int main() {
@@ -98,6 +156,21 @@ int main() {
               e_text, t_text / e_text);
   std::printf("dump 10 MB: %llu lines, ours %.3f s, xxd %.3f s, ratio %.2f\n", (unsigned long long)c.n, t_dump, e_dump,
               t_dump / e_dump);
+  kv::dos::Machine m;
+  std::string why;
+  const std::string mdir = dir + "/machine";
+  std::filesystem::create_directories(mdir);
+  if (FILE* ini = std::fopen((mdir + "/machine.ini").c_str(), "w")) {
+    std::fprintf(ini, "[drives]\nC=dir:%s\n", mdir.c_str());
+    std::fclose(ini);
+  }
+  if (m.load(mdir, why) != 0) {
+    std::fprintf(stderr, "machine: %s\n", why.c_str());
+    return 1;
+  }
+  kv::dos::Machine::set_current(&m);
+  view_run("text 100 MB", text, kv::TextLines(kv::kViewText | kv::kViewTabs, 8));
+  view_run("dump 10 MB", bin, kv::DumpLines(kv::kViewDump));
   std::filesystem::remove_all(dir);
   return 0;
 }

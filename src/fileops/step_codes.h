@@ -47,6 +47,7 @@ enum StepCode : uint16_t {
   kStepRepairEnd = 1063,
   kStepBinEditFirst = 1064,     // binary editor
   kStepBinEditFile = 1065,
+  kStepViewMore = 1066,         // view: the next lines of the file
 };
 
 inline constexpr uint16_t kStepCodes[] = {
@@ -57,7 +58,7 @@ inline constexpr uint16_t kStepCodes[] = {
     kStepVerifyNext,    kStepDeleteFirst,   kStepDeleteNext,    kStepFinish,        kStepWaitClose,
     kStepClose,         kStepListCollect,   kStepListArchive,   kStepListCursor,    kStepSearchFirst,
     kStepSearchFile,    kStepSearchCursor,  kStepRepairFirst,   kStepRepairNext,    kStepRepairEnd,
-    kStepBinEditFirst,  kStepBinEditFile,
+    kStepBinEditFirst,  kStepBinEditFile,   kStepViewMore,
 };
 
 constexpr bool step_codes_distinct() {

@@ -1,6 +1,7 @@
 #include "fileops/view_window.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "fileops/driver.h"
@@ -31,8 +32,16 @@ void redraw() {
 
 // Whether one item of the view menu may be chosen once the list is complete: its command
 // is built, and "Fichier suivant" belongs to the file view only.
+int view_item_bit(int id) {
+  for (size_t i = 0; i < std::size(kViewItems); ++i)
+    if (kViewItems[i] == id) return int(i);
+  return -1;
+}
+
 bool view_item_usable(int id) {
   if (!work_command_built(id)) return false;
+  const int bit = view_item_bit(id);
+  if (bit >= 0 && (work_state().view_greyed >> bit & 1u)) return false;
   if (id == 9046) return work_state().title == 3688 && g_next_file;
   if (id == 9048) return g_print != nullptr;
   return true;
@@ -48,6 +57,7 @@ int view_default_font(int title) { return title == 3704 || title == 3705 ? 2 : 0
 void view_window_opened() {
   WorkState& s = work_state();
   s.commands_enabled = false;
+  s.view_greyed = 0;
   if (ui::Backend* b = ui::backend()) {
     for (int id : kViewItems) b->enable_menu_item(id, false);
     // The SHA-256 list of a checksum run (9260): the run enables it when its list is complete.
@@ -58,9 +68,20 @@ void view_window_opened() {
   }
 }
 
+void view_enable_item(int id, bool on) {
+  WorkState& s = work_state();
+  const int bit = view_item_bit(id);
+  if (bit >= 0) {
+    if (on) s.view_greyed &= ~(1u << bit);
+    else s.view_greyed |= 1u << bit;
+  }
+  if (ui::Backend* b = ui::backend()) b->enable_menu_item(id, on && (bit < 0 || view_item_usable(id)));
+}
+
 void view_enable_commands(bool on) {
   WorkState& s = work_state();
   s.commands_enabled = on;
+  s.view_greyed = 0;
   if (ui::Backend* b = ui::backend()) {
     for (int id : kViewItems) b->enable_menu_item(id, on && view_item_usable(id));
   }
@@ -87,6 +108,18 @@ void view_reset_scroll(bool redraw_now) {
   s.h_pos = 0;
   s.scroll_init = true;
   if (redraw_now) redraw();
+}
+
+void view_grow_scroll() {
+  WorkState& s = work_state();
+  const uint32_t top_line = s.top * s.unit;
+  const uint32_t n = std::max<uint32_t>(1, view_line_count());
+  s.unit = n / 30000 + 1;
+  s.v_max = (n + s.unit - 1) / s.unit - 1;
+  s.h_max = view_line_count() == 0 ? 0 : 399;
+  s.top = std::min(top_line / s.unit, s.v_max);
+  s.scroll_init = true;
+  redraw();
 }
 
 void view_window_first_paint() {

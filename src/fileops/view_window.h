@@ -16,6 +16,8 @@ void view_window_describe(ui::WorkWindowDisplay& d);
 
 // Scroll ranges from the line count; positions back to 0.
 void view_reset_scroll(bool redraw);
+// The store has grown: the scroll range follows, the top line stays, the window repaints.
+void view_grow_scroll();
 void view_set_font(int mode, bool redraw);
 // Vertical and horizontal moves (the scroll bar actions).
 void view_vscroll(ui::ScrollAction a, int position);
@@ -28,6 +30,9 @@ bool view_scroll_mouse(int kind, int x, int y, int buttons);
 
 // The view commands are greyed until the command filling the view enables them.
 void view_enable_commands(bool on);
+// Greys (or brings back) one item of the view menu once the commands are on: its menu entry
+// and its accelerator alike (a greyed item only beeps).
+void view_enable_item(int id, bool on);
 bool view_commands_enabled();
 // Handles a command of the view menu; false when it is not one.
 bool view_command(int id);

@@ -121,6 +121,7 @@ struct WorkState {
   bool scroll_init = false;
   int font_mode = 0;             // 0 ANSI fixed, 1 ANSI proportional, 2 OEM fixed
   bool commands_enabled = false;
+  uint32_t view_greyed = 0;      // view items greyed one by one (bit i: kViewItems[i])
 };
 WorkState& work_state();
 

@@ -58,11 +58,8 @@ void character_table_command(int id) {
   view_reset_scroll(true);
   view_enable_commands(true);
   // Quit and the fonts; saving and printing only for the table without the control codes.
-  if (ui::Backend* b = ui::backend())
-    for (int item : {9030, 9031, 9050, 9052, 9051, 9046, 9049, 9048}) {
-      const bool keep = from_32 && (item == 9049 || item == 9048) && work_command_built(item);
-      b->enable_menu_item(item, keep);
-    }
+  for (int item : {9030, 9031, 9050, 9052, 9051, 9046, 9049, 9048})
+    view_enable_item(item, from_32 && (item == 9049 || item == 9048));
   schedule_step(kStepWaitClose);
 }
 

@@ -1,5 +1,6 @@
 // The file view and the analysis: the selected files with their subtrees, or the cursor
 // file, one file per step, their lines into the view store. Both only read their files.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,20 +28,6 @@ namespace {
 
 constexpr int kMsgCancel = 3670;
 
-struct ViewRun {
-  bool analysis = false;
-  bool single = false;
-  uint16_t options = kViewText;
-  int tab_width = 8;
-  CursorEntry cursor;
-  bool cursor_done = false;
-};
-
-std::unique_ptr<ViewRun>& run() {
-  static std::unique_ptr<ViewRun> r;
-  return r;
-}
-void release_run() { run().reset(); }
 
 bool (*g_single_entry)() = nullptr;
 
@@ -100,18 +87,62 @@ class StoreSink : public LineSink {
 
 int open_file(const std::string& path) { return fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime); }
 
-// The lines of one file; 0 or the message that ended it.
-int view_one(const ViewRun& r, const std::string& path, uint64_t promised) {
+struct ViewFile {
+  ViewFile(int h, uint64_t promised, uint16_t options, int tab_width) : handle(h), src(h, promised) {
+    if (options & kViewDump) dump = std::make_unique<DumpLines>(options);
+    else text = std::make_unique<TextLines>(options, tab_width);
+  }
+  ~ViewFile() { fs_close(handle); }
+  int more(size_t n) { return dump ? dump->run(src, sink, n) : text->run(src, sink, n); }
+  bool done() const { return dump ? dump->done() : text->done(); }
+  int handle;
+  DosSource src;
+  StoreSink sink;
+  std::unique_ptr<TextLines> text;
+  std::unique_ptr<DumpLines> dump;
+};
+
+struct ViewRun {
+  bool analysis = false;
+  bool single = false;
+  uint16_t options = kViewText;
+  int tab_width = 8;
+  CursorEntry cursor;
+  bool cursor_done = false;
+  // The file being formatted: its lines are made a step at a time after the first screen.
+  std::unique_ptr<ViewFile> file;
+};
+
+std::unique_ptr<ViewRun>& run() {
+  static std::unique_ptr<ViewRun> r;
+  return r;
+}
+void release_run() { run().reset(); }
+
+// Lines made before the window shows them: more than a screen of the tallest window.
+constexpr size_t kFirstScreenLines = 200;
+// One step of formatting stays this short, so paging and cancel answer between steps.
+constexpr auto kFormatSlice = std::chrono::milliseconds(8);
+constexpr size_t kFormatBatch = 512;
+
+// Starts one file: its header and its first screen of lines; 0 or the message that ended it.
+int view_begin(ViewRun& r, const std::string& path, uint64_t promised) {
   add_view_text(path);
   add_view_line("", 0, 0);
   const int h = open_file(path);
   if (h < 0) return 2017;
-  DosSource src(h, promised);
-  StoreSink sink;
-  const int rc = r.options & kViewDump ? view_dump_lines(src, r.options, sink)
-                                       : view_text_lines(src, r.options, r.tab_width, sink);
-  fs_close(h);
-  return rc;
+  r.file = std::make_unique<ViewFile>(h, promised, r.options, r.tab_width);
+  return r.file->more(kFirstScreenLines);
+}
+
+// Makes lines for one short slice; 0 or the message that ended the file.
+int view_continue(ViewRun& r) {
+  const auto until = std::chrono::steady_clock::now() + kFormatSlice;
+  while (!r.file->done()) {
+    if (int rc = r.file->more(kFormatBatch)) return rc;
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  return 0;
 }
 
 int analyse_one(const ViewRun& r, const std::string& path, uint64_t promised) {
@@ -156,14 +187,15 @@ bool next_file(DirEntry& e) {
   }
 }
 
-void enable_view_items(bool next_file_item) {
-  view_reset_scroll(true);
+void enable_view_items(bool next_file_item, bool keep_top = false) {
+  if (keep_top) view_grow_scroll();
+  else view_reset_scroll(true);
   view_enable_commands(true);
-  if (ui::Backend* b = ui::backend()) {
-    for (int id : {9030, 9031, 9050, 9052, 9051}) b->enable_menu_item(id, false);
-    b->enable_menu_item(9046, next_file_item);
-  }
+  for (int id : {9030, 9031, 9050, 9052, 9051}) view_enable_item(id, false);
+  view_enable_item(9046, next_file_item);
 }
+
+void view_lines_step_result(ViewRun& r, int rc);
 
 void view_walk_start() {
   if (build_walk(true, kWalkSelectedFilter, false) != 0) {
@@ -194,16 +226,35 @@ void view_file_step() {
     promised = e.size;
   }
   progress_open(3745);
-  int rc = view_one(*r, path, promised);
+  const int rc = view_begin(*r, path, promised);
+  // The first screen shows now; the rest of the file follows step by step.
+  view_reset_scroll(true);
+  view_lines_step_result(*r, rc);
+}
+
+// The lines are all made: the store closes and the view's commands come on.
+void view_lines_step_result(ViewRun& r, int rc) {
+  if (rc == 0 && !r.file->done()) {
+    view_grow_scroll();
+    keep(kStepViewMore);
+    return;
+  }
+  r.file.reset();
   progress_close();
   if (rc == 0 && view_store_finish() != 0) rc = 2071;
   if (rc) {
     if (rc != kMsgCancel) show_error(rc);
     return close_now();
   }
-  enable_view_items(!r->single);
+  enable_view_items(!r.single, true);
   schedule_step(kStepWaitClose);
   g_step.keep_stepping = true;
+}
+
+void view_more_step() {
+  ViewRun* r = run().get();
+  if (!r || !r->file) return end_abort();
+  view_lines_step_result(*r, view_continue(*r));
 }
 
 void analyse_walk_start() {
@@ -334,6 +385,7 @@ void wire_viewing_commands(bool (*single_entry)(), int (*tab_default)()) {
   register_step(kStepViewFirst, view_walk_start);
   register_step(kStepViewCursor, view_cursor_start);
   register_step(kStepViewFile, view_file_step);
+  register_step(kStepViewMore, view_more_step);
   register_step(kStepAnalyseFirst, analyse_walk_start);
   register_step(kStepAnalyseCursor, analyse_cursor_start);
   register_step(kStepAnalyseFile, analyse_file_step);

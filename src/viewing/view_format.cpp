@@ -87,28 +87,29 @@ std::string format_dump_line(uint64_t offset, const uint8_t* b, size_t n, int gr
   return out;
 }
 
-int view_text_lines(ByteSource& src, uint16_t options, int tab_width, LineSink& sink) {
-  const uint8_t line_end = options & kViewEndCr ? 13 : 10;
-  std::vector<uint8_t> buf(kViewBuffer);
-  size_t have = 0, at = 0;   // bytes [at, have) are pending
-  bool exhausted = false, continuation = false;
-  uint32_t lines = 0;
-  const std::string new_page = text_str(2274);
-  for (;;) {
-    if (!exhausted && have - at < kViewRefill) {
-      std::memmove(buf.data(), buf.data() + at, have - at);
-      have -= at;
-      at = 0;
-      while (!exhausted && have < buf.size()) {
-        const long long got = src.read(buf.data() + have, buf.size() - have);
+TextLines::TextLines(uint16_t options, int tab_width)
+    : options_(options), tab_width_(tab_width), buf_(kViewBuffer), new_page_(text_str(2274)) {}
+
+int TextLines::run(ByteSource& src, LineSink& sink, size_t max_lines) {
+  const uint8_t line_end = options_ & kViewEndCr ? 13 : 10;
+  for (size_t made = 0; made < max_lines;) {
+    if (!exhausted_ && have_ - at_ < kViewRefill) {
+      std::memmove(buf_.data(), buf_.data() + at_, have_ - at_);
+      have_ -= at_;
+      at_ = 0;
+      while (!exhausted_ && have_ < buf_.size()) {
+        const long long got = src.read(buf_.data() + have_, buf_.size() - have_);
         if (got < 0) return 2018;
-        if (got == 0) exhausted = true;
-        have += size_t(got);
+        if (got == 0) exhausted_ = true;
+        have_ += size_t(got);
       }
     }
-    if (at == have) return 0;
-    const uint8_t* p = buf.data() + at;
-    const size_t left = have - at;
+    if (at_ == have_) {
+      done_ = true;
+      return 0;
+    }
+    const uint8_t* p = buf_.data() + at_;
+    const size_t left = have_ - at_;
     size_t len = left;
     bool ended = false;
     for (size_t i = 0; i < left; ++i) {
@@ -118,43 +119,69 @@ int view_text_lines(ByteSource& src, uint16_t options, int tab_width, LineSink& 
         break;
       }
     }
-    if (!continuation && p[0] != 12) {
+    // The piece is consumed before the sink answers, so a call after a stop goes on with
+    // the next piece.
+    at_ += len;
+    const bool shown_line = !continuation_ && p[0] != 12;
+    continuation_ = !ended;
+    if (shown_line) {
       const size_t shown = len < kViewPieceShown ? len : kViewPieceShown;
-      ++lines;
-      if (int rc = sink.line(format_text_line(p, shown, options & kViewNumbers ? lines : 0, options, tab_width)))
+      ++lines_;
+      ++made;
+      if (int rc = sink.line(format_text_line(p, shown, options_ & kViewNumbers ? lines_ : 0, options_, tab_width_)))
         return rc;
     }
     if (ended && p[len - 1] == 12) {
-      if (int rc = sink.line(new_page)) return rc;
+      ++made;
+      if (int rc = sink.line(new_page_)) return rc;
     }
-    continuation = !ended;
-    at += len;
   }
+  return 0;
+}
+
+DumpLines::DumpLines(uint16_t options) : group_(dump_group(options)), buf_(kViewBuffer) {}
+
+int DumpLines::run(ByteSource& src, LineSink& sink, size_t max_lines) {
+  for (size_t made = 0; made < max_lines;) {
+    if (at_ == have_) {
+      if (exhausted_) {
+        done_ = true;
+        return 0;
+      }
+      have_ = at_ = 0;
+      while (have_ < buf_.size()) {
+        const long long got = src.read(buf_.data() + have_, buf_.size() - have_);
+        if (got < 0) return 2018;
+        if (got == 0) {
+          exhausted_ = true;
+          break;
+        }
+        have_ += size_t(got);
+      }
+      if (have_ == 0) {
+        done_ = true;
+        return 0;
+      }
+    }
+    const size_t n = have_ - at_ < 16 ? have_ - at_ : 16;
+    const uint8_t* p = buf_.data() + at_;
+    const uint64_t offset = offset_;
+    at_ += n;
+    offset_ += n;
+    ++made;
+    if (int rc = sink.line(format_dump_line(offset, p, n, group_))) return rc;
+  }
+  return 0;
+}
+
+int view_text_lines(ByteSource& src, uint16_t options, int tab_width, LineSink& sink) {
+  TextLines t(options, tab_width);
+  return t.run(src, sink, SIZE_MAX);
 }
 
 int view_dump_lines(ByteSource& src, uint16_t options, LineSink& sink) {
-  const int group = dump_group(options);
-  std::vector<uint8_t> buf(kViewBuffer);
-  uint64_t offset = 0;
-  for (;;) {
-    size_t have = 0;
-    bool exhausted = false;
-    while (have < buf.size()) {
-      const long long got = src.read(buf.data() + have, buf.size() - have);
-      if (got < 0) return 2018;
-      if (got == 0) {
-        exhausted = true;
-        break;
-      }
-      have += size_t(got);
-    }
-    for (size_t i = 0; i < have; i += 16) {
-      const size_t n = have - i < 16 ? have - i : 16;
-      if (int rc = sink.line(format_dump_line(offset, buf.data() + i, n, group))) return rc;
-      offset += n;
-    }
-    if (exhausted) return 0;
-  }
+  DumpLines d(options);
+  return d.run(src, sink, SIZE_MAX);
 }
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -54,6 +55,40 @@ class LineSink {
   virtual ~LineSink() = default;
   // 0 to go on, or a message number that stops the formatting (a cancel, a full store).
   virtual int line(const std::string& ansi) = 0;
+};
+
+// The text lines of a file made a few at a time: `run` makes at most `max_lines` lines
+// (page marks included) and returns 0, 2018 on a failed read, or the sink's number;
+// `done()` once the file has ended. The view shows its first screen before the rest is made.
+class TextLines {
+ public:
+  TextLines(uint16_t options, int tab_width);
+  int run(ByteSource& src, LineSink& sink, size_t max_lines);
+  bool done() const { return done_; }
+
+ private:
+  uint16_t options_;
+  int tab_width_;
+  std::vector<uint8_t> buf_;
+  std::string new_page_;
+  size_t have_ = 0, at_ = 0;   // bytes [at_, have_) are pending
+  bool exhausted_ = false, continuation_ = false, done_ = false;
+  uint32_t lines_ = 0;
+};
+
+// The dump lines of a file made a few at a time; the same results.
+class DumpLines {
+ public:
+  explicit DumpLines(uint16_t options);
+  int run(ByteSource& src, LineSink& sink, size_t max_lines);
+  bool done() const { return done_; }
+
+ private:
+  int group_;
+  std::vector<uint8_t> buf_;
+  size_t have_ = 0, at_ = 0;
+  uint64_t offset_ = 0;
+  bool exhausted_ = false, done_ = false;
 };
 
 // The whole file as text lines; 0, 2018 on a failed read, or the sink's number.

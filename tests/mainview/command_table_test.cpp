@@ -242,7 +242,7 @@ TEST(StepCodes, OneFunctionPerDeclaredCode) {
   EXPECT_TRUE(kv::step_code_declared(kv::kStepCopyFirst));
   EXPECT_TRUE(kv::step_code_declared(kv::kFirstFixtureStep));
   EXPECT_FALSE(kv::step_code_declared(1028));
-  EXPECT_FALSE(kv::step_code_declared(1066));
+  EXPECT_FALSE(kv::step_code_declared(kv::kFirstFixtureStep - 1));
   EXPECT_FALSE(kv::register_step(1028, step_one));  // not declared
   EXPECT_FALSE(kv::register_step(4300, nullptr));
 

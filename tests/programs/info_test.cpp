@@ -9,6 +9,7 @@
 #include "../fileops/fixture.h"
 #include "fileops/view_window.h"
 #include "platform/headless/recording_help.h"
+#include "platform/headless/recording_printer.h"
 #include "programs/programs_commands.h"
 #include "shell/main_handler.h"
 
@@ -141,8 +142,20 @@ TEST_F(InfoCmd, CharacterTablesInTheView) {
   EXPECT_EQ(v[0][7], '\0');
   EXPECT_EQ(u8(v[5 + 65]), " A   065 (déc)   41 (hex)   101 (oct)   01000001 (bin)");
   EXPECT_FALSE(enabled(9049));
+  EXPECT_FALSE(enabled(9048));
   EXPECT_TRUE(enabled(9047));
   EXPECT_TRUE(enabled(9027));
+  // The accelerators of the greyed items only beep: no save dialog, no print dialog.
+  const size_t printed = kv::headless::recording_printer().documents.size();
+  script("dialog SAVEAS\n  press 1\ndialog PRINT2\n  press 1\n");
+  for (int id : {9049, 9048}) {
+    const int beeps = screen.beeps();
+    kv::dispatch_command(id);
+    run_steps();
+    EXPECT_EQ(screen.beeps(), beeps + 1) << id;
+  }
+  EXPECT_EQ(kv::headless::recording_printer().documents.size(), printed);
+  EXPECT_EQ(transcript().find("PRINT2"), std::string::npos) << transcript();
   kv::dispatch_command(9027);
   run_steps();
   EXPECT_FALSE(kv::work_window_open());

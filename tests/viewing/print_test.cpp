@@ -218,6 +218,33 @@ TEST_F(PrintCmd, SelectionPrintsEachFileWithItsTitle) {
   EXPECT_EQ(kvtest::read_file(c("WORK/A.TXT")), "alpha\n");
 }
 
+// "Annuler" in the PRINTING window while the third page starts: the job is aborted, no job
+// stays open, the files after it are not printed and the file printed is unchanged.
+TEST_F(PrintCmd, AnnulerWhilePrintingAbortsTheJob) {
+  std::string data;
+  for (int i = 0; i < 2000; ++i) data += "ligne " + std::to_string(i) + "\n";
+  put("WORK/A.TXT", data);
+  put("WORK/B.TXT", "beta\n");
+  panes("\\WORK");
+  select("A", "TXT");
+  select("B", "TXT");
+  printer().on_new_page = [this](size_t pages) {
+    if (pages == 3) EXPECT_TRUE(screen.press_modeless("PRINTING", 2));
+  };
+  script("dialog PRINT1\n  press 1\ndialog PRINT2\n  press 1\n");
+  kv::dispatch_command(9099, false);
+  printer().on_new_page = nullptr;
+  ASSERT_EQ(printer().documents.size(), 1u);
+  const auto& a = printer().documents[0];
+  EXPECT_TRUE(a.aborted);
+  EXPECT_FALSE(a.ended);
+  EXPECT_EQ(a.pages.size(), 3u);
+  EXPECT_EQ(printer().open_jobs, 0);
+  EXPECT_EQ(screen.open_modeless_count(), 0);
+  EXPECT_NE(transcript().find("PRINT ABORT"), std::string::npos);
+  EXPECT_EQ(kvtest::read_file(c("WORK/A.TXT")), data);
+}
+
 TEST_F(PrintCmd, OnlyDirectoriesGiveTheEmptyNote) {
   fotest::fs::create_directories(c("WORK/SUB"));
   panes("\\WORK");

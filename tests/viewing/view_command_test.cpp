@@ -79,6 +79,52 @@ TEST_F(ViewCmd, CursorFileAsDumpAndCancel) {
   EXPECT_FALSE(kv::work_window_open());
 }
 
+// A long file shows its first screen at once; the rest follows step by step while the user
+// scrolls, and the finished view is the file formatted whole. Cancel mid-way ends the view.
+TEST_F(ViewCmd, LongFileShowsItsFirstScreenBeforeTheRestAndKeepsTheTopLine) {
+  std::string data;
+  for (int i = 0; i < 40000; ++i) data += "line " + std::to_string(i) + "\tend\n";
+  put("WORK/L.TXT", data);
+  panes("\\WORK");
+  kv::Pane& p = kv::source_pane();
+  p.cursor_row = kv::pane_find_entry(p, "L", "TXT") - p.top;
+  script("dialog SHOW\n  press 1\n");
+  kv::dispatch_command(9102, true);
+  // The steps up to the file's first lines.
+  while (kv::view_line_count() == 0 && kv::run_pending_step()) {
+  }
+  ASSERT_TRUE(kv::work_window_open());
+  const uint32_t first = kv::view_line_count();
+  EXPECT_GE(first, 100u);
+  EXPECT_LT(first, 40002u);
+  EXPECT_FALSE(enabled(9049));   // the commands wait for the whole list
+  std::vector<std::string> head;
+  kv::view_read_lines(0, 3, head);
+  EXPECT_EQ(head[2], "line 0  end");
+  kv::view_vscroll(kv::ui::ScrollAction::Track, 50);
+  const uint32_t top = kv::view_top_line();
+  EXPECT_GT(top, 0u);
+  run_steps();
+  EXPECT_EQ(kv::view_line_count(), 40002u);
+  EXPECT_EQ(kv::view_top_line(), top);
+  EXPECT_TRUE(enabled(9049));
+  const std::vector<std::string> v = view();
+  EXPECT_EQ(v[40001], "line 39999      end");
+  EXPECT_EQ(kvtest::read_file(c("WORK/L.TXT")), data);
+  kv::dispatch_command(9027);
+  run_steps();
+
+  // Cancel while the rest is being made: the window closes, nothing is left running.
+  script("dialog SHOW\n  press 1\n");
+  kv::dispatch_command(9102, true);
+  while (kv::view_line_count() == 0 && kv::run_pending_step()) {
+  }
+  ASSERT_LT(kv::view_line_count(), 40002u);
+  kv::dispatch_command(9027);
+  run_steps();
+  EXPECT_FALSE(kv::work_window_open());
+}
+
 TEST_F(ViewCmd, AnalysisGoesOnAfterAFileThatCannotBeOpened) {
   put("WORK/A.TXT", "ab\r\n");
   put("WORK/B.TXT", "x");

@@ -40,6 +40,7 @@ class Job : public ui::PrintJob {
   void rect(int, int, int, int) override { ++page().rects; }
   bool new_page() override {
     p_.documents[doc_].pages.emplace_back();
+    if (p_.on_new_page) p_.on_new_page(p_.documents[doc_].pages.size());
     return true;
   }
   bool end() override {

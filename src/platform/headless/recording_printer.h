@@ -1,6 +1,7 @@
 // The tests' printers: a PDF file and a small laser printer that record every page and
 // every text with its place, so a test reads back what was printed.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class RecordingPrinter : public ui::PrintService {
   std::vector<PrintedDocument> documents;
   std::vector<std::string> setups;
   int open_jobs = 0;   // jobs neither ended nor aborted
+  // Called when a page starts, with the number of pages of its document so far (a test
+  // acts there as a user would while the printer works).
+  std::function<void(size_t pages)> on_new_page;
 };
 
 RecordingPrinter& recording_printer();
