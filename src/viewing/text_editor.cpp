@@ -13,6 +13,7 @@
 #include "panes/pane_select_cursor.h"
 #include "platform/codepage.h"
 #include "platform/dialog.h"
+#include "platform/keys.h"
 #include "platform/ui.h"
 #include "services/dialogs.h"
 #include "services/fs.h"
@@ -47,6 +48,7 @@ void (*g_menu_hook)(bool) = nullptr;
 bool (*g_single_entry)() = nullptr;
 constexpr int kIndexSubdir = -2;
 void type_char(unsigned char c);
+bool edit_key(int vk, int mods);
 
 ui::EditControl* edit() {
   ui::Backend* b = ui::backend();
@@ -132,6 +134,7 @@ bool open_window() {
   // Typed characters reach the control (the real backend's control takes its own keys).
   WorkInput in;
   in.character = type_char;
+  in.key = edit_key;
   set_work_input_for_title(kEditorTitle, in);
   report_source_header();
   const Pane& p = source_pane();
@@ -352,6 +355,27 @@ void type_char(unsigned char c) {
     } else {
       e->replace_selection(std::string(1, static_cast<char>(c)));
     }
+  }
+}
+
+// The editing keys that arrive as keys rather than characters when the main window holds
+// the focus (the real backend's control takes its own keys while it has the focus).
+bool edit_key(int vk, int mods) {
+  if (!g_ed.editing || (mods & (ui::kModCtrl | ui::kModAlt))) return false;
+  ui::EditControl* e = edit();
+  if (!e) return false;
+  switch (vk) {
+    case vk::kReturn: type_char('\r'); return true;
+    case vk::kBack: type_char(8); return true;
+    case vk::kTab: type_char('\t'); return true;
+    case vk::kDelete: {
+      size_t f, t;
+      e->selection(&f, &t);
+      if (f == t) e->set_selection(f, f + 1);
+      e->replace_selection("");
+      return true;
+    }
+    default: return false;
   }
 }
 

@@ -161,3 +161,20 @@ TEST(ProgramRun, ModelessQuestionsTakeTheirBlocksWhenAsked) {
 }
 
 }  // namespace
+
+// The script's typed characters reach the edit control of either backend: a new text typed
+// and saved is on the disk byte for byte (an accented letter as its ANSI byte).
+TEST(ProgramRun, TypedTextReachesTheEditorAndIsSaved) {
+  for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
+    kvtest::TempDir dir;
+    kvtest::write_file(dir / "run.txt",
+                       "wait\nmenu 9098\nwait\ntype Bonjour \xC3\xA9t\xC3\xA9\nkey Enter\ntype finx\nkey Backspace\n"
+                       "menu 9043\ndialog GETNAME\n  set 421 HELLO\n  press 1\nwait\n"
+                       "menu 9035\nwait\nquit\n");
+    std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend + " KV_MACHINE=" + dir.path() +
+                      "/m KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() + " 2>err.txt";
+    ASSERT_EQ(kvtest::run(cmd), 0) << backend << kvtest::read_file(dir / "err.txt");
+    EXPECT_EQ(kvtest::read_file(dir / "m/c/HELLO.TXT"), "Bonjour \xE9t\xE9\r\nfin")
+        << backend << kvtest::read_file(dir / "out.txt");
+  }
+}
