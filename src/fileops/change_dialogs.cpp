@@ -175,7 +175,7 @@ class AttrSingleProc : public ui::DialogProc {
 class NameSingleProc : public ui::DialogProc {
  public:
   NameSingleProc(std::string text, std::string name, std::string ext)
-      : text_(std::move(text)), name_(std::move(name)), ext_(std::move(ext)) {}
+      : name_(std::move(name)), ext_(std::move(ext)), text_(std::move(text)) {}
   void init(ui::DialogHost& h) override {
     h.set_text(kNameText, text_);
     h.set_text(kNameField, name_);
@@ -197,7 +197,7 @@ void show_date(ui::DialogHost& h, const DateFields& d) { h.set_text(kDateText, d
 
 class DateSingleProc : public ui::DialogProc {
  public:
-  DateSingleProc(std::string title, const DateFields& d) : title_(std::move(title)), d_(d) {}
+  DateSingleProc(std::string title, const DateFields& d) : d_(d), title_(std::move(title)) {}
   void init(ui::DialogHost& h) override {
     if (!date_fields_valid(d_)) {
       h.beep();

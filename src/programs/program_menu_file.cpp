@@ -95,7 +95,8 @@ void update_program_menu_items() {
     }
     // The table keeps the tab before the accelerator as "\t".
     std::string format = text_str(2535);
-    if (const size_t t = format.find("\\t"); t != std::string::npos) format.replace(t, 2, "\t");
+    if (const size_t t = format.find("\\t"); t != std::string::npos)
+      format = format.substr(0, t) + '\t' + format.substr(t + 2);
     char line[80];
     std::snprintf(line, sizeof line, format.c_str(), i, e.name, i);
     g_item_setter(i, line);

@@ -84,6 +84,24 @@ TEST_F(ChangeCommand, GlobalAttributesOnAnImageAreSeenByMattrib) {
   cmtest::fsck_clean(img());
 }
 
+TEST_F(ChangeCommand, DirectoriesTooAtTheirEndRecord) {
+  std::string out;
+  ASSERT_EQ(sh("MTOOLS_SKIP_CHECK=1 mmd -i " + cmtest::quoted(img()) + " ::/SUB", &out), 0) << out;
+  image_files({"SUB/IN.TXT"});
+  panes('D', "\\", 'C', "\\");
+  select("SUB");
+  run_cmd(attributes_command,
+          "dialog ATTRMODE\n check 704 1\n press 1\ndialog ATTRMD2\n check 714 1\n press 1\n");
+  std::string d = dump();
+  EXPECT_TRUE(has_line("2 IN.TXT......", "...avant A... Après AH..")) << d;
+  EXPECT_TRUE(has_line("2 SUB (Dir)", "SUB (Dir)...avant .... Après .H..")) << d;  // closing line
+  close_report();
+  unmount_image();
+  EXPECT_TRUE(has_attr(mattrib("SUB"), 'H')) << mattrib("SUB");
+  EXPECT_TRUE(has_attr(mattrib("SUB/IN.TXT"), 'H')) << mattrib("SUB/IN.TXT");
+  cmtest::fsck_clean(img());
+}
+
 TEST_F(ChangeCommand, GlobalAttributesThatChangeNothingSaySo) {
   file("WORK/RO.TXT", "r");
   file("WORK/A.TXT", "a");

@@ -32,7 +32,7 @@ TEST_F(HostileNames, ControlBytesAreEscapedInTheTranscriptAndKeptOnTheVolume) {
   screen.run_loop();
   std::string t = transcript();
   EXPECT_NE(t.find("A\\x01\\x07\\x1B\\x7F\\x08B  T\\x0A\\x0D"), std::string::npos) << t;
-  for (unsigned char c : t) EXPECT_TRUE(c >= 0x20 && c != 0x7F || c == '\n') << int(c);
+  for (unsigned char c : t) EXPECT_TRUE((c >= 0x20 && c != 0x7F) || c == '\n') << int(c);
   kv::dos::Machine::current()->unmount('D');
   EXPECT_EQ(kvtest::read_file(dir / "h.img").substr(kEntry, 11), std::string(kRawName, 11));
 }

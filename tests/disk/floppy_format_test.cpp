@@ -320,3 +320,21 @@ TEST_F(FloppyFormatTest, BadTracksThatCannotBeMarkedAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The button during a format stops it before the next track: what is done stays done.
+TEST_F(FloppyFormatTest, CancelledFormatStopsBeforeTheNextTrack) {
+  std::string before = kvtest::read_file(image('A'));
+  format(0, 510, false, "dialog DISKWORK\n press 2\n");
+  EXPECT_NE(message().find("interrompu"), std::string::npos) << message();
+  EXPECT_EQ(g_disk_work.track(0, 0), kTrackDone);
+  EXPECT_EQ(g_disk_work.track(1, 0), kTrackToDo);
+  const std::string after = kvtest::read_file(image('A'));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(bytes(image('A'), 510, 2), std::string("\x55\xAA", 2));
+  // Track 0 head 1 on: as the disk was.
+  EXPECT_TRUE(after.substr(18 * 512) == before.substr(18 * 512));
+}
+
+}  // namespace

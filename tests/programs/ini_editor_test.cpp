@@ -71,8 +71,9 @@ TEST_F(IniEditor, EveryHelpTextHasItsLineCountAndEnds) {
         EXPECT_EQ(line.size() >= 2 && line.substr(line.size() - 2) == "@@", last) << key << " line " << n;
       }
       // The syntax line names the key it explains.
-      if (starts[i + 1] - starts[i] >= 2)
+      if (starts[i + 1] - starts[i] >= 2) {
         EXPECT_EQ(kv::text_str(starts[i] + 1).rfind(key + "=", 0), 0u) << key;
+      }
     }
     EXPECT_EQ(kv::text_str(set->first_section + set->entries), "@@");
   }

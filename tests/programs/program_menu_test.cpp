@@ -233,8 +233,12 @@ TEST_F(ProgramMenu, ResolvingProgramsAndPaths) {
     EXPECT_EQ(kv::resolve_command_line(k.words, &r), k.result) << kv::command_line_text(k.words);
     if (k.result != 0) continue;
     EXPECT_EQ(r.argv[0], k.program);
-    if (!k.cwd.empty()) EXPECT_EQ(r.cwd, k.cwd);
-    if (!k.arg.empty()) EXPECT_EQ(r.argv.at(1), k.arg);
+    if (!k.cwd.empty()) {
+      EXPECT_EQ(r.cwd, k.cwd);
+    }
+    if (!k.arg.empty()) {
+      EXPECT_EQ(r.argv.at(1), k.arg);
+    }
   }
 }
 
