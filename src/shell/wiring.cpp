@@ -91,6 +91,7 @@ void wire_program() {
   work.built = command_built;
   set_work_window_hooks(work);
   set_program_item_setter(set_program_menu_item);
+  wire_text_editor(dispatch_single_entry);
   set_editor_menu_hook([](bool editing) { install_work_menu(3692, editing); });
   set_minimise_on_launch([] { return g_options.minimise_on_run != 0; });
   add_startup_hook({"programs", [] {

@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fileops/driver.h"
+#include "fileops/step_codes.h"
+#include "fileops/walk.h"
 #include "fileops/work_input.h"
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
 #include "panes/pane_select_cursor.h"
 #include "platform/codepage.h"
 #include "platform/dialog.h"
+#include "platform/keys.h"
 #include "platform/ui.h"
 #include "services/dialogs.h"
 #include "services/fs.h"
@@ -33,10 +37,18 @@ struct Editor {
   std::string search;
   bool ignore_case = false;
   bool oem = false;
+  // The file's entry in the Source pane: an index, -1 (looked up by name), -2 (a file of
+  // a subdirectory: the pane is never told).
+  int pane_index = -1;
+  bool walk = false;         // the file comes from the selection walk
+  bool walk_menu = false;    // the walk has shown its first file: the editing menu stays
 };
 Editor g_ed;
 void (*g_menu_hook)(bool) = nullptr;
+bool (*g_single_entry)() = nullptr;
+constexpr int kIndexSubdir = -2;
 void type_char(unsigned char c);
+bool edit_key(int vk, int mods);
 
 ui::EditControl* edit() {
   ui::Backend* b = ui::backend();
@@ -71,7 +83,8 @@ ui::Rect edit_rect() {
 
 void show_editor(bool on) {
   g_ed.editing = on;
-  if (g_menu_hook) g_menu_hook(on);
+  if (on && g_ed.walk) g_ed.walk_menu = true;
+  if (g_menu_hook) g_menu_hook(on || g_ed.walk_menu);
   if (ui::EditControl* e = edit()) {
     e->set_font(g_ed.oem ? ui::FontKind::Oem : ui::FontKind::Fixed);
     e->show(on, edit_rect());
@@ -84,9 +97,11 @@ void close_editor() {
     e->show(false, {});
     e->set_text("");
   }
+  const bool walk = g_ed.walk;
   g_ed = Editor{};
   set_work_input_for_title(kEditorTitle, WorkInput{});
   if (work_window_open()) close_report_window();
+  if (walk) free_walk();
 }
 
 // Loads the current file into the control; false after a message.
@@ -119,6 +134,7 @@ bool open_window() {
   // Typed characters reach the control (the real backend's control takes its own keys).
   WorkInput in;
   in.character = type_char;
+  in.key = edit_key;
   set_work_input_for_title(kEditorTitle, in);
   report_source_header();
   const Pane& p = source_pane();
@@ -140,6 +156,7 @@ int save_as() {
   if (!ask_name(text(2468), name, ext)) return 1;
   g_ed.name = name;
   g_ed.ext = ext;
+  if (g_ed.pane_index != kIndexSubdir) g_ed.pane_index = -1;
   report_set_item(file_name());
   return save_current();
 }
@@ -176,6 +193,7 @@ int save_current() {
         if (!ask_name(text(2467), name, ext)) return 1;
         g_ed.name = name;
         g_ed.ext = ext;
+        if (g_ed.pane_index != kIndexSubdir) g_ed.pane_index = -1;
         report_set_item(file_name());
         continue;
       }
@@ -189,6 +207,10 @@ int save_current() {
       show_error(r);
       return 1;
     }
+    // The pane shows the saved file as a placeholder (no size, date or time) until it is
+    // read again; the new file is complete before the old one goes, so a failed save leaves
+    // the pane's entry as it was.
+    if (g_ed.pane_index != kIndexSubdir) note_path(source_pane(), path.c_str(), false, true);
     e->set_modified(false);
     return 0;
   }
@@ -199,9 +221,88 @@ void quit() {
   if (e && e->modified()) {
     const int a = ask_yes_no_cancel(text_str(3802).c_str(), text_str(3803).c_str());
     if (a == 2) return;
-    if (a == 539 && (g_ed.name.empty() ? save_as() : save_current()) != 0) return;
+    if (a == 539 && (g_ed.name.empty() || g_ed.save_as_only ? save_as() : save_current()) != 0) return;
   }
-  close_editor();
+  if (!g_ed.walk) return close_editor();
+  // The walk goes on with the next file.
+  if (e) {
+    e->set_text("");
+    e->show(false, {});
+  }
+  report_set_item(std::string(12, ' '));
+  show_editor(false);
+  schedule_step(kStepEditFile);
+}
+
+// The walk over the selection.
+
+void keep(uint16_t code) {
+  schedule_step(code);
+  g_step.keep_stepping = true;
+}
+
+void close_walk() { close_editor(); }
+
+void edit_walk_start() {
+  if (!editor_open()) return end_abort();
+  report_source_header();
+  if (build_walk(true, kWalkSelectedFilter, false) != 0) {
+    show_error(2071);
+    return close_walk();
+  }
+  if (walk_aborted()) return close_walk();
+  rewind_walk();
+  keep(kStepEditFile);
+}
+
+class EdFileDialog : public ui::DialogProc {
+ public:
+  EdFileDialog(std::string dir, std::string name) : dir_(std::move(dir)), name_(std::move(name)) {}
+  void init(ui::DialogHost& h) override {
+    h.set_text(189, dir_);
+    h.set_text(190, name_);
+  }
+  void command(ui::DialogHost& h, int id, int) override {
+    if (id == 1 || id == 2 || id == 3) h.end(id);
+  }
+
+ private:
+  std::string dir_, name_;
+};
+
+void edit_file_step() {
+  if (!editor_open()) return end_abort();
+  DirEntry e;
+  for (;;) {
+    if (!next_walk_record(e)) return close_walk();
+    if ((e.flags & kFlagSkip) || entry_is_dir(e)) continue;
+    break;
+  }
+  const Pane& p = source_pane();
+  std::string dir = std::string(1, p.drive) + ":" + p.path;
+  if (!walk_path().empty()) {
+    if (dir.back() != '\\') dir += '\\';
+    dir += walk_path();
+  }
+  report_set_source(dir);
+  g_ed.dir = dir;
+  g_ed.name = e.name;
+  g_ed.ext = e.ext;
+  g_ed.pane_index = walk_depth() == 0 ? -1 : kIndexSubdir;
+  if (!(p.selected_files == 1 && p.selected_dirs == 0)) {
+    EdFileDialog d(dir, file_name());
+    const int r = run_dialog("EDFILE", d);
+    if (r == 3) return keep(kStepEditFile);
+    if (r != 1) return close_walk();
+  }
+  g_ed.walk = true;
+  report_set_item(file_name());
+  ui::Backend* b = ui::backend();
+  if (b) b->set_wait_cursor(true);
+  const bool ok = load_current();
+  if (b) b->set_wait_cursor(false);
+  if (!ok) return close_walk();
+  // No step follows: the walk waits until the user leaves the file.
 }
 
 class SearchDialog : public ui::DialogProc {
@@ -257,6 +358,27 @@ void type_char(unsigned char c) {
   }
 }
 
+// The editing keys that arrive as keys rather than characters when the main window holds
+// the focus (the real backend's control takes its own keys while it has the focus).
+bool edit_key(int vk, int mods) {
+  if (!g_ed.editing || (mods & (ui::kModCtrl | ui::kModAlt))) return false;
+  ui::EditControl* e = edit();
+  if (!e) return false;
+  switch (vk) {
+    case vk::kReturn: type_char('\r'); return true;
+    case vk::kBack: type_char(8); return true;
+    case vk::kTab: type_char('\t'); return true;
+    case vk::kDelete: {
+      size_t f, t;
+      e->selection(&f, &t);
+      if (f == t) e->set_selection(f, f + 1);
+      e->replace_selection("");
+      return true;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int editor_read_file(const char* path, EditorLoad* out) {
@@ -305,12 +427,30 @@ size_t editor_find(const std::string& text, const std::string& what, size_t from
 
 void set_editor_menu_hook(void (*install)(bool editing)) { g_menu_hook = install; }
 
+void wire_text_editor(bool (*single_entry)()) {
+  g_single_entry = single_entry;
+  driver_init();
+  static bool done = false;
+  if (done) return;
+  done = true;
+  register_step(kStepEditFirst, edit_walk_start);
+  register_step(kStepEditFile, edit_file_step);
+}
+
 bool editor_open() { return g_ed.open && work_window_open() && work_window_title() == kEditorTitle; }
 
 void edit_file_command(int) {
+  if (!single_entry_mode(g_single_entry && g_single_entry())) {
+    if (require_selection()) return;
+    if (!open_window()) return;
+    if (g_menu_hook) g_menu_hook(false);
+    schedule_step(kStepEditFirst);
+    return;
+  }
   if (prepare_cursor_entry()) return;
   if (!open_window()) return;
   const CurrentFile& c = g_current_file;
+  g_ed.pane_index = c.index;
   std::string full = c.name;
   const size_t dot = full.rfind('.');
   g_ed.name = dot == std::string::npos ? full : full.substr(0, dot);

@@ -26,7 +26,12 @@ size_t editor_find(const std::string& text, const std::string& what, size_t from
 // report menu.
 void set_editor_menu_hook(void (*install)(bool editing));
 
-// Commands: 9096 (edit the cursor file), 9098 (a new text), and the editor's own 9032-9045.
+// Registers the steps of the walk over the selection; `single_entry`: the running command
+// was started for the cursor entry.
+void wire_text_editor(bool (*single_entry)());
+
+// Commands: 9096 (the cursor file, or the selected files one after the other), 9098 (a
+// new text), and the editor's own 9032-9045.
 void edit_file_command(int id);
 void new_text_command(int id);
 void editor_command(int id);

@@ -2,6 +2,8 @@
 // compared with cmp; cut and binary files never written over; search, typing and quitting.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "../fileops/fixture.h"
 #include "fileops/work_input.h"
 #include "shell/main_handler.h"
@@ -137,6 +139,95 @@ TEST_F(TextEditor, TypingQuittingAndANewText) {
   kv::dispatch_command(9035);
   EXPECT_NE(transcript().find("  420: TXT"), std::string::npos);
   EXPECT_EQ(kvtest::read_file(c("WORK/NOTE.TXT")), "hi");
+  EXPECT_FALSE(kv::editor_open());
+
+  // A saved new file stands in the pane as a placeholder until the pane is read again.
+  panes("\\WORK");
+  kv::dispatch_command(9098);
+  kv::work_window_char('x');
+  script("dialog GETNAME\n  set 421 NEW\n  press 1\n");
+  kv::dispatch_command(9043);
+  const kv::Pane& p = kv::source_pane();
+  const int i = kv::pane_find_entry(p, "NEW", "TXT");
+  ASSERT_GE(i, 0);
+  EXPECT_TRUE(kv::entry_is_placeholder(p.entries[size_t(i)]));
+  kv::dispatch_command(9035);
+}
+
+// The selected files one after the other: EDFILE offers each with its directory, leaving a
+// file goes on with the next, the end of the list closes the window; "Suivant" passes a file
+// and "Annuler" ends the walk. A saved file of the pane's own directory becomes a
+// placeholder entry there; a file of a subdirectory leaves the pane alone.
+TEST_F(TextEditor, TheSelectionIsEditedFileAfterFile) {
+  kvtest::write_file(c("WORK/A.TXT"), "aaa");
+  kvtest::write_file(c("WORK/D.TXT"), "ddd");
+  fotest::fs::create_directories(c("WORK/SUB"));
+  kvtest::write_file(c("WORK/SUB/C.TXT"), "ccc");
+  panes("\\WORK");
+  select("A", "TXT");
+  select("D", "TXT");
+  select("SUB");
+  const int entries = kv::source_pane().count;
+  kv::dispatch_command(9096);
+  std::set<std::string> seen;
+  for (int k = 0; k < 3; ++k) {
+    script("dialog EDFILE\n  press 1\n");
+    run_steps();
+    ASSERT_TRUE(kv::editor_open()) << k << message();
+    const std::string t = edit().text();
+    seen.insert(t);
+    edit().set_selection(3, 3);
+    kv::work_window_char('!');
+    script("dialog EXISTS\n  press 1\n");
+    kv::dispatch_command(9043);
+    // The pane's own file becomes a placeholder, selected as it was; one of a
+    // subdirectory is never added.
+    kv::Pane& p = kv::source_pane();
+    EXPECT_EQ(p.count, entries);
+    if (t == "aaa") {
+      const int a = kv::pane_find_entry(p, "A", "TXT");
+      ASSERT_GE(a, 0);
+      EXPECT_TRUE(kv::entry_is_placeholder(p.entries[size_t(a)]));
+      EXPECT_TRUE(p.entries[size_t(a)].flags & kv::kFlagSelected);
+    }
+    EXPECT_EQ(kv::pane_find_entry(p, "C", "TXT"), -1);
+    kv::dispatch_command(9035);
+    if (t == "ccc") {
+      EXPECT_NE(transcript().find("  189: C:\\WORK\\SUB"), std::string::npos);
+      EXPECT_NE(transcript().find("  190: C.TXT"), std::string::npos);
+    }
+  }
+  run_steps();
+  EXPECT_FALSE(kv::editor_open());
+  EXPECT_EQ(seen, (std::set<std::string>{"aaa", "ddd", "ccc"}));
+  EXPECT_EQ(kvtest::read_file(c("WORK/A.TXT")), "aaa!");
+  EXPECT_EQ(kvtest::read_file(c("WORK/SUB/C.TXT")), "ccc!");
+
+  // "Suivant" on the first file, "Annuler" on the second: nothing is loaded.
+  panes("\\WORK");
+  select("A", "TXT");
+  select("D", "TXT");
+  script("dialog EDFILE\n  press 3\ndialog EDFILE\n  press 2\n");
+  kv::dispatch_command(9096);
+  run_steps();
+  EXPECT_FALSE(kv::editor_open());
+  EXPECT_EQ(edit().text(), "");
+  EXPECT_NE(transcript().find("END EDFILE press 2"), std::string::npos) << transcript();
+}
+
+// With one selected file and no directory the file is edited at once.
+TEST_F(TextEditor, ASingleSelectedFileIsEditedWithoutAsking) {
+  kvtest::write_file(c("WORK/A.TXT"), "aaa");
+  kvtest::write_file(c("WORK/B.TXT"), "bbb");
+  panes("\\WORK");
+  select("B", "TXT");
+  kv::dispatch_command(9096);
+  run_steps();
+  ASSERT_TRUE(kv::editor_open()) << message() << transcript();
+  EXPECT_EQ(edit().text(), "bbb");
+  EXPECT_EQ(transcript().find("EDFILE"), std::string::npos);
+  kv::dispatch_command(9035);
+  run_steps();
   EXPECT_FALSE(kv::editor_open());
 }
 

@@ -161,3 +161,50 @@ TEST(ProgramRun, ModelessQuestionsTakeTheirBlocksWhenAsked) {
 }
 
 }  // namespace
+
+// The script's typed characters reach the edit control of either backend: a new text typed
+// and saved is on the disk byte for byte (an accented letter as its ANSI byte).
+TEST(ProgramRun, TypedTextReachesTheEditorAndIsSaved) {
+  for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
+    kvtest::TempDir dir;
+    kvtest::write_file(dir / "run.txt",
+                       "wait\nmenu 9098\nwait\ntype Bonjour \xC3\xA9t\xC3\xA9\nkey Enter\ntype finx\nkey Backspace\n"
+                       "menu 9043\ndialog GETNAME\n  set 421 HELLO\n  press 1\nwait\n"
+                       "menu 9035\nwait\nquit\n");
+    std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend + " KV_MACHINE=" + dir.path() +
+                      "/m KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() + " 2>err.txt";
+    ASSERT_EQ(kvtest::run(cmd), 0) << backend << kvtest::read_file(dir / "err.txt");
+    EXPECT_EQ(kvtest::read_file(dir / "m/c/HELLO.TXT"), "Bonjour \xE9t\xE9\r\nfin")
+        << backend << kvtest::read_file(dir / "out.txt");
+  }
+}
+
+// Two files selected with the keys and edited one after the other from Ctrl+D: the first is
+// changed and saved, the second passed with "Suivant", which ends the walk.
+TEST(ProgramRun, SelectedFilesAreOfferedToTheEditorOneByOne) {
+  for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
+    kvtest::TempDir dir;
+    const std::string env = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend + " KV_MACHINE=" +
+                            dir.path() + "/m KV_TRANSCRIPT=out.txt ";
+    kvtest::write_file(dir / "q.txt", "quit\n");
+    ASSERT_EQ(kvtest::run(env + "KV_SCRIPT=q.txt timeout 60 " + program() + " 2>err.txt"), 0);
+    kvtest::write_file(dir / "m/c/A.TXT", "aaa\r\n");
+    kvtest::write_file(dir / "m/c/B.TXT", "bbb");
+    // C:\ lists KV2 and WINDOWS before the two files.
+    kvtest::write_file(dir / "run.txt",
+                       "wait\nkey Down\nkey Down\nkey Down\nkey Space\nkey Down\nkey Space\n"
+                       "key Ctrl+D\nwait\ndialog EDFILE\n  press 1\nwait\n"
+                       "type x\nkey F2\ndialog EXISTS\n  press 1\nwait\n"
+                       "key Esc\nwait\ndialog EDFILE\n  press 3\nwait\nquit\n");
+    ASSERT_EQ(kvtest::run(env + "KV_SCRIPT=run.txt timeout 60 " + program() + " 2>err.txt"), 0)
+        << backend << kvtest::read_file(dir / "err.txt");
+    const std::string t = kvtest::read_file(dir / "out.txt");
+    EXPECT_NE(t.find("  190: A.TXT"), std::string::npos) << backend << t;
+    EXPECT_NE(t.find("  190: B.TXT"), std::string::npos) << backend << t;
+    EXPECT_NE(t.find("END EDFILE press 3"), std::string::npos) << backend << t;
+    EXPECT_NE(t.find("WORK CLOSE Editeur de texte"), std::string::npos) << backend << t;
+    EXPECT_EQ(t.find("UNANSWERED"), std::string::npos) << backend << t;
+    EXPECT_EQ(kvtest::read_file(dir / "m/c/A.TXT"), "xaaa\r\n") << backend;
+    EXPECT_EQ(kvtest::read_file(dir / "m/c/B.TXT"), "bbb") << backend;
+  }
+}

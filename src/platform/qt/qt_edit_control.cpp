@@ -53,7 +53,9 @@ QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top)
 
 void QtEditControl::set_text(const std::string& ansi) {
   original_ = ansi;
-  crlf_ = ansi.find("\r\n") != std::string::npos;
+  // Lines typed into a text without line breaks (a new text) end in CR LF, as DOS texts do;
+  // a text of LF lines keeps LF.
+  crlf_ = ansi.find('\n') == std::string::npos || ansi.find("\r\n") != std::string::npos;
   edit_->setPlainText(to_q(ansi));
   edit_->document()->clearUndoRedoStacks();
   edit_->document()->setModified(false);
