@@ -229,7 +229,9 @@ TEST_F(PrintCmd, AnnulerWhilePrintingAbortsTheJob) {
   select("A", "TXT");
   select("B", "TXT");
   printer().on_new_page = [this](size_t pages) {
-    if (pages == 3) EXPECT_TRUE(screen.press_modeless("PRINTING", 2));
+    if (pages == 3) {
+      EXPECT_TRUE(screen.press_modeless("PRINTING", 2));
+    }
   };
   script("dialog PRINT1\n  press 1\ndialog PRINT2\n  press 1\n");
   kv::dispatch_command(9099, false);
