@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
   }
   kv::StartRequest request;
   for (const std::string& m : cl.media) {
-    kv::dos::DriveSpec spec;
+    kv::dos::DriveSpec medium;
     std::string why;
-    if (kv::dos::classify_start_medium(m, spec, why) != 0)
+    if (kv::dos::classify_start_medium(m, medium, why) != 0)
       return bad_argument("cannot open '" + m + "': " + why);
     request.media.push_back(absolute(m));
   }

@@ -94,17 +94,17 @@ class ViewSource : public ByteSource {
   uint32_t next_ = 0;
 };
 
-int print_one(const PrintJobSpec& spec, ByteSource& src) {
+int print_one(const PrintRequest& req, ByteSource& src) {
   ui::PrintService* ps = ui::print_service();
-  std::unique_ptr<ui::PrintJob> job = ps ? ps->open(spec.printer, spec.font) : nullptr;
-  return print_file(spec, src, job.get(), printing_cancelled);
+  std::unique_ptr<ui::PrintJob> job = ps ? ps->open(req.printer, req.font) : nullptr;
+  return print_file(req, src, job.get(), printing_cancelled);
 }
 
-int print_path(const PrintJobSpec& spec, const std::string& path, uint64_t promised) {
+int print_path(const PrintRequest& req, const std::string& path, uint64_t promised) {
   const int h = fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime);
   if (h < 0) return 2017;
   FileSource src(h, promised);
-  const int rc = print_one(spec, src);
+  const int rc = print_one(req, src);
   fs_close(h);
   return rc;
 }
@@ -141,7 +141,7 @@ void show_result(int rc) {
 }  // namespace
 
 void print_files_command(bool for_cursor) {
-  PrintJobSpec spec;
+  PrintRequest req;
   const bool single = single_entry_mode(for_cursor);
   CursorEntry cursor;
   if (single) {
@@ -151,22 +151,22 @@ void print_files_command(bool for_cursor) {
   } else if (require_selection()) {
     return;
   }
-  if (print_options_dialog(single ? msg_fmt_s(2480, cursor.file_name) : text_str(2482), spec.options,
-                           spec.tab_width) != 1)
+  if (print_options_dialog(single ? msg_fmt_s(2480, cursor.file_name) : text_str(2482), req.options,
+                           req.tab_width) != 1)
     return;
-  if (print_layout_dialog(spec, false, !single) != 1) return;
+  if (print_layout_dialog(req, false, !single) != 1) return;
   std::string common;
-  if (spec.options & (kPrintTitleEach | kPrintTitleCommon)) {
-    const bool shared = single || (spec.options & kPrintTitleCommon);
+  if (req.options & (kPrintTitleEach | kPrintTitleCommon)) {
+    const bool shared = single || (req.options & kPrintTitleCommon);
     if (shared && headline_dialog(text_str(single ? 2481 : 2483), common) != 1) return;
   }
   if (single) {
-    spec.title = common;
-    spec.label = label_for(spec.options, cursor.file_name, cursor.full_path);
+    req.title = common;
+    req.label = label_for(req.options, cursor.file_name, cursor.full_path);
     Printing printing;
     if (!printing.open()) return;
     printing.show(cursor.full_path);
-    show_result(print_path(spec, cursor.full_path, cursor.fresh.size));
+    show_result(print_path(req, cursor.full_path, cursor.fresh.size));
     return;
   }
   if (build_walk(true, kWalkSelectedFilter, false) != 0) {
@@ -189,15 +189,15 @@ void print_files_command(bool for_cursor) {
   while (rc == 0 && next_walk_record(e)) {
     if ((e.flags & kFlagSkip) || entry_is_dir(e)) continue;
     const std::string name = plain_name(e), path = source_path(name);
-    spec.title = common;
-    if (spec.options & kPrintTitleEach) {
+    req.title = common;
+    if (req.options & kPrintTitleEach) {
       std::string t;
       if (headline_dialog(msg_fmt_s(2484, name), t) != 1) break;
-      spec.title = t;
+      req.title = t;
     }
-    spec.label = label_for(spec.options, name, path);
-    printing.show(spec.label.empty() ? path : spec.label);
-    rc = print_path(spec, path, e.size);
+    req.label = label_for(req.options, name, path);
+    printing.show(req.label.empty() ? path : req.label);
+    rc = print_path(req, path, e.size);
     show_result(rc);
     ++printed;
   }
@@ -206,15 +206,15 @@ void print_files_command(bool for_cursor) {
 }
 
 void print_view_command() {
-  PrintJobSpec spec;
-  if (print_layout_dialog(spec, true, false) != 1) return;
-  if (spec.options & (kPrintTitleEach | kPrintTitleCommon)) {
-    if (headline_dialog(text_str(3778), spec.title) != 1) return;
+  PrintRequest req;
+  if (print_layout_dialog(req, true, false) != 1) return;
+  if (req.options & (kPrintTitleEach | kPrintTitleCommon)) {
+    if (headline_dialog(text_str(3778), req.title) != 1) return;
   }
   Printing printing;
   if (!printing.open()) return;
   ViewSource src;
-  show_result(print_one(spec, src));
+  show_result(print_one(req, src));
 }
 
 void print_menu_command(int) { print_files_command(g_single_entry && g_single_entry()); }

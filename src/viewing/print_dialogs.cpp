@@ -95,7 +95,7 @@ class Print1Proc : public ui::DialogProc {
 
 class Print2Proc : public ui::DialogProc {
  public:
-  Print2Proc(PrintJobSpec& s, bool from_view, bool common, std::vector<std::string> printers)
+  Print2Proc(PrintRequest& s, bool from_view, bool common, std::vector<std::string> printers)
       : s_(s), from_view_(from_view), common_(common), printers_(std::move(printers)) {}
   void init(ui::DialogHost& h) override {
     for (const auto& p : printers_) h.list_add(150, p);
@@ -159,7 +159,7 @@ class Print2Proc : public ui::DialogProc {
     }
     if (!listed_.empty()) h.list_select(151, 0);
   }
-  PrintJobSpec& s_;
+  PrintRequest& s_;
   bool from_view_, common_;
   std::vector<std::string> printers_;
   std::vector<ui::PrintFont> listed_;
@@ -196,14 +196,14 @@ int print_options_dialog(const std::string& header, uint32_t& options, int& tab_
   return run_dialog("PRINT1", p);
 }
 
-int print_layout_dialog(PrintJobSpec& spec, bool from_view, bool common) {
+int print_layout_dialog(PrintRequest& req, bool from_view, bool common) {
   ui::PrintService* ps = ui::print_service();
   std::vector<std::string> printers = ps ? ps->printers() : std::vector<std::string>{};
   if (printers.empty()) {
     show_error(2062);
     return 0;
   }
-  Print2Proc p(spec, from_view, common, std::move(printers));
+  Print2Proc p(req, from_view, common, std::move(printers));
   return run_dialog("PRINT2", p);
 }
 

@@ -18,9 +18,9 @@ std::string font_list_text(const ui::PrintFont& f, int dpi_y);
 
 // 1 with the options and tab width filled in, 0 for "Annuler".
 int print_options_dialog(const std::string& header, uint32_t& options, int& tab_width);
-// Layout and printer: 1 with spec.options (layout bits added), spec.printer and spec.font.
+// Layout and printer: 1 with req.options (layout bits added), req.printer and req.font.
 // `from_view`: the file-name choice is "Aucun" and disabled; `common`: "Commun" allowed.
-int print_layout_dialog(PrintJobSpec& spec, bool from_view, bool common);
+int print_layout_dialog(PrintRequest& req, bool from_view, bool common);
 // The title: 1 with the text (at most 60 characters), 0 for "Annuler".
 int headline_dialog(const std::string& prompt, std::string& title);
 

@@ -22,7 +22,7 @@ std::string fmt(int n, const char* s1, unsigned long u, const char* s2) {
 
 class Pages {
  public:
-  Pages(const PrintJobSpec& s, ui::PrintJob& j) : s_(s), j_(j) {}
+  Pages(const PrintRequest& s, ui::PrintJob& j) : s_(s), j_(j) {}
 
   int setup() {
     m_ = j_.metrics();
@@ -96,7 +96,7 @@ class Pages {
     ++rows_;   // the empty line below the header
   }
 
-  const PrintJobSpec& s_;
+  const PrintRequest& s_;
   ui::PrintJob& j_;
   ui::PageMetrics m_;
   int margin_ = 0, usable_w_ = 0, usable_h_ = 0, line_h_ = 0, per_page_ = 0;
@@ -105,7 +105,7 @@ class Pages {
   unsigned long page_ = 1;
 };
 
-int print_dump(const PrintJobSpec& s, ByteSource& src, Pages& p, PrintCancelled cancelled) {
+int print_dump(const PrintRequest& s, ByteSource& src, Pages& p, PrintCancelled cancelled) {
   const int group = s.options & kPrintLongs ? 4 : s.options & kPrintWords ? 2 : 1;
   std::vector<uint8_t> buf(kViewBuffer);
   uint64_t offset = 0;
@@ -126,7 +126,7 @@ int print_dump(const PrintJobSpec& s, ByteSource& src, Pages& p, PrintCancelled 
   return p.put(last);
 }
 
-int print_text(const PrintJobSpec& s, ByteSource& src, Pages& p, PrintCancelled cancelled) {
+int print_text(const PrintRequest& s, ByteSource& src, Pages& p, PrintCancelled cancelled) {
   const uint8_t end = s.options & kPrintEndCr ? 13 : 10, other = end == 13 ? 10 : 13;
   std::vector<uint8_t> buf(kViewBuffer);
   std::string line;
@@ -192,16 +192,16 @@ int print_text(const PrintJobSpec& s, ByteSource& src, Pages& p, PrintCancelled 
 
 }  // namespace
 
-int print_file(const PrintJobSpec& spec, ByteSource& src, ui::PrintJob* job, PrintCancelled cancelled) {
+int print_file(const PrintRequest& req, ByteSource& src, ui::PrintJob* job, PrintCancelled cancelled) {
   if (!job) return 2081;
   if (job->start(text_str(3664)) != 0) {
     job->abort();
     return 2084;
   }
-  if (job->metrics().draft_supported) job->set_draft(spec.options & kPrintDraft);
-  Pages pages(spec, *job);
+  if (job->metrics().draft_supported) job->set_draft(req.options & kPrintDraft);
+  Pages pages(req, *job);
   int rc = pages.setup();
-  if (rc == 0) rc = spec.options & kPrintDump ? print_dump(spec, src, pages, cancelled) : print_text(spec, src, pages, cancelled);
+  if (rc == 0) rc = req.options & kPrintDump ? print_dump(req, src, pages, cancelled) : print_text(req, src, pages, cancelled);
   if (rc == 3670 || rc == 2088) {
     job->abort();
     return rc;

@@ -32,7 +32,7 @@ enum : uint32_t {
   kPrintPageNumbers = 0x40000,
 };
 
-struct PrintJobSpec {
+struct PrintRequest {
   uint32_t options = 0;
   int tab_width = 0;        // 0: tabs printed as bytes or names
   std::string label;        // file name or path for the header, ANSI
@@ -45,6 +45,6 @@ struct PrintJobSpec {
 using PrintCancelled = bool (*)();
 
 // 0 or the message: 2081 (no job), 2084, 2085, 2086, 2087, 2088, 2018, 3670 (cancelled).
-int print_file(const PrintJobSpec& spec, ByteSource& src, ui::PrintJob* job, PrintCancelled cancelled);
+int print_file(const PrintRequest& req, ByteSource& src, ui::PrintJob* job, PrintCancelled cancelled);
 
 }  // namespace kv

@@ -72,18 +72,18 @@ TEST(StartMedia, ClassifiesByWhatThePathIsAndByTheFloppySizes) {
   for (const SizeCase& c : sizes) {
     std::string path = dir / ("s" + std::to_string(c.bytes) + ".img");
     ASSERT_EQ(kvtest::run("truncate -s " + std::to_string(c.bytes) + " " + path), 0);
-    kv::dos::DriveSpec spec;
+    kv::dos::DriveSpec medium;
     std::string why;
-    ASSERT_EQ(kv::dos::classify_start_medium(path, spec, why), 0) << c.bytes << ": " << why;
-    EXPECT_EQ(spec.kind, c.kind) << c.bytes;
-    EXPECT_EQ(spec.floppy_type, c.type) << c.bytes;
-    EXPECT_EQ(spec.target, path);
+    ASSERT_EQ(kv::dos::classify_start_medium(path, medium, why), 0) << c.bytes << ": " << why;
+    EXPECT_EQ(medium.kind, c.kind) << c.bytes;
+    EXPECT_EQ(medium.floppy_type, c.type) << c.bytes;
+    EXPECT_EQ(medium.target, path);
   }
 
-  kv::dos::DriveSpec spec;
+  kv::dos::DriveSpec medium;
   std::string why;
-  ASSERT_EQ(kv::dos::classify_start_medium(dir.path(), spec, why), 0) << why;
-  EXPECT_EQ(spec.kind, "dir");
+  ASSERT_EQ(kv::dos::classify_start_medium(dir.path(), medium, why), 0) << why;
+  EXPECT_EQ(medium.kind, "dir");
 
   // What can never be a drive is refused before anything is mounted.
   kvtest::write_file(dir / "empty.img", "");
@@ -95,7 +95,7 @@ TEST(StartMedia, ClassifiesByWhatThePathIsAndByTheFloppySizes) {
   };
   for (const auto& [path, reason] : refused) {
     why.clear();
-    EXPECT_EQ(kv::dos::classify_start_medium(path, spec, why), -1) << path;
+    EXPECT_EQ(kv::dos::classify_start_medium(path, medium, why), -1) << path;
     EXPECT_NE(why.find(reason), std::string::npos) << path << ": " << why;
   }
 }

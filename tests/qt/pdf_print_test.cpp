@@ -41,7 +41,7 @@ std::string print_pdf(const std::string& path, const std::string& data, uint32_t
   kv::qtb::QtPrinting p;
   const auto fonts = p.fonts(kv::ui::kPdfPrinter);
   EXPECT_FALSE(fonts.empty());
-  kv::PrintJobSpec s;
+  kv::PrintRequest s;
   s.options = options;
   s.label = "A.TXT";
   s.printer = kv::ui::kPdfPrinter;

@@ -47,7 +47,7 @@ Printed print(const std::string& data, uint32_t options, int tab = 0, const std:
               const std::string& label = "", kv::ui::PageMetrics page = {4800, 6600, 600, 600, false}) {
   RecordingPrinter p;
   p.page_metrics = page;
-  kv::PrintJobSpec s;
+  kv::PrintRequest s;
   s.options = options;
   s.tab_width = tab;
   s.title = title;
@@ -158,7 +158,7 @@ TEST(PrintEngine, RefusalsEndOrAbortTheJob) {
   EXPECT_EQ(kv::print_file({}, *std::make_unique<Bytes>("x").get(), nullptr, nullptr), 2081);
   // A read failure mid-way: what was printed is ended, the message is given.
   RecordingPrinter p;
-  kv::PrintJobSpec s;
+  kv::PrintRequest s;
   s.font = p.fonts("Laser")[1];
   auto job = p.open("Laser", s.font);
   Bytes src(std::string(5000, 'a') + "\n" + std::string(5000, 'b'), 4096);

@@ -74,20 +74,20 @@ int classify_start_medium(const std::string& host_path, DriveSpec& out, std::str
 }
 
 int mount_start_medium(Machine& m, const std::string& host_path, char& letter, std::string& why) {
-  DriveSpec spec;
-  if (classify_start_medium(host_path, spec, why) != 0) return -1;
+  DriveSpec medium;
+  if (classify_start_medium(host_path, medium, why) != 0) return -1;
   // Named twice, or already a drive of the machine: that drive (an image is mounted once).
   if (char same = letter_of_medium(m, host_path)) {
     letter = same;
     return 0;
   }
   char l = 0;
-  if (spec.kind == "floppy") {
+  if (medium.kind == "floppy") {
     l = first_free(m, 'A', 'B');
     if (!l) {
       // Both floppy units are in use: the disk is still a FAT volume.
-      spec.kind = "image";
-      spec.floppy_type.clear();
+      medium.kind = "image";
+      medium.floppy_type.clear();
     }
   }
   if (!l) l = first_free(m, 'C', 'Z');
@@ -95,13 +95,13 @@ int mount_start_medium(Machine& m, const std::string& host_path, char& letter, s
     why = "no free drive letter is left";
     return -1;
   }
-  spec.letter = l;
+  medium.letter = l;
   std::string w;
-  if (m.mount(spec, w) != 0) {
+  if (m.mount(medium, w) != 0) {
     // The drive layer's reasons may begin with the path already.
     if (w.rfind(host_path + ": ", 0) == 0) w.erase(0, host_path.size() + 2);
-    const char* as = spec.kind == "image"    ? "a FAT12/FAT16 volume image"
-                     : spec.kind == "floppy" ? "a floppy disk"
+    const char* as = medium.kind == "image"    ? "a FAT12/FAT16 volume image"
+                     : medium.kind == "floppy" ? "a floppy disk"
                                              : "a folder drive";
     why = std::string("not usable as ") + as + " (" + w + ")";
     return -1;
