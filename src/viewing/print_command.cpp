@@ -14,6 +14,7 @@
 #include "services/fs.h"
 #include "services/messages.h"
 #include "services/modeless_wait.h"
+#include "viewing/dos_source.h"
 #include "viewing/print_command.h"
 #include "viewing/print_dialogs.h"
 #include "viewing/print_engine.h"
@@ -54,22 +55,6 @@ class Printing {
   ModelessWait w_;
 };
 
-class FileSource : public ByteSource {
- public:
-  FileSource(int h, uint64_t promised) : h_(h), promised_(promised) {}
-  long long read(uint8_t* buf, size_t n) override {
-    const long long got = fs_read_huge(h_, buf, n);
-    if (got < 0) return -1;
-    if (got == 0 && promised_ != kPlaceholderSize && at_ < promised_) return -1;
-    at_ += uint64_t(got);
-    return got;
-  }
-
- private:
-  int h_;
-  uint64_t promised_, at_ = 0;
-};
-
 // The lines of the view, each ended by a line feed.
 class ViewSource : public ByteSource {
  public:
@@ -103,7 +88,7 @@ int print_one(const PrintRequest& req, ByteSource& src) {
 int print_path(const PrintRequest& req, const std::string& path, uint64_t promised) {
   const int h = fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime);
   if (h < 0) return 2017;
-  FileSource src(h, promised);
+  DosSource src(h, promised);
   const int rc = print_one(req, src);
   fs_close(h);
   return rc;

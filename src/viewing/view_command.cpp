@@ -17,6 +17,7 @@
 #include "services/dialogs.h"
 #include "services/fs.h"
 #include "services/messages.h"
+#include "viewing/dos_source.h"
 #include "viewing/file_analysis.h"
 #include "viewing/print_command.h"
 #include "viewing/view_dialogs.h"
@@ -57,25 +58,6 @@ std::string walk_file_path(const std::string& name) {
   }
   return dir;
 }
-
-// A file read through the DOS layer; a read that ends before the size the entry promised
-// is a failed read, never the end of the file.
-class DosSource : public ByteSource {
- public:
-  DosSource(int h, uint64_t promised) : h_(h), promised_(promised) {}
-  long long read(uint8_t* buf, size_t n) override {
-    const long long got = fs_read_huge(h_, buf, n);
-    if (got < 0) return -1;
-    if (got == 0 && promised_ != kPlaceholderSize && at_ < promised_) return -1;
-    at_ += uint64_t(got);
-    return got;
-  }
-
- private:
-  int h_;
-  uint64_t promised_;
-  uint64_t at_ = 0;
-};
 
 class StoreSink : public LineSink {
  public:
