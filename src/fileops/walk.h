@@ -103,5 +103,9 @@ struct CursorEntry {
 };
 // 0, or the message shown (2019, 2034, 2046), or -1 when there is no entry to work on.
 int prepare_cursor_entry(CursorEntry& out);
+// The start of a command on the cursor entry or the selection: in single-entry mode the cursor
+// entry is prepared (2014 when there is none), otherwise a selection must exist. False when the
+// command ends here, its message shown.
+bool take_cursor_or_selection(bool single, CursorEntry& out);
 
 }  // namespace kv

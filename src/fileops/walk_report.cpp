@@ -179,4 +179,11 @@ int prepare_cursor_entry(CursorEntry& out) {
   return 0;
 }
 
+bool take_cursor_or_selection(bool single, CursorEntry& out) {
+  if (!single) return require_selection() == 0;
+  const int rc = prepare_cursor_entry(out);
+  if (rc == -1) show_error(2014);
+  return rc == 0;
+}
+
 }  // namespace kv

@@ -382,13 +382,7 @@ const CommandContext& command_context() { return g_ctx; }
 void pack_command(bool for_cursor) {
   auto r = std::make_unique<PackRun>();
   r->single = single_entry_mode(for_cursor);
-  if (r->single) {
-    int rc = prepare_cursor_entry(r->cursor);
-    if (rc == -1) show_error(2014);
-    if (rc) return;
-  } else if (require_selection()) {
-    return;
-  }
+  if (!take_cursor_or_selection(r->single, r->cursor)) return;
   take_cancel();
   if (open_report_window(3706) != 0) return;
   int rc = ask_options(*r);

@@ -277,13 +277,7 @@ void start(Kind kind, bool for_cursor) {
   auto r = std::make_unique<SearchRun>();
   r->kind = kind;
   r->single = single_entry_mode(for_cursor);
-  if (r->single) {
-    const int rc = prepare_cursor_entry(r->cursor);
-    if (rc == -1) show_error(2014);
-    if (rc) return;
-  } else if (require_selection()) {
-    return;
-  }
+  if (!take_cursor_or_selection(r->single, r->cursor)) return;
   if (int rc = view_store_open()) {
     show_error(rc);
     return;

@@ -129,13 +129,7 @@ void print_files_command(bool for_cursor) {
   PrintRequest req;
   const bool single = single_entry_mode(for_cursor);
   CursorEntry cursor;
-  if (single) {
-    const int rc = prepare_cursor_entry(cursor);
-    if (rc == -1) show_error(2014);
-    if (rc) return;
-  } else if (require_selection()) {
-    return;
-  }
+  if (!take_cursor_or_selection(single, cursor)) return;
   if (print_options_dialog(single ? msg_fmt_s(2480, cursor.file_name) : text_str(2482), req.options,
                            req.tab_width) != 1)
     return;
