@@ -118,7 +118,7 @@ int save_table(Run& r) {
 }
 
 // 0 with the checksum; 2017, 2018, or 3670 when cancelled.
-int compute(Run& r, const std::string& path, uint32_t listed, uint32_t& out) {
+int compute(Run& r, const std::string& path, uint64_t listed, uint32_t& out) {
   const int h = fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime);
   if (h < 0) return 2017;
   FileChecksum c;
@@ -180,7 +180,7 @@ int check_file(Run& r, const DirEntry& e) {
   set(r, 211, "");
   bar(r, 208, 0);
   uint32_t sum = 0;
-  const int rc = compute(r, join_dir(dir, name), e.size, sum);
+  const int rc = compute(r, join_dir(dir, name), entry_size(e), sum);
   if (rc == 3670) return rc;
   if (rc) return show_error(rc), rc;
   char key[11];

@@ -50,6 +50,13 @@ int fs_failure_text(int fallback) {
   return fallback;
 }
 
+int fs_size_fits(const char* path, uint64_t size) {
+  Machine* m = machine();
+  if (!m || !path) return note(kErrInvalidDrive), -1;
+  if (size > m->max_file_size(path)) return note(kErrTooLarge), -1;
+  return 0;
+}
+
 static int open_with(const char* path, OpenMode mode) {
   Machine* m = machine();
   if (!m || !path) return note(kErrInvalidDrive), -1;

@@ -200,12 +200,12 @@ void view_file_step() {
     if (r->cursor_done) return close_now();
     r->cursor_done = true;
     path = r->cursor.full_path;
-    promised = r->cursor.fresh.size;
+    promised = entry_size(r->cursor.fresh);
   } else {
     DirEntry e;
     if (!next_file(e)) return close_now();
     path = walk_file_path(plain_name(e));
-    promised = e.size;
+    promised = entry_size(e);
   }
   progress_open(3745);
   const int rc = view_begin(*r, path, promised);
@@ -274,11 +274,11 @@ void analyse_file_step() {
   if (r->single) {
     if (r->cursor_done) return analyse_finish();
     r->cursor_done = true;
-    rc = analyse_one(*r, r->cursor.full_path, r->cursor.fresh.size);
+    rc = analyse_one(*r, r->cursor.full_path, entry_size(r->cursor.fresh));
   } else {
     DirEntry e;
     if (!next_file(e)) return analyse_finish();
-    rc = analyse_one(*r, walk_file_path(plain_name(e)), e.size);
+    rc = analyse_one(*r, walk_file_path(plain_name(e)), entry_size(e));
   }
   if (rc == 0) {
     keep(kStepAnalyseFile);

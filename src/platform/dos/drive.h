@@ -27,6 +27,11 @@ enum : uint8_t {
 
 enum class DriveKind { Host, Image, Floppy };
 
+// The largest file a drive keeps: a FAT entry's size is a 32-bit field; host files are
+// carried with 48 bits (256 TiB) through the find record, the listing and the walk.
+constexpr uint64_t kMaxDosFileSize = 0xFFFFFFFFull;
+constexpr uint64_t kMaxHostFileSize = (uint64_t(1) << 48) - 1;
+
 // Identity of a file for "same file / same directory" decisions: never the path text.
 struct FileId {
   uint64_t dev = 0;
@@ -117,6 +122,9 @@ class Drive {
   // Puts `from` in place of an existing `to` in one step (the program's own data files are
   // written to a temporary name and then put in place, so a failed write keeps the old file).
   virtual int replace(const std::string& from, const std::string& to) = 0;
+
+  // The size no file of this drive can reach or pass, written or opened (kErrTooLarge).
+  virtual uint64_t max_file_size() const { return kMaxDosFileSize; }
 
   virtual int disk_free(DiskFree& out) = 0;
   // Volume label: empty when there is none.
