@@ -28,6 +28,8 @@ namespace kv {
 namespace {
 
 constexpr size_t kChecksumRead = 100 * kChecksumPiece;   // pieces read at once
+// Files from this size on are looked at for holes.
+constexpr uint64_t kChecksumHoleMin = 1u << 20;
 constexpr size_t kTableMax = 64u << 20;
 
 enum class Mode { Recreate, Update, Compare };
@@ -125,7 +127,21 @@ int compute(Run& r, const std::string& path, uint64_t listed, uint32_t& out) {
   uint64_t done = 0;
   int rc = 0;
   r.buf.resize(kChecksumRead);
+  // Holes of a large sparse file are zeros nobody has to read.
+  HoleFinder holes{listed >= kChecksumHoleMin && listed != kPlaceholderSize ? h : -1};
   for (;;) {
+    if (holes.handle != -1) {
+      const uint64_t skip = std::min(holes.hole_at(done), listed - std::min(listed, done));
+      if (skip > 0) {
+        if (fs_seek64(h, done + skip) != 0) {
+          rc = 2018;
+          break;
+        }
+        c.add_zeros(skip);
+        done += skip;
+        continue;
+      }
+    }
     const long long got = fs_read_huge(h, r.buf.data(), r.buf.size());
     if (got < 0) {
       rc = 2018;

@@ -132,6 +132,19 @@ int fs_same_file(const char* a, const char* b);
 // bytes moved: the end of `in`); 1 when these drives have no such path (nothing moved);
 // -1 on failure (*moved says how much went before it).
 int fs_copy_part(int in, int out, uint64_t max, uint64_t* moved);
+// What an open file holds from `at` on: *hole bytes that read as zeros without being stored
+// (a hole of a sparse host file), then *data stored bytes (UINT64_MAX: to the end, or the
+// drive cannot tell). 0, or -1. The position stays.
+int fs_stretch(int handle, uint64_t at, uint64_t* hole, uint64_t* data);
+
+// The holes ahead of a file read from start to end, asked once for each stretch of data.
+struct HoleFinder {
+  int handle = -1;
+  uint64_t data_until = 0;  // up to here data are known to lie
+  // Bytes of hole at `at` (0 where data lie, and on any failure: the bytes are then read).
+  uint64_t hole_at(uint64_t at);
+};
+
 // 1 when the entry is a symbolic link (copied and deleted as a link, never followed into).
 int fs_is_link(const char* path);
 // Makes `dst` a link with the text of the link `src`; with `replace` an existing file

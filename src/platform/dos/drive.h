@@ -181,6 +181,15 @@ class Drive {
     copied = 0;
     return kErrInvalidFunction;
   }
+  // What open file `fh` holds from `at` on: `hole` bytes that read as zeros without being
+  // stored (a hole of a sparse file), then `data` bytes stored; both 0 at the end of the
+  // file. The file's position stays. A drive that keeps no holes answers data to the end.
+  virtual int stretch(int fh, uint64_t at, uint64_t& hole, uint64_t& data) {
+    (void)fh; (void)at;
+    hole = 0;
+    data = UINT64_MAX;
+    return kOk;
+  }
   // Symbolic links, where the medium has them (host directories). 0 when the entry is a
   // link: its own text (host bytes, never converted) in `target` and, if asked, the
   // identity of what it leads to in `reached` ({0, 0} when it leads nowhere).

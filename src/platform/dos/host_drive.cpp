@@ -549,6 +549,18 @@ class HostDrive final : public Drive {
     return kErrCannotMake;
   }
 
+  int stretch(int fh, uint64_t at, uint64_t& hole, uint64_t& data) override {
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    const off_t pos = f->at_start ? 0 : lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || at > kMaxSize) return kErrSeek;
+    if (!find_data(f->fd, static_cast<off_t>(at), hole, data)) {
+      hole = 0;
+      data = UINT64_MAX;
+    }
+    return lseek(f->fd, pos, SEEK_SET) < 0 ? kErrSeek : kOk;
+  }
+
   int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) override {
     return copy_range(fh, dst, dst_fh, UINT64_MAX, copied);
   }

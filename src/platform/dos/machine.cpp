@@ -423,6 +423,13 @@ int Machine::seek(int handle, int64_t off, Whence whence, uint64_t& pos) {
   return d ? d->seek(h->fh, off, whence, pos) : kErrInvalidHandle;
 }
 
+int Machine::stretch(int handle, uint64_t at, uint64_t& hole, uint64_t& data) {
+  Handle* h = impl_->handle(handle);
+  if (!h) return kErrInvalidHandle;
+  Drive* d = impl_->at(h->drive);
+  return d ? d->stretch(h->fh, at, hole, data) : kErrInvalidHandle;
+}
+
 int Machine::close(int handle) {
   Handle* h = impl_->handle(handle);
   if (!h) return kErrInvalidHandle;

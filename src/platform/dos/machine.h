@@ -90,6 +90,8 @@ class Machine {
   int write(int handle, const void* buf, size_t n, size_t& put);
   int seek(int handle, int64_t off, Whence whence, uint64_t& pos);
   int close(int handle);
+  // Holes and data of an open file from `at` on (Drive::stretch).
+  int stretch(int handle, uint64_t at, uint64_t& hole, uint64_t& data);
   // The rest of file `in` (from its position) appended into `out` in one go where the two
   // drives can do it without a buffer (Drive::copy_rest); kErrInvalidFunction otherwise.
   int copy_rest(int in, int out, uint64_t& copied);
