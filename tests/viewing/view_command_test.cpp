@@ -9,6 +9,7 @@
 #include "../fileops/fixture.h"
 #include "fileops/view_window.h"
 #include "shell/main_handler.h"
+#include "support/sparse_files.h"
 
 namespace {
 
@@ -123,6 +124,35 @@ TEST_F(ViewCmd, LongFileShowsItsFirstScreenBeforeTheRestAndKeepsTheTopLine) {
   kv::dispatch_command(9027);
   run_steps();
   EXPECT_FALSE(kv::work_window_open());
+}
+
+// A file of 5 GiB opens in the view like any other: its first screen at once, as text and
+// as a dump; Annuler ends the view while the rest is being made.
+TEST_F(ViewCmd, AFileOfFiveGigabytesShowsItsFirstScreen) {
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/HUGE.TXT"), kvtest::kFiveGiB, kvtest::big_file_pieces(kvtest::kFiveGiB));
+  panes("\\WORK");
+  kv::Pane& p = kv::source_pane();
+  struct Case {
+    const char* answers;
+    const char* third_line;
+  };
+  for (Case k : {Case{"dialog SHOW\n  press 1\n", "start of a big file"},
+                 Case{"dialog SHOW\n  check 110 1\n  press 120\n",
+                      "0000000: 7374 6172 7420 6F66 2061 2062 6967 2066  start of a big f"}}) {
+    p.cursor_row = kv::pane_find_entry(p, "HUGE", "TXT") - p.top;
+    script(k.answers);
+    kv::dispatch_command(9102, true);
+    while (kv::view_line_count() < 3 && kv::run_pending_step()) {
+    }
+    ASSERT_TRUE(kv::work_window_open()) << k.answers;
+    std::vector<std::string> head;
+    kv::view_read_lines(0, 3, head);
+    EXPECT_EQ(head[0], "C:\\WORK\\HUGE.TXT");
+    EXPECT_EQ(kv::cp::ansi_to_utf8(head[2]), k.third_line);
+    kv::dispatch_command(9027);
+    run_steps();
+    EXPECT_FALSE(kv::work_window_open());
+  }
 }
 
 TEST_F(ViewCmd, AnalysisGoesOnAfterAFileThatCannotBeOpened) {
