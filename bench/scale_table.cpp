@@ -8,7 +8,8 @@
 //   - unpacking 2,000 files packed with the strong coding (tar xzf of the same files).
 // Copy and delete figures are the best of two rounds that alternate which side goes first.
 //   [KV_BENCH_DIR=/dev/shm] [KV_BENCH_MARK=1] scale_table [quick]
-// "quick" runs the flat directory at 1,000 and 10,000 files only. KV_BENCH_MARK=1 puts marks
+// "quick" runs the flat directory at 1,000 and 10,000 files only; "tree" and "list" run
+// those rows alone. KV_BENCH_MARK=1 puts marks
 // into a system call trace (access of /kv-mark-*) around our copy and delete of the tree,
 // for bench/syscall_counts.sh.
 // Internal: scale_table --list DIR lists DIR in a pane and exits (the listing's own process,
@@ -238,7 +239,7 @@ void walk_row() {
     kv::free_walk();
     theirs = std::min(theirs, timed_sh("find " + g_c + "/WALK -printf '%s %p\\n' > /dev/null"));
   }
-  row(("walk of " + std::to_string(records) + " entries (build_walk)").c_str(), ours, "find -printf", theirs);
+  row(("walk of 101,300 entries, " + std::to_string(records) + " records").c_str(), ours, "find -printf", theirs);
   fs::remove_all(g_c + "/WALK");
 }
 
@@ -247,32 +248,38 @@ struct Child {
   long peak_kib = 0;
 };
 
-// Runs argv to its end; wall time and its peak resident size.
-Child run_child(const std::vector<std::string>& args, bool quiet) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+std::string g_self;  // this program
+
+// Runs argv to its end from a small process of its own (a child's peak RSS starts at what
+// its parent held when it forked), with its output thrown away; wall time and peak RSS.
+Child run_child(const std::vector<std::string>& args) {
+  std::string cmd = "'" + g_self + "' --rss";
+  for (const std::string& a : args) cmd += " '" + a + "'";
   Child c;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f || std::fscanf(f, "%lf %ld", &c.seconds, &c.peak_kib) != 2) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+  if (f) pclose(f);
+  return c;
+}
+
+// scale_table --rss CMD...: runs CMD, prints its wall time and peak RSS (KiB).
+int rss_child(char** argv) {
   double t = now();
   pid_t pid = fork();
   if (pid == 0) {
-    if (quiet) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-    }
-    execvp(argv[0], argv.data());
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execvp(argv[0], argv);
     _exit(127);
   }
   int status = 0;
   struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
-  c.seconds = now() - t;
-  c.peak_kib = ru.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "failed: %s\n", args[0].c_str());
-  return c;
+  if (pid < 0 || wait4(pid, &status, 0, &ru) != pid) return 1;
+  std::printf("%.6f %ld\n", now() - t, ru.ru_maxrss);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
-void list_row(const std::string& self) {
+void list_row() {
   const std::string dir = g_c + "/LIST";
   fs::create_directories(dir);
   std::mt19937 rng(7);
@@ -282,11 +289,11 @@ void list_row(const std::string& self) {
     std::string body(rng() % 200, 'x');
     if (!write_file(dir + name, body.data(), body.size())) std::exit(1);
   }
-  run_child({"ls", "-l", dir}, true);  // warm the caches
+  run_child({"ls", "-l", dir});  // warm the caches
   Child ours{1e9, 0}, ls{1e9, 0};
   for (int round = 0; round < 2; ++round) {
-    Child a = run_child({self, "--list", dir}, true);
-    Child b = run_child({"ls", "-l", dir}, true);
+    Child a = run_child({g_self, "--list", dir});
+    Child b = run_child({"ls", "-l", dir});
     if (a.seconds < ours.seconds) ours.seconds = a.seconds;
     if (b.seconds < ls.seconds) ls.seconds = b.seconds;
     ours.peak_kib = std::max(ours.peak_kib, a.peak_kib);
@@ -394,6 +401,8 @@ void unpack_row(const std::string& scratch) {
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return list_child(argv[2]);
+  if (argc > 2 && std::strcmp(argv[1], "--rss") == 0) return rss_child(argv + 2);
+  g_self = fs::canonical("/proc/self/exe").string();
   const std::string only = argc > 1 ? argv[1] : "";
   const bool quick = only == "quick";
   g_mark = getenv("KV_BENCH_MARK") != nullptr;
@@ -419,11 +428,13 @@ int main(int argc, char** argv) {
   std::printf("scale table in %s (ratio = ours / theirs, goal <= 1.0)\n", root.c_str());
   if (only == "tree") {
     tree_rows();
+  } else if (only == "list") {
+    list_row();
   } else {
     flat_rows(quick);
     tree_rows();
     walk_row();
-    list_row(fs::canonical("/proc/self/exe").string());
+    list_row();
     unpack_row(root);
   }
   kv::clear_steps();
