@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,6 +21,9 @@ QString to_q(const std::string& bytes, bool oem) { return QString::fromStdString
 QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top)
     : edit_(new QPlainTextEdit(parent)), client_top_(std::move(client_top)) {
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Both scroll bars stand, as in a window made with them.
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit_->setObjectName("edit162");
   set_font(ui::FontKind::Fixed);
   edit_->hide();
@@ -84,6 +88,8 @@ void QtEditControl::set_font(ui::FontKind font) {
   f.setStyleHint(QFont::TypeWriter);
   f.setPointSize(10);
   edit_->setFont(f);
+  // Tab stops every eight characters, as DOS texts are laid out.
+  edit_->setTabStopDistance(8 * QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')));
   const bool oem = font == ui::FontKind::Oem;
   if (oem == oem_) return;
   // The same bytes drawn in the other code page: the box is given their new characters,
