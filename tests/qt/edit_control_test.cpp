@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -111,6 +112,36 @@ TEST_F(QtEdit, AnEditKeepsTheLineEndsAndBytesOfTheOtherLines) {
     key(Qt::Key_Backspace);
     EXPECT_TRUE(comes_back(saved.substr(0, q - 1) + "quatre\r\ncinq"));
   }
+}
+
+// A character the code page lacks is shown as the '?' it is saved as; one undo takes the
+// typing and the replacement back.
+TEST_F(QtEdit, ACharacterTheCodePageLacksShowsAsItIsSaved) {
+  const struct {
+    kv::ui::FontKind font;
+    const char* typed;
+  } cases[] = {{kv::ui::FontKind::Oem, "€"}, {kv::ui::FontKind::Fixed, "╔"}, {kv::ui::FontKind::Fixed, "😀"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    control->set_text("ab\ncd");
+    control->set_font(k.font);
+    caret(1);
+    key(Qt::Key_unknown, QString::fromUtf8(k.typed));
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), QString("a?b") + QChar::ParagraphSeparator + "cd");
+    EXPECT_TRUE(comes_back("a?b\ncd"));
+    box->undo();
+    EXPECT_FALSE(control->modified());
+    EXPECT_TRUE(comes_back("ab\ncd"));
+  }
+  // Pasted text the same way.
+  QApplication::clipboard()->setText(QString::fromUtf8("╔€\n"));
+  control->set_text("ab\ncd");
+  control->set_font(kv::ui::FontKind::Oem);
+  caret(1);
+  control->paste();
+  EXPECT_EQ(shown(), QString::fromUtf8("a╔?") + QChar::ParagraphSeparator + "b" + QChar::ParagraphSeparator + "cd");
+  EXPECT_TRUE(comes_back("a\xC9?\nb\ncd"));
 }
 
 TEST_F(QtEdit, SelectionsAreByteOffsetsAcrossLineEndsOfEachForm) {

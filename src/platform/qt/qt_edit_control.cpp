@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,10 +18,41 @@ namespace {
 
 QString to_q(const std::string& bytes, bool oem) { return QString::fromStdString(edit::shown_text(bytes, oem)); }
 
+// The box of the editor: what is typed or pasted is shown as the bytes it is saved as, a
+// character the font's code page lacks as the '?' it becomes.
+class Box : public QPlainTextEdit {
+ public:
+  Box(QWidget* parent, const bool* oem) : QPlainTextEdit(parent), oem_(oem) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const QString t = as_saved(e->text());
+    if (t == e->text()) return QPlainTextEdit::keyPressEvent(e);
+    QKeyEvent mapped(e->type(), e->key(), e->modifiers(), t, e->isAutoRepeat(), static_cast<ushort>(e->count()));
+    QPlainTextEdit::keyPressEvent(&mapped);
+    e->setAccepted(mapped.isAccepted());
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && source->hasText()) insertPlainText(as_saved(source->text()));
+  }
+
+ private:
+  QString as_saved(const QString& s) const {
+    QString out;
+    for (char32_t u : s.toStdU32String()) {
+      const bool control = u < 0x20 || u == 0x2028 || u == 0x2029;  // line breaks, tabs, key codes
+      if (!control && edit::byte_for(u, *oem_) < 0) u = edit::shown_char('?', *oem_);
+      out += QString::fromUcs4(&u, 1);
+    }
+    return out;
+  }
+  const bool* oem_;
+};
+
 }  // namespace
 
 QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top)
-    : edit_(new QPlainTextEdit(parent)), client_top_(std::move(client_top)) {
+    : edit_(new Box(parent, &oem_)), client_top_(std::move(client_top)) {
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Both scroll bars stand, as in a window made with them.
   edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -28,6 +61,9 @@ QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top)
   set_font(ui::FontKind::Fixed);
   edit_->hide();
 }
+
+// The box reads the font of this control.
+QtEditControl::~QtEditControl() { delete edit_.data(); }
 
 void QtEditControl::set_text(const std::string& bytes) {
   original_ = bytes;
