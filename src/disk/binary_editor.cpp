@@ -18,6 +18,7 @@
 #include "platform/ui.h"
 #include "services/dialogs.h"
 #include "services/fs.h"
+#include "services/fs_save.h"
 #include "services/fs_whole.h"
 #include "services/messages.h"
 
@@ -272,25 +273,57 @@ bool open_window() {
   return true;
 }
 
+// Puts the working copy in the edited file's place: the bytes go to a new file beside it,
+// which replaces it only when complete, so a read-only file, a full disk or a directory
+// that takes no new file leave it as it was. 0, or the message.
+int replace_with_copy() {
+  BinaryEditor& e = be();
+  uint8_t attr = 0;
+  if (fs_get_attributes(e.edited.c_str(), &attr) != 0) return 2017;
+  if (attr & 0x01) return 2022;  // DOS would not open it for writing either
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBinaryCopyBlock]);
+  if (!block) return 2071;
+  WholeFile in;
+  ++e.opens;
+  if (fs_open_whole(e.copy.c_str(), &in) != 0) return 2017;
+  std::string temp;
+  const int out = fs_create_temp_beside(e.edited.c_str(), &temp);
+  if (out < 0) {
+    fs_close_whole(&in);
+    return 2022;
+  }
+  int err = 0;
+  while (!err && !in.at_end()) {
+    const long long got = fs_read_whole(&in, block.get(), kBinaryCopyBlock);
+    if (got < 0) err = 2018;
+    else if (got == 0) break;
+    else if (fs_write(out, block.get(), static_cast<unsigned>(got)) != got) err = 2023;
+  }
+  if (fs_close(out) != 0 && !err) err = 2020;
+  fs_close_whole(&in);
+  if (!err && fs_set_attributes(temp.c_str(), static_cast<uint8_t>((attr & 0x06) | 0x20)) != 0) err = 2013;
+  if (!err && fs_replace(temp.c_str(), e.edited.c_str()) != 0) err = 2022;
+  if (err) fs_delete_forced(temp.c_str(), true);
+  return err;
+}
+
 // Saves the copy over the edited file; 0, or 1 after a message (the edits are kept).
 int save() {
   BinaryEditor& e = be();
   if (!e.editing) return 1;
   wait_cursor(true);
-  const bool flushed = e.write_back();
-  e.start = -1;  // the saved bytes change
-  if (!flushed) {
+  // A window that cannot be written back stays with its edits.
+  if (!e.write_back()) {
     wait_cursor(false);
     return 1;
   }
-  uint8_t attr = 0;
-  const bool had_attr = fs_get_attributes(e.edited.c_str(), &attr) == 0;
-  // The copy is complete in a new file beside the edited one before that one goes; a
-  // read-only file, a full disk or a directory that takes no new file leave it as it was.
-  const int r = fs_copy_file(false, e.copy.c_str(), e.edited.c_str(), nullptr);
-  if (r == 0 && had_attr) fs_set_attributes(e.edited.c_str(), static_cast<uint8_t>((attr & 0x27) | 0x20));
+  e.start = -1;  // its saved bytes are about to change
+  const int r = replace_with_copy();
   wait_cursor(false);
-  if (r) return 1;
+  if (r) {
+    show_error(r);
+    return 1;
+  }
   e.modified = false;
   if (!e.in_subdir) note_path(source_pane(), e.edited.c_str(), false, true);
   hex_window_repaint();
