@@ -61,9 +61,11 @@ std::vector<std::string> split_dos(const std::string& p) {
 
 // The DOS bits kept in user.DOSATTRIB, as the text "0x.." (the form Samba reads too; a
 // Samba-written value starts with the same text).
-bool read_xattr(const std::string& path, uint8_t& bits) {
+// `err` learns the errno of a failed read (ENODATA: the entry carries no value).
+bool read_xattr(const std::string& path, uint8_t& bits, int* err = nullptr) {
   char buf[64];
   ssize_t n = lgetxattr(path.c_str(), kDosAttribXattr, buf, sizeof buf - 1);
+  if (err) *err = n < 0 ? errno : 0;
   if (n <= 2) return false;
   buf[n] = 0;
   if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
@@ -81,6 +83,26 @@ bool write_xattr(const std::string& path, uint8_t bits, bool had) {
   if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) == 0) return true;
   if (had) lremovexattr(path.c_str(), kDosAttribXattr);
   return false;
+}
+
+// The process's umask, read without changing it (umask(2) can only set it).
+mode_t process_umask() {
+  FILE* f = std::fopen("/proc/self/status", "re");
+  mode_t m = 022;
+  bool found = false;
+  if (f) {
+    char line[128];
+    unsigned v = 0;
+    while (!found && std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &v) == 1) found = true;
+    std::fclose(f);
+    if (found) m = static_cast<mode_t>(v);
+  }
+  if (!found) {
+    m = umask(022);
+    umask(m);
+  }
+  return m & 0777;
 }
 
 struct DirCache {
@@ -102,6 +124,10 @@ struct OpenFile {
   uint64_t size = 0;             // at the open
   bool read_only = false;        // opened for reading only: `size` is what must come
   bool at_start = true;          // no read, write, seek or copy yet: the position is 0
+  // The handle's position, and where the descriptor's offset is: a seek only moves `pos`,
+  // the offset follows at the next transfer (a seek that changes nothing costs nothing).
+  uint64_t pos = 0, kpos = 0;
+  bool nonblock = false;  // opened with O_NONBLOCK, still set
   // For a file this drive just made: whether it carries the attribute value, and which.
   bool xattr_known = false;
   bool xattr_had = false;
@@ -125,7 +151,8 @@ struct Place {
 
 class HostDrive final : public Drive {
  public:
-  HostDrive(std::string root, const HostDriveOptions& opt) : root_(std::move(root)), opt_(opt) {}
+  HostDrive(std::string root, const HostDriveOptions& opt)
+      : root_(std::move(root)), opt_(opt), new_file_mode_(opt.file_mode & 07777 & ~process_umask()) {}
   ~HostDrive() override {
     for (auto& f : files_)
       if (f.fd >= 0) ::close(f.fd);
@@ -141,8 +168,11 @@ class HostDrive final : public Drive {
     if (!p.root && !S_ISDIR(p.st.st_mode)) return kErrPathNotFound;
     DirCache* c = nullptr;
     std::vector<std::string> names;  // sorted
-    r = cache(p.path, true, c, nullptr, false, &names);
+    DIR* d = nullptr;  // the directory read, kept for the looks at its entries
+    r = cache(p.path, true, c, nullptr, false, &names, &d);
     if (r) return r;
+    if (!d) return kErrPathNotFound;
+    const int dfd = dirfd(d);
     if (!p.root) {
       DirItem dot;
       fill_item(p.path, ".", p.st, dot);
@@ -154,16 +184,16 @@ class HostDrive final : public Drive {
       out.push_back(dotdot);
     }
     for (const std::string& h : names) {
-      const std::string* d = c->names.dos_of(h);
-      if (!d) continue;
-      std::string full = p.path + "/" + h;
+      const std::string* dn = c->names.dos_of(h);
+      if (!dn) continue;
       struct stat st {};
-      if (lstat(full.c_str(), &st) != 0) continue;
+      if (fstatat(dfd, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
       DirItem it;
-      fill_item(full, *d, st, it);
+      fill_item(p.path + "/" + h, *dn, st, it, c->names.memo_of(h));
       out.push_back(std::move(it));
     }
+    closedir(d);
     return kOk;
   }
 
@@ -249,7 +279,11 @@ class HostDrive final : public Drive {
     }
     if (fd < 0) return map_errno(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fresh && !(attr & kAttrReadOnly) && (new_file_mode_ & S_IWUSR)) {
+      // Made here with O_EXCL: a regular file of the mode new files get, writable by its
+      // owner, so no mode change follows and its own stat data are not needed.
+      st.st_mode = S_IFREG | new_file_mode_;
+    } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return kErrAccessDenied;
     }
@@ -275,15 +309,17 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     f->at_start = false;
+    if (!sync_pos(*f)) return kErrSeek;
     char* b = static_cast<char*>(buf);
     while (got < n) {
       ssize_t k = ::read(f->fd, b + got, n - got);
       if (k < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && block(*f))) continue;
         return errno == EBADF ? kErrAccessDenied : kErrReadFault;
       }
       if (k == 0) return ended_early(*f) ? kErrReadFault : kOk;
       got += static_cast<size_t>(k);
+      moved(*f, static_cast<uint64_t>(k));
     }
     return kOk;
   }
@@ -293,8 +329,8 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     f->at_start = false;
-    off_t pos = lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0) return kErrSeek;
+    if (!sync_pos(*f)) return kErrSeek;
+    const off_t pos = static_cast<off_t>(f->pos);
     if (n == 0) {
       // DOS: a write of 0 bytes sets the size to the current position.
       if (ftruncate(f->fd, pos) != 0) return map_errno(errno, kErrWriteFault);
@@ -310,13 +346,14 @@ class HostDrive final : public Drive {
     while (put < n) {
       ssize_t k = ::write(f->fd, b + put, n - put);
       if (k < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && block(*f))) continue;
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;  // short write
         if (put) break;
         return errno == EBADF ? kErrAccessDenied : kErrWriteFault;
       }
       if (k == 0) break;
       put += static_cast<size_t>(k);
+      moved(*f, static_cast<uint64_t>(k));
       f->wrote = true;
       ++writes_;
     }
@@ -326,11 +363,25 @@ class HostDrive final : public Drive {
   int seek(int fh, int64_t off, Whence whence, uint64_t& pos) override {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    const bool fresh = f->at_start;
     f->at_start = false;
-    int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
-    off_t r = lseek(f->fd, static_cast<off_t>(off), w);
-    if (r < 0) return kErrSeek;
-    pos = static_cast<uint64_t>(r);
+    int64_t base = 0;
+    if (whence == Whence::Cur) {
+      base = static_cast<int64_t>(f->pos);
+    } else if (whence == Whence::End) {
+      // Right after the open of a file for reading, its end is the size the open found.
+      if (!(fresh && f->read_only)) {
+        off_t r = lseek(f->fd, static_cast<off_t>(off), SEEK_END);
+        if (r < 0) return kErrSeek;
+        f->pos = f->kpos = static_cast<uint64_t>(r);
+        pos = f->pos;
+        return kOk;
+      }
+      base = static_cast<int64_t>(f->size);
+    }
+    if ((off < 0 && (off == INT64_MIN || base < -off)) || (off > 0 && base > INT64_MAX - off)) return kErrSeek;
+    f->pos = static_cast<uint64_t>(base + off);
+    pos = f->pos;
     return kOk;
   }
 
@@ -552,13 +603,15 @@ class HostDrive final : public Drive {
   int stretch(int fh, uint64_t at, uint64_t& hole, uint64_t& data) override {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
-    const off_t pos = f->at_start ? 0 : lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0 || at > kMaxSize) return kErrSeek;
-    if (!find_data(f->fd, static_cast<off_t>(at), hole, data)) {
+    if (at > kMaxSize) return kErrSeek;
+    // The look moves the descriptor's offset; the handle's position stays where it was.
+    const bool known = find_data(f->fd, static_cast<off_t>(at), hole, data);
+    f->kpos = known ? at : UINT64_MAX;
+    if (!known) {
       hole = 0;
       data = UINT64_MAX;
     }
-    return lseek(f->fd, pos, SEEK_SET) < 0 ? kErrSeek : kOk;
+    return kOk;
   }
 
   int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) override {
@@ -579,38 +632,42 @@ class HostDrive final : public Drive {
     OpenFile* a = file(fh);
     OpenFile* b = other ? other->file(dst_fh) : nullptr;
     if (!a || !b) return kErrInvalidFunction;
-    off_t pos = b->at_start ? 0 : lseek(b->fd, 0, SEEK_CUR);
-    if (pos < 0) return kErrInvalidFunction;
+    if (!sync_pos(*a) || !sync_pos(*b)) return kErrInvalidFunction;
+    const uint64_t src_start = a->pos, dst_start = b->pos;
     // Holes are looked for only in files of some size (a few calls more each).
-    off_t src = -1;
+    bool holes = false;
     if (a->size >= kHoleCheckMin) {
-      src = a->at_start ? 0 : lseek(a->fd, 0, SEEK_CUR);
       struct stat ts {};
-      if (src >= 0 && (fstat(b->fd, &ts) != 0 || ts.st_size > pos)) src = -1;
+      holes = fstat(b->fd, &ts) == 0 && static_cast<uint64_t>(ts.st_size) <= dst_start;
     }
     a->at_start = b->at_start = false;
     // Read-ahead only pays for files of some size.
     if (a->size >= (1u << 20)) posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const off_t src_start = src, dst_start = pos;
     bool moved_data = false;  // the kernel copied bytes (not only holes passed over)
     uint64_t data_left = 0;   // bytes of data known to follow at the source position
     int rc = kOk;
     while (copied < max) {
-      uint64_t room = kMaxSize - std::min<uint64_t>(kMaxSize, static_cast<uint64_t>(pos) + copied);
+      uint64_t room = kMaxSize - std::min<uint64_t>(kMaxSize, dst_start + copied);
       if (room == 0) {
         rc = kErrDiskFull;
         break;
       }
-      if (src >= 0 && data_left == 0) {
+      if (holes && data_left == 0) {
         uint64_t hole = 0;
-        if (!find_data(a->fd, src, hole, data_left)) {
-          src = -1;  // the file system cannot tell: everything is copied
-        } else if (hole > 0) {
+        if (!find_data(a->fd, static_cast<off_t>(a->pos), hole, data_left)) {
+          holes = false;  // the file system cannot tell: everything is copied
+          a->kpos = UINT64_MAX;
+        }
+        if (!sync_pos(*a)) {
+          rc = kErrSeek;
+          break;
+        }
+        if (hole > 0) {
           const uint64_t skip = std::min(hole, max - copied);
-          src += static_cast<off_t>(skip);
+          a->pos += skip;
+          b->pos += skip;
           copied += skip;
-          if (lseek(a->fd, src, SEEK_SET) < 0 ||
-              lseek(b->fd, dst_start + static_cast<off_t>(copied), SEEK_SET) < 0) {
+          if (!sync_pos(*a) || !sync_pos(*b)) {
             rc = kErrSeek;
             break;
           }
@@ -618,18 +675,16 @@ class HostDrive final : public Drive {
         }
       }
       uint64_t want = std::min(room, max - copied);
-      if (src >= 0 && data_left > 0) want = std::min(want, data_left);
+      if (holes && data_left > 0) want = std::min(want, data_left);
       ssize_t k = copy_file_range(a->fd, nullptr, b->fd, nullptr, static_cast<size_t>(want), 0);
       if (k < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && (block(*a) || block(*b)))) continue;
         if (!moved_data && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
                             errno == EOPNOTSUPP || errno == EBADF)) {
-          // No such path here: put both positions back where the caller left them.
-          if (copied > 0) {
-            lseek(a->fd, src_start, SEEK_SET);
-            lseek(b->fd, dst_start, SEEK_SET);
-            copied = 0;
-          }
+          // No such path here: both positions go back where the caller left them.
+          a->pos = src_start;
+          b->pos = dst_start;
+          copied = 0;
           return kErrInvalidFunction;
         }
         rc = map_errno(errno, kErrWriteFault);
@@ -641,19 +696,18 @@ class HostDrive final : public Drive {
       }
       moved_data = true;
       copied += static_cast<uint64_t>(k);
-      if (src >= 0) {
-        src += static_cast<off_t>(k);
-        data_left -= std::min<uint64_t>(data_left, static_cast<uint64_t>(k));
-      }
+      moved(*a, static_cast<uint64_t>(k));
+      moved(*b, static_cast<uint64_t>(k));
+      if (holes) data_left -= std::min<uint64_t>(data_left, static_cast<uint64_t>(k));
       b->wrote = true;
       ++other->writes_;
     }
     // A hole at the end of what moved: the target reaches its position all the same.
-    if (src_start >= 0 && copied > 0) {
+    if (holes && copied > 0) {
       struct stat ts {};
-      const off_t end = dst_start + static_cast<off_t>(copied);
-      if (fstat(b->fd, &ts) == 0 && ts.st_size < end) {
-        if (ftruncate(b->fd, end) != 0 && rc == kOk) rc = map_errno(errno, kErrWriteFault);
+      const uint64_t end = dst_start + copied;
+      if (fstat(b->fd, &ts) == 0 && static_cast<uint64_t>(ts.st_size) < end) {
+        if (ftruncate(b->fd, static_cast<off_t>(end)) != 0 && rc == kOk) rc = map_errno(errno, kErrWriteFault);
         b->wrote = true;
         ++other->writes_;
       }
@@ -662,8 +716,8 @@ class HostDrive final : public Drive {
   }
 
   // At `at` of `fd`: `hole` bytes of a hole first (0 when data start there), then `data`
-  // bytes of data (0 at the end of the file). The file position is left alone. False when
-  // the file system cannot tell.
+  // bytes of data (0 at the end of the file). The descriptor's offset is left at `at`.
+  // False when the file system cannot tell.
   static bool find_data(int fd, off_t at, uint64_t& hole, uint64_t& data) {
     hole = data = 0;
     struct stat st {};
@@ -687,13 +741,32 @@ class HostDrive final : public Drive {
   // A file opened only for reading that ends before the size it had at the open was cut
   // short by someone else: what came is not the whole file.
   bool ended_early(const OpenFile& f) const {
-    if (!f.read_only) return false;
-    off_t pos = lseek(f.fd, 0, SEEK_CUR);
-    return pos >= 0 && static_cast<uint64_t>(pos) < f.size;
+    return f.read_only && f.pos < f.size;
+  }
+
+  // The descriptor's offset brought to the handle's position.
+  static bool sync_pos(OpenFile& f) {
+    if (f.pos == f.kpos) return true;
+    if (lseek(f.fd, static_cast<off_t>(f.pos), SEEK_SET) < 0) return false;
+    f.kpos = f.pos;
+    return true;
+  }
+  static void moved(OpenFile& f, uint64_t n) {
+    f.pos += n;
+    f.kpos = f.pos;
+  }
+  // A transfer on a regular file answered "try again": the descriptor still had O_NONBLOCK
+  // from its open (some file systems heed it). True when it was taken off.
+  static bool block(OpenFile& f) {
+    if (!f.nonblock) return false;
+    f.nonblock = false;
+    int fl = fcntl(f.fd, F_GETFL);
+    return fl >= 0 && fcntl(f.fd, F_SETFL, fl & ~O_NONBLOCK) == 0;
   }
 
   std::string root_;
   HostDriveOptions opt_;
+  mode_t new_file_mode_;  // of a file made here, after the umask
   std::unordered_map<std::string, DirCache> dirs_;
   std::vector<OpenFile> files_;
   int open_count_ = 0;
@@ -796,11 +869,12 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrTooLarge;
     }
-    // O_NONBLOCK goes (the file is known to be a regular one), O_NOATIME stays; F_SETFL
-    // leaves the access mode alone.
-    fcntl(fd, F_SETFL, noatime ? O_NOATIME : 0);
+    (void)noatime;  // kept by the descriptor
     if (how & kReadFromMedium) drop_host_page_cache(fd);
     fh = add_file(fd, path);
+    // O_NONBLOCK (against a FIFO put in the file's place) stays: a regular file's reads and
+    // writes do not heed it, and a file system that does gets it taken off (see block()).
+    files_[fh].nonblock = true;
     files_[fh].size = static_cast<uint64_t>(st.st_size);
     files_[fh].read_only = (flags & O_ACCMODE) == O_RDONLY;
     return kOk;
@@ -812,7 +886,7 @@ class HostDrive final : public Drive {
   // `listing`: receives the host names read (sorted); only with `force`.
   int cache(const std::string& host_dir, bool force, DirCache*& out,
             const struct stat* known = nullptr, bool trusted = false,
-            std::vector<std::string>* listing = nullptr) {
+            std::vector<std::string>* listing = nullptr, DIR** keep = nullptr) {
     if (trusted && !force) {
       auto it = dirs_.find(host_dir);
       if (it != dirs_.end() && it->second.scanned) {
@@ -840,7 +914,10 @@ class HostDrive final : public Drive {
       if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
       names.emplace_back(e->d_name);
     }
-    closedir(d);
+    if (keep)
+      *keep = d;
+    else
+      closedir(d);
     std::sort(names.begin(), names.end());
     c.names.update(names);
     if (listing) *listing = std::move(names);
@@ -1082,10 +1159,43 @@ class HostDrive final : public Drive {
     return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
   }
 
+  // The attribute value of an entry (lstat data `st`). A file system that keeps no
+  // extended attributes is asked once; a memo that still holds answers without asking.
+  bool dos_bits(const std::string& path, const struct stat& st, uint8_t& bits,
+                HostNameTable::AttrMemo* memo = nullptr) {
+    if (memo && memo->ctime_sec == st.st_ctim.tv_sec && memo->ctime_nsec == st.st_ctim.tv_nsec &&
+        memo->ino == static_cast<uint64_t>(st.st_ino)) {
+      bits = memo->bits;
+      return memo->have;
+    }
+    bool have = false;
+    if (!no_xattrs_on(st.st_dev)) {
+      int err = 0;
+      have = read_xattr(path, bits, &err);
+      if (err == ENOTSUP) no_xattr_devs_.push_back(st.st_dev);
+    }
+    if (memo) {
+      memo->ino = static_cast<uint64_t>(st.st_ino);
+      memo->ctime_sec = st.st_ctim.tv_sec;
+      memo->ctime_nsec = st.st_ctim.tv_nsec;
+      memo->have = have;
+      memo->bits = have ? bits : 0;
+    }
+    return have;
+  }
+
+  // Devices whose file system answered that it keeps no user extended attributes.
+  std::vector<dev_t> no_xattr_devs_;
+  bool no_xattrs_on(dev_t dev) const {
+    return std::find(no_xattr_devs_.begin(), no_xattr_devs_.end(), dev) != no_xattr_devs_.end();
+  }
+
   // DOS attributes of a host entry (lstat data).
-  uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st) {
+  // `memo`: what was read of the entry before, taken while it still holds.
+  uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st,
+                  HostNameTable::AttrMemo* memo = nullptr) {
     uint8_t bits = 0;
-    bool have = read_xattr(path, bits);
+    bool have = dos_bits(path, st, bits, memo);
     uint8_t a = 0;
     if (S_ISDIR(st.st_mode)) {
       a = kAttrDirectory;
@@ -1147,13 +1257,13 @@ class HostDrive final : public Drive {
   }
 
   void fill_item(const std::string& path, const std::string& dos, const struct stat& lst,
-                 DirItem& it) {
+                 DirItem& it, HostNameTable::AttrMemo* memo = nullptr) {
     it = DirItem{};
     it.name = dos;
     it.id = FileId{static_cast<uint64_t>(lst.st_dev), static_cast<uint64_t>(lst.st_ino)};
     std::string leaf = path.substr(path.rfind('/') + 1);
     if (dos == "." || dos == "..") leaf = dos;
-    it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst);
+    it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst, memo);
     time_t mt = lst.st_mtime;
     it.link = S_ISLNK(lst.st_mode);
     if (S_ISLNK(lst.st_mode)) {
