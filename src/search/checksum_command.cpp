@@ -89,15 +89,16 @@ int load_table(Run& r, const std::string& dir) {
   if (fs_find_first(path.c_str(), 0x27, &fr) != 0) return 0;   // no table yet: empty
   const int h = fs_open_read(path.c_str());
   if (h < 0) return 0;
-  if (fr.size % sizeof(ChecksumRecord)) {
+  const uint64_t size = dos::find_size(fr);
+  if (size % sizeof(ChecksumRecord)) {
     fs_close(h);
     return 2106;
   }
-  if (fr.size > kTableMax) {
+  if (size > kTableMax) {
     fs_close(h);
     return 2071;
   }
-  std::vector<uint8_t> bytes(fr.size);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
   const long long got = fs_read_huge(h, bytes.data(), bytes.size());
   fs_close(h);
   if (got != static_cast<long long>(bytes.size())) return 2018;

@@ -28,6 +28,8 @@ namespace kv {
 namespace {
 
 constexpr int kMsgCancel = 3670;
+// The view holds as much text as its 32-bit line offsets reach (a file of several GiB).
+constexpr int kMsgViewFull = 4003;
 
 
 bool (*g_single_entry)() = nullptr;
@@ -62,7 +64,7 @@ std::string walk_file_path(const std::string& name) {
 class StoreSink : public LineSink {
  public:
   int line(const std::string& ansi) override {
-    if (add_view_text(ansi) != 0) return 2071;
+    if (add_view_text(ansi) != 0) return view_store_full() ? kMsgViewFull : 2071;
     return poll_cancel() == 1 ? kMsgCancel : 0;
   }
 };
@@ -216,7 +218,13 @@ void view_file_step() {
 
 // The lines are all made: the store closes and the view's commands come on.
 void view_lines_step_result(ViewRun& r, int rc) {
-  if (rc == 0 && !r.file->done()) {
+  // A full view ends there with what it holds, and says so on its last line.
+  const bool full = rc == kMsgViewFull;
+  if (full) {
+    rc = add_view_closing_note(text_str(kMsgViewFull)) == 0 ? 0 : 2071;
+    if (rc == 0) show_note(kMsgViewFull);
+  }
+  if (rc == 0 && !full && !r.file->done()) {
     view_grow_scroll();
     keep(kStepViewMore);
     return;

@@ -155,6 +155,40 @@ TEST_F(ViewCmd, AFileOfFiveGigabytesShowsItsFirstScreen) {
   }
 }
 
+// The line offsets of a view are 32-bit: a view that reaches that much text (a dump of a
+// file of a few GiB) ends there, usable, with a last line that says why.
+TEST_F(ViewCmd, AFullViewEndsWithANoteAndStaysOpen) {
+  std::string data;
+  for (int i = 0; i < 4000; ++i) data += "line " + std::to_string(i) + "\n";
+  put("WORK/L.TXT", data);
+  panes("\\WORK");
+  kv::Pane& p = kv::source_pane();
+  p.cursor_row = kv::pane_find_entry(p, "L", "TXT") - p.top;
+  script("dialog SHOW\n  check 110 1\n  press 120\n");
+  kv::dispatch_command(9102, true);
+  while (kv::view_line_count() == 0 && kv::run_pending_step()) {
+  }
+  ASSERT_TRUE(kv::work_window_open());
+  const uint32_t first = kv::view_line_count();
+  kv::view_store_limit_text(kv::view_store().file_length + 5000);
+  run_steps();
+  ASSERT_TRUE(kv::work_window_open());
+  const std::vector<std::string> v = view();
+  ASSERT_GT(v.size(), first + 10u);
+  EXPECT_LT(v.size(), first + 100u);
+  EXPECT_EQ(v.back(), "NOTE : L'affichage s'arrête ici : il ne peut pas contenir plus de 4 Go de texte");
+  // Every dump line up to the note, none lost.
+  for (size_t i = 2; i + 1 < v.size(); ++i) {
+    char off[16];
+    std::snprintf(off, sizeof off, "%07zX:", (i - 2) * 16);
+    EXPECT_EQ(v[i].substr(0, 8), off) << i;
+  }
+  EXPECT_TRUE(enabled(9049));   // the view's commands come on as at the end of a file
+  kv::dispatch_command(9027);
+  run_steps();
+  EXPECT_FALSE(kv::work_window_open());
+}
+
 TEST_F(ViewCmd, AnalysisGoesOnAfterAFileThatCannotBeOpened) {
   put("WORK/A.TXT", "ab\r\n");
   put("WORK/B.TXT", "x");
