@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,15 +18,52 @@ namespace {
 
 QString to_q(const std::string& bytes, bool oem) { return QString::fromStdString(edit::shown_text(bytes, oem)); }
 
+// The box of the editor: what is typed or pasted is shown as the bytes it is saved as, a
+// character the font's code page lacks as the '?' it becomes.
+class Box : public QPlainTextEdit {
+ public:
+  Box(QWidget* parent, const bool* oem) : QPlainTextEdit(parent), oem_(oem) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const QString t = as_saved(e->text());
+    if (t == e->text()) return QPlainTextEdit::keyPressEvent(e);
+    QKeyEvent mapped(e->type(), e->key(), e->modifiers(), t, e->isAutoRepeat(), static_cast<ushort>(e->count()));
+    QPlainTextEdit::keyPressEvent(&mapped);
+    e->setAccepted(mapped.isAccepted());
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && source->hasText()) insertPlainText(as_saved(source->text()));
+  }
+
+ private:
+  QString as_saved(const QString& s) const {
+    QString out;
+    for (char32_t u : s.toStdU32String()) {
+      const bool control = u < 0x20 || u == 0x2028 || u == 0x2029;  // line breaks, tabs, key codes
+      if (!control && edit::byte_for(u, *oem_) < 0) u = edit::shown_char('?', *oem_);
+      out += QString::fromUcs4(&u, 1);
+    }
+    return out;
+  }
+  const bool* oem_;
+};
+
 }  // namespace
 
 QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top)
-    : edit_(new QPlainTextEdit(parent)), client_top_(std::move(client_top)) {
+    : edit_(new Box(parent, &oem_)), client_top_(std::move(client_top)) {
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Both scroll bars stand, as in a window made with them.
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit_->setObjectName("edit162");
   set_font(ui::FontKind::Fixed);
   edit_->hide();
 }
+
+// The box reads the font of this control.
+QtEditControl::~QtEditControl() { delete edit_.data(); }
 
 void QtEditControl::set_text(const std::string& bytes) {
   original_ = bytes;
@@ -84,6 +124,8 @@ void QtEditControl::set_font(ui::FontKind font) {
   f.setStyleHint(QFont::TypeWriter);
   f.setPointSize(10);
   edit_->setFont(f);
+  // Tab stops every eight characters, as DOS texts are laid out.
+  edit_->setTabStopDistance(8 * QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')));
   const bool oem = font == ui::FontKind::Oem;
   if (oem == oem_) return;
   // The same bytes drawn in the other code page: the box is given their new characters,

@@ -1,5 +1,6 @@
 // The edit control of the text editor on a QPlainTextEdit over the main window.
 #pragma once
+#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace kv::qtb {
 class QtEditControl : public ui::EditControl {
  public:
   QtEditControl(QWidget* parent, std::function<int()> client_top);
+  ~QtEditControl() override;
+  QtEditControl(const QtEditControl&) = delete;
+  QtEditControl& operator=(const QtEditControl&) = delete;
   void set_text(const std::string& ansi) override;
   std::string text() override;
   bool modified() override;
@@ -35,7 +39,7 @@ class QtEditControl : public ui::EditControl {
   int position_of(size_t byte);
   size_t byte_of(int position);
 
-  QPlainTextEdit* edit_;
+  QPointer<QPlainTextEdit> edit_;  // its window may go first
   std::function<int()> client_top_;
   std::string original_;     // the bytes while the user changed nothing
   edit::Lines lines_;        // the same cut at its line ends, which edited lines take
