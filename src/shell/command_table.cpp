@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "disk/disk_copy.h"
+#include "disk/disk_search.h"
 #include "disk/disk_tools.h"
 #include "disk/floppy_commands.h"
 #include "fileops/copy_commands.h"
@@ -95,23 +97,23 @@ const CommandRow kCommands[] = {
     {9056, "partial_recovery", kMain, true, -1, nullptr, 9056, partial_recovery_command},  // Partielle...
     {9058, "floppy_verify", kMain, true, 39, "DVér", 9058, surface_test_command},  // Vérifier
     {9059, "purge", kMain, false, -1, nullptr, 9059, purge_command},  // Purger
-    {9060, "floppy_compare", kMain, true, -1, nullptr, 9060, nullptr},  // Comparer
-    {9061, "floppy_copy", kMain, true, 36, "DCop", 9061, nullptr},  // Copier
+    {9060, "floppy_compare", kMain, true, -1, nullptr, 9060, disk_compare_command},  // Comparer
+    {9061, "floppy_copy", kMain, true, 36, "DCop", 9061, disk_copy_command},  // Copier
     {9062, "floppy_erase", kMain, true, 38, "DEff", 9062, erase_command},  // Effacer
     {9063, "sector_editor", kMain, false, 41, "Sect", 9063, nullptr},  // Editer un secteur
     {9064, "cluster_map", kMain, true, -1, nullptr, 9064, cluster_map_command},  // Topographie
-    {9065, "floppy_search_zones", kMain, true, -1, nullptr, 9065, nullptr},  // Chercher zone texte
+    {9065, "floppy_search_zones", kMain, true, -1, nullptr, 9065, disk_text_zone_command},  // Chercher zone texte
     {9066, "floppy_format", kMain, true, 37, "Form", 9066, format_command},  // Formater
     {9067, "disk_info", kMain, false, -1, nullptr, 9067, disk_info_command},  // Informations disque
     {9068, "disk_options", kMain, false, -1, nullptr, 9068, shell_options_dialog},  // Fonctions disquettes...
-    {9069, "floppy_to_image", kMain, true, 51, "Arch", 9069, nullptr},  // Archiver
-    {9070, "floppy_image_compare", kMain, true, 53, "CArc", 9070, nullptr},  // Comparer l'archivage
+    {9069, "floppy_to_image", kMain, true, 51, "Arch", 9069, disk_to_image_command},  // Archiver
+    {9070, "floppy_image_compare", kMain, true, 53, "CArc", 9070, image_compare_command},  // Comparer l'archivage
     {9071, "volume_label", kMain, true, 40, "Lab", 9071, label_command},  // Renommer
     {9072, "bad_clusters", kMain, false, -1, nullptr, 9072, bad_cluster_command},  // Clusters défectueux
-    {9073, "floppy_replace", kMain, true, -1, nullptr, 9073, nullptr},  // Remplacer texte
-    {9074, "floppy_search", kMain, true, -1, nullptr, 9074, nullptr},  // Chercher texte
+    {9073, "floppy_replace", kMain, true, -1, nullptr, 9073, disk_replace_command},  // Remplacer texte
+    {9074, "floppy_search", kMain, true, -1, nullptr, 9074, disk_search_command},  // Chercher texte
     {9075, "system_floppy", kMain, false, -1, nullptr, 9075, system_disk_command},  // Disquette système
-    {9076, "image_to_floppy", kMain, true, 52, "Dés", 9076, nullptr},  // Désarchiver
+    {9076, "image_to_floppy", kMain, true, 52, "Dés", 9076, image_to_disk_command},  // Désarchiver
     {9077, "view_options", kMain, false, -1, nullptr, 9077, shell_options_dialog},  // Affichage des sélections...
     {9078, "dos_environment", kMain, false, -1, nullptr, 9078, dos_environment_command},  // Environnement DOS...
     {9079, "attributes", kMain, true, 19, "Attr", 9079, attributes_command},  // Attributs

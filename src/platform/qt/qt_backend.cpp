@@ -142,6 +142,9 @@ ui::Metrics QtBackend::metrics() {
   m.caption_height = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
   m.frame_width = m.frame_height = 4;
   m.menu_height = QFontMetrics(wf).height() + 6;
+  const QPalette pal = QApplication::palette();
+  m.button_face = pal.color(QPalette::Button).rgb() & 0xFFFFFFu;
+  m.button_shadow = pal.color(QPalette::Dark).rgb() & 0xFFFFFFu;
   if (QScreen* s = QApplication::primaryScreen()) {
     m.screen_width = s->availableGeometry().width();
     m.screen_height = s->availableGeometry().height();
@@ -509,9 +512,15 @@ bool QtBackend::screenshot(const std::string& path) {
   QPixmap pm = main_->grab();
   // Open dialogs are drawn over the window where they stand (centred when off it).
   QPainter g(&pm);
+  // Modeless dialogs first: a modal one stands above them, as a window manager shows it.
+  QList<QDialog*> dialogs;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* d = qobject_cast<QDialog*>(w);
     if (!d || !d->isVisible()) continue;
+    if (d->isModal()) dialogs.push_back(d);
+    else dialogs.push_front(d);
+  }
+  for (QDialog* d : dialogs) {
     QPoint at = d->pos() - main_->pos();
     if (at.x() < 0 || at.y() < 0 || at.x() + d->width() > pm.width() || at.y() + d->height() > pm.height())
       at = QPoint((pm.width() - d->width()) / 2, (pm.height() - d->height()) / 2);
