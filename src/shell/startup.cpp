@@ -12,6 +12,7 @@
 #include "platform/dos/machine.h"
 #include "platform/dos/start_media.h"
 #include "platform/machine_setup.h"
+#include "platform/picture_window.h"
 #include "platform/script.h"
 #include "shell/command_table.h"
 #include "services/dialogs.h"
@@ -96,6 +97,7 @@ int startup(const StartRequest& request) {
   // Our button face is grey and distinct from its shadow, so the look follows the switch.
   g_app.colours_distinct = true;
   g_app.design3d = std::strcmp(value, "0") != 0;
+  ui::register_picture_window(g_app.colours_distinct);
 
   // 3. The DOS version.
   uint16_t v = fs_dos_version();
