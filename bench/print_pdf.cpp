@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
               their_pages, theirs * 1000 / std::max(1, their_pages), std::filesystem::file_size(theirs_pdf) / 1e6);
   std::printf("  ratio ours / theirs: %.2f (time), %.2f (time a page)\n", ours / theirs,
               (ours / std::max(1, our_pages)) / (theirs / std::max(1, their_pages)));
+  std::fflush(stdout);
   std::filesystem::remove_all(dir);
   return 0;
 }
