@@ -507,11 +507,13 @@ bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;
   QApplication::processEvents();
   QPixmap pm = main_->grab();
-  // Open dialogs are drawn over the window where they stand (centred when off it).
+  // Open dialogs and the other windows of the program (the help window) are drawn over the
+  // main window where they stand (centred when off it).
   QPainter g(&pm);
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* d = qobject_cast<QDialog*>(w);
-    if (!d || !d->isVisible()) continue;
+  for (QWidget* d : QApplication::topLevelWidgets()) {
+    if (d == main_ || !d->isVisible()) continue;
+    const Qt::WindowType type = d->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) continue;   // no menus, tool tips or pop-ups
     QPoint at = d->pos() - main_->pos();
     if (at.x() < 0 || at.y() < 0 || at.x() + d->width() > pm.width() || at.y() + d->height() > pm.height())
       at = QPoint((pm.width() - d->width()) / 2, (pm.height() - d->height()) / 2);
