@@ -1,6 +1,7 @@
-// Opening and saving a 20049-byte file in the text editor (against cp of the same file), and
-// starting /bin/true through the program menu's launcher (against posix_spawn + waitpid of
-// /bin/true started directly), best of several rounds.
+// Opening and saving a 20049-byte file in the text editor (against cp of the same file):
+// through the tests' edit box and, where the window is built, through the real Qt edit box
+// with one character typed and the box drawn. Starting /bin/true through the program menu's
+// launcher against posix_spawn of /bin/true started directly. Best of several rounds.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -25,6 +26,15 @@
 #include "shell/main_handler.h"
 #include "shell/startup.h"
 #include "viewing/text_editor.h"
+
+#ifdef KV_BENCH_QT_BOX
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include "platform/qt/qt_edit_control.h"
+#endif
 
 extern char** environ;
 
@@ -74,6 +84,42 @@ int main() {
   std::printf("editor open + save of %zu bytes: ours %.2f ms   cp %.2f ms   ratio %.2f (goal: under 50 ms)\n",
               text.size(), ours * 1e3, cp * 1e3, cp / ours);
 
+#ifdef KV_BENCH_QT_BOX
+  {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "editor_launch";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(800, 600);
+    kv::qtb::QtEditControl box(&window, [] { return 0; });
+    auto* widget = window.findChild<QPlainTextEdit*>("edit162");
+    window.show();
+    double qt = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+      const double t = now();
+      kv::EditorLoad l;
+      if (kv::editor_read_file("C:\\WORK\\F.TXT", &l) != 0 || l.too_long) return 1;
+      box.set_text(l.bytes);
+      box.show(true, {0, 0, 800, 600});
+      // One character of the middle line typed over, the box drawn.
+      box.set_selection(l.bytes.size() / 2, l.bytes.size() / 2 + 1);
+      const QString ch = r % 2 ? "x" : "y";
+      QKeyEvent press(QEvent::KeyPress, r % 2 ? Qt::Key_X : Qt::Key_Y, Qt::NoModifier, ch);
+      QApplication::sendEvent(widget, &press);
+      widget->viewport()->repaint();
+      QApplication::processEvents();
+      const std::string back = box.text();
+      if (back.size() != l.bytes.size()) return 1;
+      if (kv::fs_save_replacing("C:\\WORK\\F.TXT", back.data(), back.size()) != 0) return 1;
+      qt = std::min(qt, now() - t);
+    }
+    std::printf("editor open + one key + draw + save through the Qt edit box: %.2f ms   cp %.2f ms   ratio %.2f (goal: under 50 ms)\n",
+                qt * 1e3, cp * 1e3, cp / qt);
+  }
+#endif
+
   screen.set_real_launch(true);
   double launch = 1e9;
   for (int r = 0; r < rounds; ++r) {
@@ -81,19 +127,23 @@ int main() {
     if (kv::launch_command_line("/bin/true", kv::ui::kShowNormal) != 0) return 1;
     launch = std::min(launch, now() - t);
   }
-  double direct = 1e9;
+  // posix_spawn returns once the child has called exec, as ours does; the second figure
+  // also waits for /bin/true to end.
+  double spawned = 1e9, direct = 1e9;
   for (int r = 0; r < rounds; ++r) {
     const double t = now();
     pid_t pid;
     char prog[] = "/bin/true";
     char* argv[] = {prog, nullptr};
     if (posix_spawn(&pid, prog, nullptr, nullptr, argv, environ) != 0) return 1;
+    spawned = std::min(spawned, now() - t);
     int st;
     waitpid(pid, &st, 0);
     direct = std::min(direct, now() - t);
   }
-  std::printf("starting /bin/true: ours %.3f ms (until exec succeeded)   posix_spawn+wait %.3f ms   overhead %.3f ms\n",
-              launch * 1e3, direct * 1e3, (launch - direct) * 1e3);
+  std::printf("starting /bin/true: ours %.3f ms (until exec succeeded)   posix_spawn %.3f ms (until exec)   "
+              "posix_spawn+wait %.3f ms\n  launcher overhead: %.3f ms against posix_spawn, %.3f ms against spawn+wait\n",
+              launch * 1e3, spawned * 1e3, direct * 1e3, (launch - spawned) * 1e3, (launch - direct) * 1e3);
   kv::shutdown();
   kv::ui::set_backend(nullptr);
   std::system(("rm -rf " + root).c_str());

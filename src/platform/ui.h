@@ -72,9 +72,11 @@ class MainHandler {
   }
 };
 
-// The multi-line edit control of the text editor (control 162 of its window). It holds ANSI
-// bytes and gives back exactly the bytes it was given while the user changed nothing; after
-// an edit, line ends take the form the given text used. Offsets are byte offsets.
+// The multi-line edit control of the text editor (control 162 of its window). It holds the
+// bytes of a file, drawn as code page 1252 under the ANSI font and as code page 437 under
+// the OEM font (platform/edit_text.h), and gives back exactly the bytes it was given where
+// the user changed nothing: lines left alone keep their ends (CR LF, LF or CR), also after a
+// change of font. Offsets are byte offsets.
 class EditControl {
  public:
   virtual ~EditControl() = default;
@@ -85,13 +87,14 @@ class EditControl {
   virtual void set_modified(bool on) = 0;
   virtual void set_selection(size_t from, size_t to) = 0;
   virtual void selection(size_t* from, size_t* to) = 0;
-  // Typed text or a paste: replaces the selection.
-  virtual void replace_selection(const std::string& ansi) = 0;
+  // Typed text or a paste (bytes of the font's code page): replaces the selection.
+  virtual void replace_selection(const std::string& bytes) = 0;
   virtual void undo() = 0;
   virtual void cut() = 0;
   virtual void copy() = 0;
   virtual void paste() = 0;
   virtual void set_read_only(bool on) = 0;
+  // Fixed (ANSI) or Oem: the code page the bytes are drawn in changes with the font.
   virtual void set_font(FontKind font) = 0;
   // Shown at `where` (client coordinates of the main window) and focused, or hidden.
   virtual void show(bool on, const Rect& where) = 0;

@@ -8,17 +8,18 @@
 #include "services/messages.h"
 
 namespace kv {
-namespace {
 
-std::string error_text(int e) { return e > 0 ? text_str(kPatternErrorText + e) : std::string(); }
-
-bool recompiles(int id, int notify, std::initializer_list<int> fields, std::initializer_list<int> boxes) {
+bool pattern_field_changed(int id, int notify, std::initializer_list<int> fields, std::initializer_list<int> boxes) {
   for (int f : fields)
     if (id == f && notify == ui::kNotifyChanged) return true;
   for (int b : boxes)
     if (id == b && notify == ui::kNotifyClicked) return true;
   return false;
 }
+
+namespace {
+
+std::string error_text(int e) { return e > 0 ? text_str(kPatternErrorText + e) : std::string(); }
 
 class SearchProc : public ui::DialogProc {
  public:
@@ -33,7 +34,7 @@ class SearchProc : public ui::DialogProc {
     h.focus(544);
   }
   void command(ui::DialogHost& h, int id, int notify) override {
-    if (recompiles(id, notify, {544}, {545, 547})) refresh(h);
+    if (pattern_field_changed(id, notify, {544}, {545, 547})) refresh(h);
     if (id == 1) {
       refresh(h);
       manual_ = h.checked(546);
@@ -44,13 +45,7 @@ class SearchProc : public ui::DialogProc {
   }
 
  private:
-  void refresh(ui::DialogHost& h) {
-    PatternDisplay d;
-    compile_search_pattern(h.get_text(544), h.checked(545), h.checked(547), windows_char_rules(), out_, &d);
-    h.set_text(549, d.error ? std::string() : text_fmt_d(2502, out_.count));
-    h.set_text(550, d.error ? error_text(d.error) : d.row1);
-    h.set_text(551, d.error ? std::string() : d.row2);
-  }
+  void refresh(ui::DialogHost& h) { compile_search_fields(h, out_); }
   std::string header_;
   SearchPattern& out_;
   bool& manual_;
@@ -68,7 +63,7 @@ class ReplaceProc : public ui::DialogProc {
     h.focus(529);
   }
   void command(ui::DialogHost& h, int id, int notify) override {
-    if (recompiles(id, notify, {529, 530}, {531})) refresh(h);
+    if (pattern_field_changed(id, notify, {529, 530}, {531})) refresh(h);
     if (id == 1) {
       refresh(h);
       h.end(1);
@@ -78,15 +73,7 @@ class ReplaceProc : public ui::DialogProc {
   }
 
  private:
-  void refresh(ui::DialogHost& h) {
-    ReplaceDisplay d;
-    compile_replace_pattern(h.get_text(529), h.get_text(530), h.checked(531), windows_char_rules(), out_, &d);
-    h.set_text(533, d.search_error ? std::string() : text_fmt_d(2502, d.search_length));
-    h.set_text(534, d.search_error ? error_text(d.search_error) : d.search_row);
-    h.set_text(535, d.replace_error ? error_text(d.replace_error) : d.replace_row);
-    const bool own_error = d.replace_error > 0 && d.replace_error < kPatternIdentical;
-    h.set_text(536, own_error ? std::string() : text_fmt_d(2502, d.replace_length));
-  }
+  void refresh(ui::DialogHost& h) { compile_replace_fields(h, out_); }
   std::string header_;
   ReplacePattern& out_;
 };
@@ -142,6 +129,24 @@ class FoundProc : public ui::DialogProc {
 };
 
 }  // namespace
+
+void compile_search_fields(ui::DialogHost& h, SearchPattern& out) {
+  PatternDisplay d;
+  compile_search_pattern(h.get_text(544), h.checked(545), h.checked(547), windows_char_rules(), out, &d);
+  h.set_text(549, d.error ? std::string() : text_fmt_d(2502, out.count));
+  h.set_text(550, d.error ? error_text(d.error) : d.row1);
+  h.set_text(551, d.error ? std::string() : d.row2);
+}
+
+void compile_replace_fields(ui::DialogHost& h, ReplacePattern& out) {
+  ReplaceDisplay d;
+  compile_replace_pattern(h.get_text(529), h.get_text(530), h.checked(531), windows_char_rules(), out, &d);
+  h.set_text(533, d.search_error ? std::string() : text_fmt_d(2502, d.search_length));
+  h.set_text(534, d.search_error ? error_text(d.search_error) : d.search_row);
+  h.set_text(535, d.replace_error ? error_text(d.replace_error) : d.replace_row);
+  const bool own_error = d.replace_error > 0 && d.replace_error < kPatternIdentical;
+  h.set_text(536, own_error ? std::string() : text_fmt_d(2502, d.replace_length));
+}
 
 std::unique_ptr<ui::DialogProc> search_dialog_proc(std::string header, SearchPattern& out, bool& manual) {
   return std::make_unique<SearchProc>(std::move(header), out, manual);

@@ -11,8 +11,8 @@
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
 #include "panes/pane_select_cursor.h"
-#include "platform/codepage.h"
 #include "platform/dialog.h"
+#include "platform/edit_text.h"
 #include "platform/keys.h"
 #include "platform/ui.h"
 #include "services/dialogs.h"
@@ -50,7 +50,7 @@ constexpr int kIndexSubdir = -2;
 void type_char(unsigned char c);
 bool edit_key(int vk, int mods);
 
-ui::EditControl* edit() {
+ui::EditControl* edit_box() {
   ui::Backend* b = ui::backend();
   return b ? b->edit_control() : nullptr;
 }
@@ -85,7 +85,7 @@ void show_editor(bool on) {
   g_ed.editing = on;
   if (on && g_ed.walk) g_ed.walk_menu = true;
   if (g_menu_hook) g_menu_hook(on || g_ed.walk_menu);
-  if (ui::EditControl* e = edit()) {
+  if (ui::EditControl* e = edit_box()) {
     e->set_font(g_ed.oem ? ui::FontKind::Oem : ui::FontKind::Fixed);
     e->show(on, edit_rect());
   }
@@ -93,7 +93,7 @@ void show_editor(bool on) {
 }
 
 void close_editor() {
-  if (ui::EditControl* e = edit()) {
+  if (ui::EditControl* e = edit_box()) {
     e->show(false, {});
     e->set_text("");
   }
@@ -112,7 +112,7 @@ bool load_current() {
     show_error(r);
     return false;
   }
-  ui::EditControl* e = edit();
+  ui::EditControl* e = edit_box();
   if (!e) {
     show_error(2044);
     return false;
@@ -136,6 +136,8 @@ bool open_window() {
   in.character = type_char;
   in.key = edit_key;
   set_work_input_for_title(kEditorTitle, in);
+  // A new editor starts with the ANSI font.
+  if (ui::EditControl* e = edit_box()) e->set_font(ui::FontKind::Fixed);
   report_source_header();
   const Pane& p = source_pane();
   g_ed.dir = std::string(1, p.drive) + ":" + p.path;
@@ -162,7 +164,7 @@ int save_as() {
 }
 
 int save_current() {
-  ui::EditControl* e = edit();
+  ui::EditControl* e = edit_box();
   if (!e) return 1;
   for (;;) {
     if (fs_exists(g_ed.dir.c_str()) != 0 && g_ed.dir.size() > 3) {
@@ -217,7 +219,7 @@ int save_current() {
 }
 
 void quit() {
-  ui::EditControl* e = edit();
+  ui::EditControl* e = edit_box();
   if (e && e->modified()) {
     const int a = ask_yes_no_cancel(text_str(3802).c_str(), text_str(3803).c_str());
     if (a == 2) return;
@@ -326,7 +328,7 @@ class SearchDialog : public ui::DialogProc {
 };
 
 void find(bool from_start) {
-  ui::EditControl* e = edit();
+  ui::EditControl* e = edit_box();
   if (!e) return;
   if (g_ed.search.empty()) {
     show_error(2041);
@@ -335,25 +337,32 @@ void find(bool from_start) {
   size_t from = 0, to = 0;
   e->selection(&from, &to);
   const std::string t = e->text();
-  const size_t at = editor_find(t, g_ed.search, from_start ? 0 : to, g_ed.ignore_case);
+  // The search text was typed as characters: under the OEM font they are looked for as the
+  // bytes that show them.
+  const std::string what = edit::typed_bytes(g_ed.search, g_ed.oem);
+  const size_t at = editor_find(t, what, from_start ? 0 : to, g_ed.ignore_case, g_ed.oem);
   if (at == std::string::npos) {
     show_error(2042);
     return;
   }
-  e->set_selection(at, at + g_ed.search.size());
+  e->set_selection(at, at + what.size());
 }
 
 void type_char(unsigned char c) {
   if (!g_ed.editing) return;
-  if (ui::EditControl* e = edit()) {
-    if (c == '\r') e->replace_selection("\r\n");
-    else if (c == 8) {
-      size_t f, t;
+  if (ui::EditControl* e = edit_box()) {
+    size_t f, t;
+    if (c == '\r') {
+      // A new line ends as the line it cuts does.
       e->selection(&f, &t);
-      if (f == t && f > 0) e->set_selection(f - 1, f);
+      e->replace_selection(edit::typed_break(e->text(), f));
+    } else if (c == 8) {
+      e->selection(&f, &t);
+      // A CR LF pair goes as one line end.
+      if (f == t && f > 0) e->set_selection(f - (f > 1 && e->text().compare(f - 2, 2, "\r\n") == 0 ? 2 : 1), f);
       e->replace_selection("");
     } else {
-      e->replace_selection(std::string(1, static_cast<char>(c)));
+      e->replace_selection(edit::typed_bytes(std::string(1, static_cast<char>(c)), g_ed.oem));
     }
   }
 }
@@ -362,7 +371,7 @@ void type_char(unsigned char c) {
 // the focus (the real backend's control takes its own keys while it has the focus).
 bool edit_key(int vk, int mods) {
   if (!g_ed.editing || (mods & (ui::kModCtrl | ui::kModAlt))) return false;
-  ui::EditControl* e = edit();
+  ui::EditControl* e = edit_box();
   if (!e) return false;
   switch (vk) {
     case vk::kReturn: type_char('\r'); return true;
@@ -371,7 +380,7 @@ bool edit_key(int vk, int mods) {
     case vk::kDelete: {
       size_t f, t;
       e->selection(&f, &t);
-      if (f == t) e->set_selection(f, f + 1);
+      if (f == t) e->set_selection(f, f + (e->text().compare(f, 2, "\r\n") == 0 ? 2 : 1));
       e->replace_selection("");
       return true;
     }
@@ -407,7 +416,7 @@ int editor_read_file(const char* path, EditorLoad* out) {
   return 0;
 }
 
-size_t editor_find(const std::string& text, const std::string& what, size_t from, bool ignore_case) {
+size_t editor_find(const std::string& text, const std::string& what, size_t from, bool ignore_case, bool oem) {
   if (what.empty() || what.size() > text.size()) return std::string::npos;
   for (size_t i = from; i + what.size() <= text.size(); ++i) {
     size_t k = 0;
@@ -415,8 +424,8 @@ size_t editor_find(const std::string& text, const std::string& what, size_t from
       unsigned char a = static_cast<unsigned char>(text[i + k]);
       unsigned char b = static_cast<unsigned char>(what[k]);
       if (ignore_case) {
-        a = cp::ansi_upper(a);
-        b = cp::ansi_upper(b);
+        a = edit::search_upper(a, oem);
+        b = edit::search_upper(b, oem);
       }
       if (a != b) break;
     }
@@ -466,14 +475,14 @@ void edit_file_command(int) {
 void new_text_command(int) {
   if (pane_check_state(source_pane())) return;
   if (!open_window()) return;
-  if (ui::EditControl* e = edit()) e->set_text("");
+  if (ui::EditControl* e = edit_box()) e->set_text("");
   g_ed.save_as_only = false;
   show_editor(true);
 }
 
 void editor_command(int id) {
   if (!editor_open() || !g_ed.editing) return;
-  ui::EditControl* e = edit();
+  ui::EditControl* e = edit_box();
   if (!e) return;
   switch (id) {
     case 9043:

@@ -19,8 +19,10 @@ struct EditorLoad {
 int editor_read_file(const char* path, EditorLoad* out);
 
 // Searches `what` in `text` from byte `from` on, upper-casing both sides by the ANSI rules
-// when `ignore_case`; the offset of the first match or std::string::npos.
-size_t editor_find(const std::string& text, const std::string& what, size_t from, bool ignore_case);
+// when `ignore_case` (`oem`: the bytes are code page 437 letters); the offset of the first
+// match or std::string::npos.
+size_t editor_find(const std::string& text, const std::string& what, size_t from, bool ignore_case,
+                   bool oem = false);
 
 // The shell installs the editor's menus: `editing` the editing menu (Cw02Menu), else the
 // report menu.

@@ -6,6 +6,7 @@
 
 #include "../fileops/fixture.h"
 #include "fileops/work_input.h"
+#include "platform/keys.h"
 #include "shell/main_handler.h"
 #include "viewing/text_editor.h"
 
@@ -152,6 +153,46 @@ TEST_F(TextEditor, TypingQuittingAndANewText) {
   ASSERT_GE(i, 0);
   EXPECT_TRUE(kv::entry_is_placeholder(p.entries[size_t(i)]));
   kv::dispatch_command(9035);
+}
+
+// Under the OEM font the same bytes are 437 characters: a typed letter is stored as its 437
+// byte and the search looks for the bytes of its text. Enter and Backspace in a file of
+// mixed line ends leave the other lines' ends as they were.
+TEST_F(TextEditor, OemFontAndMixedLineEnds) {
+  const std::string before = "un\r\ndeux\ntrois\rcaf\x82\r\n\xC9\xCD\xBB";
+  kvtest::write_file(c("WORK/M.TXT"), before);
+  kvtest::write_file(c("WORK/M.ORIG"), before);
+  open("M", "TXT");
+  ASSERT_TRUE(kv::editor_open()) << message();
+  kv::dispatch_command(9041);
+  EXPECT_EQ(screen.edit().font(), kv::ui::FontKind::Oem);
+  kv::dispatch_command(9032);
+  kv::dispatch_command(9041);
+  EXPECT_FALSE(edit().modified());
+  script("dialog EXISTS\n  press 1\n");
+  kv::dispatch_command(9043);
+  EXPECT_TRUE(same(c("WORK/M.TXT"), c("WORK/M.ORIG")));
+  // "CAFÉ" found without case in 437 bytes.
+  script("dialog EDSEARCH\n  set 171 CAFÉ\n  check 173 1\n  press 1\n");
+  kv::dispatch_command(9036);
+  size_t f, t;
+  edit().selection(&f, &t);
+  EXPECT_EQ(f, 15u) << message();
+  EXPECT_EQ(t, 19u);
+  // An e with acute typed on the LF line, a break typed inside it, then one removed.
+  edit().set_selection(7, 7);
+  kv::work_window_char(0xE9);
+  kv::work_window_key(kv::vk::kReturn, 0);
+  EXPECT_EQ(edit().text(), "un\r\ndeu\x82\nx\ntrois\rcaf\x82\r\n\xC9\xCD\xBB");
+  edit().set_selection(17, 17);  // after "trois\r"
+  kv::work_window_key(kv::vk::kBack, 0);
+  edit().set_selection(4, 4);  // after "un\r\n"
+  kv::work_window_key(kv::vk::kBack, 0);
+  EXPECT_EQ(edit().text(), "undeu\x82\nx\ntroiscaf\x82\r\n\xC9\xCD\xBB");
+  script("dialog REQ02\n  press 540\n");
+  kv::dispatch_command(9035);
+  EXPECT_FALSE(kv::editor_open());
+  EXPECT_TRUE(same(c("WORK/M.TXT"), c("WORK/M.ORIG")));
 }
 
 // The selected files one after the other: EDFILE offers each with its directory, leaving a

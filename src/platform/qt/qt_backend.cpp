@@ -142,6 +142,9 @@ ui::Metrics QtBackend::metrics() {
   m.caption_height = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
   m.frame_width = m.frame_height = 4;
   m.menu_height = QFontMetrics(wf).height() + 6;
+  const QPalette pal = QApplication::palette();
+  m.button_face = pal.color(QPalette::Button).rgb() & 0xFFFFFFu;
+  m.button_shadow = pal.color(QPalette::Dark).rgb() & 0xFFFFFFu;
   if (QScreen* s = QApplication::primaryScreen()) {
     m.screen_width = s->availableGeometry().width();
     m.screen_height = s->availableGeometry().height();
@@ -508,12 +511,18 @@ bool QtBackend::screenshot(const std::string& path) {
   QApplication::processEvents();
   QPixmap pm = main_->grab();
   // Open dialogs and the other windows of the program (the help window) are drawn over the
-  // main window where they stand (centred when off it).
+  // main window where they stand (centred when off it): the modeless ones first, a modal
+  // one above them, as a window manager shows it.
   QPainter g(&pm);
-  for (QWidget* d : QApplication::topLevelWidgets()) {
-    if (d == main_ || !d->isVisible()) continue;
-    const Qt::WindowType type = d->windowType();
+  QList<QWidget*> dialogs;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == main_ || !w->isVisible()) continue;
+    const Qt::WindowType type = w->windowType();
     if (type != Qt::Window && type != Qt::Dialog) continue;   // no menus, tool tips or pop-ups
+    if (w->isModal()) dialogs.push_back(w);
+    else dialogs.push_front(w);
+  }
+  for (QWidget* d : dialogs) {
     QPoint at = d->pos() - main_->pos();
     if (at.x() < 0 || at.y() < 0 || at.x() + d->width() > pm.width() || at.y() + d->height() > pm.height())
       at = QPoint((pm.width() - d->width()) / 2, (pm.height() - d->height()) / 2);

@@ -1,94 +1,99 @@
 #include "platform/qt/qt_edit_control.h"
 
+#include <algorithm>
+
 #include <QFont>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "platform/codepage.h"
+#include "platform/edit_text.h"
 
 namespace kv::qtb {
 namespace {
 
-// The five bytes 1252 leaves undefined stand for themselves (U+0081 ...), so that they come
-// back as they went in.
-QString to_q(const std::string& ansi) {
-  QString s;
-  s.reserve(static_cast<int>(ansi.size()));
-  for (size_t i = 0; i < ansi.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(ansi[i]);
-    if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') continue;  // one line break
-    const char32_t u = cp::ansi_to_unicode(c);
-    s += u == 0xFFFD ? QChar(c) : QChar(static_cast<char16_t>(u));
-  }
-  return s;
-}
+QString to_q(const std::string& bytes, bool oem) { return QString::fromStdString(edit::shown_text(bytes, oem)); }
 
-std::string from_q(const QString& s, bool crlf) {
-  std::string out;
-  out.reserve(static_cast<size_t>(s.size()));
-  for (QChar ch : s) {
-    const char32_t u = ch.unicode() == 0x2029 ? U'\n' : ch.unicode();
-    if (u == U'\n' && crlf) out += '\r';
-    if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D) {
-      out += static_cast<char>(u);
-      continue;
-    }
-    const int a = cp::unicode_to_ansi(u);
-    out += a < 0 ? '?' : static_cast<char>(a);
+// The box of the editor: what is typed or pasted is shown as the bytes it is saved as, a
+// character the font's code page lacks as the '?' it becomes.
+class Box : public QPlainTextEdit {
+ public:
+  Box(QWidget* parent, const bool* oem) : QPlainTextEdit(parent), oem_(oem) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const QString t = as_saved(e->text());
+    if (t == e->text()) return QPlainTextEdit::keyPressEvent(e);
+    QKeyEvent mapped(e->type(), e->key(), e->modifiers(), t, e->isAutoRepeat(), static_cast<ushort>(e->count()));
+    QPlainTextEdit::keyPressEvent(&mapped);
+    e->setAccepted(mapped.isAccepted());
   }
-  return out;
-}
+  void insertFromMimeData(const QMimeData* source) override {
+    if (source && source->hasText()) insertPlainText(as_saved(source->text()));
+  }
+
+ private:
+  QString as_saved(const QString& s) const {
+    QString out;
+    for (char32_t u : s.toStdU32String()) {
+      const bool control = u < 0x20 || u == 0x2028 || u == 0x2029;  // line breaks, tabs, key codes
+      if (!control && edit::byte_for(u, *oem_) < 0) u = edit::shown_char('?', *oem_);
+      out += QString::fromUcs4(&u, 1);
+    }
+    return out;
+  }
+  const bool* oem_;
+};
 
 }  // namespace
 
 QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top)
-    : edit_(new QPlainTextEdit(parent)), client_top_(std::move(client_top)) {
+    : edit_(new Box(parent, &oem_)), client_top_(std::move(client_top)) {
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Both scroll bars stand, as in a window made with them.
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit_->setObjectName("edit162");
   set_font(ui::FontKind::Fixed);
   edit_->hide();
 }
 
-void QtEditControl::set_text(const std::string& ansi) {
-  original_ = ansi;
-  // Lines typed into a text without line breaks (a new text) end in CR LF, as DOS texts do;
-  // a text of LF lines keeps LF.
-  crlf_ = ansi.find('\n') == std::string::npos || ansi.find("\r\n") != std::string::npos;
-  edit_->setPlainText(to_q(ansi));
+// The box reads the font of this control.
+QtEditControl::~QtEditControl() { delete edit_.data(); }
+
+void QtEditControl::set_text(const std::string& bytes) {
+  original_ = bytes;
+  lines_ = edit::split_lines(bytes);
+  edit_->setPlainText(to_q(bytes, oem_));
   edit_->document()->clearUndoRedoStacks();
   edit_->document()->setModified(false);
 }
 
 std::string QtEditControl::text() {
   if (!edit_->document()->isModified()) return original_;
-  return from_q(edit_->toPlainText(), crlf_);
+  // The raw text keeps no-break spaces (the plain text turns them into blanks); its
+  // paragraph separators are line breaks.
+  return edit::bytes_of_shown(edit_->document()->toRawText().toStdString(), lines_, oem_);
 }
 
 bool QtEditControl::modified() { return edit_->document()->isModified(); }
 
 void QtEditControl::set_modified(bool on) {
-  if (!on) original_ = text();
+  if (!on) {
+    original_ = text();
+    lines_ = edit::split_lines(original_);
+  }
   edit_->document()->setModified(on);
 }
 
-int QtEditControl::position_of(size_t byte) {
-  if (!crlf_) return static_cast<int>(byte);
-  const std::string t = text();
-  int pos = 0;
-  for (size_t i = 0; i < byte && i < t.size(); ++i)
-    if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) ++pos;
-  return pos;
-}
+int QtEditControl::position_of(size_t byte) { return static_cast<int>(edit::position_of(text(), byte)); }
 
 size_t QtEditControl::byte_of(int position) {
-  if (!crlf_) return static_cast<size_t>(position);
-  const std::string t = text();
-  size_t i = 0;
-  for (int pos = 0; i < t.size() && pos < position; ++i)
-    if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) ++pos;
-  return i;
+  return edit::byte_at(text(), static_cast<size_t>(std::max(0, position)));
 }
 
 void QtEditControl::set_selection(size_t from, size_t to) {
@@ -104,8 +109,8 @@ void QtEditControl::selection(size_t* from, size_t* to) {
   *to = byte_of(c.selectionEnd());
 }
 
-void QtEditControl::replace_selection(const std::string& ansi) {
-  if (!edit_->isReadOnly()) edit_->insertPlainText(to_q(ansi));
+void QtEditControl::replace_selection(const std::string& bytes) {
+  if (!edit_->isReadOnly()) edit_->insertPlainText(to_q(bytes, oem_));
 }
 
 void QtEditControl::undo() { edit_->undo(); }
@@ -115,12 +120,34 @@ void QtEditControl::paste() { edit_->paste(); }
 void QtEditControl::set_read_only(bool on) { edit_->setReadOnly(on); }
 
 void QtEditControl::set_font(ui::FontKind font) {
-  // Both fixed fonts are DejaVu Sans Mono; the OEM one shows the text as code page 437
-  // would draw it only in views, an edit control keeps ANSI characters.
   QFont f("DejaVu Sans Mono");
   f.setStyleHint(QFont::TypeWriter);
-  f.setPointSize(font == ui::FontKind::Oem ? 9 : 10);
+  f.setPointSize(10);
   edit_->setFont(f);
+  // Tab stops every eight characters, as DOS texts are laid out.
+  edit_->setTabStopDistance(8 * QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')));
+  const bool oem = font == ui::FontKind::Oem;
+  if (oem == oem_) return;
+  // The same bytes drawn in the other code page: the box is given their new characters,
+  // keeping the modified flag and the selection (the undo history starts again).
+  size_t from = 0, to = 0;
+  selection(&from, &to);
+  const bool was_modified = modified();
+  const std::string bytes = text();
+  oem_ = oem;
+  edit_->setPlainText(to_q(bytes, oem_));
+  edit_->document()->clearUndoRedoStacks();
+  if (was_modified) {
+    // The text the box now holds is the baseline of its line ends.
+    lines_ = edit::split_lines(bytes);
+    edit_->document()->setModified(true);
+  } else {
+    edit_->document()->setModified(false);
+  }
+  QTextCursor c = edit_->textCursor();
+  c.setPosition(static_cast<int>(edit::position_of(bytes, from)));
+  c.setPosition(static_cast<int>(edit::position_of(bytes, to)), QTextCursor::KeepAnchor);
+  edit_->setTextCursor(c);
 }
 
 void QtEditControl::show(bool on, const ui::Rect& r) {

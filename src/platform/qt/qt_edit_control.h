@@ -1,8 +1,10 @@
 // The edit control of the text editor on a QPlainTextEdit over the main window.
 #pragma once
+#include <QPointer>
 #include <functional>
 #include <string>
 
+#include "platform/edit_text.h"
 #include "platform/ui.h"
 
 class QPlainTextEdit;
@@ -13,6 +15,9 @@ namespace kv::qtb {
 class QtEditControl : public ui::EditControl {
  public:
   QtEditControl(QWidget* parent, std::function<int()> client_top);
+  ~QtEditControl() override;
+  QtEditControl(const QtEditControl&) = delete;
+  QtEditControl& operator=(const QtEditControl&) = delete;
   void set_text(const std::string& ansi) override;
   std::string text() override;
   bool modified() override;
@@ -30,15 +35,15 @@ class QtEditControl : public ui::EditControl {
   void focus() override;
 
  private:
-  // Byte offset of the text as given <-> position in the widget, where a CR LF pair is one
-  // line break.
+  // Byte offset of the text <-> position in the widget, where a line end is one position.
   int position_of(size_t byte);
   size_t byte_of(int position);
 
-  QPlainTextEdit* edit_;
+  QPointer<QPlainTextEdit> edit_;  // its window may go first
   std::function<int()> client_top_;
-  std::string original_;
-  bool crlf_ = false;
+  std::string original_;     // the bytes while the user changed nothing
+  edit::Lines lines_;        // the same cut at its line ends, which edited lines take
+  bool oem_ = false;         // the bytes are shown in code page 437
 };
 
 }  // namespace kv::qtb

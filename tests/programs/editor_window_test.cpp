@@ -1,0 +1,49 @@
+// The real program edits a file of mixed line ends and box-drawing bytes as a user would,
+// once in the Qt window (offscreen) and once headless: the same script leaves the same bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/oracle.h"
+
+namespace {
+
+std::string program() { return std::string(KV_BINARY_DIR) + "/kestrelvane"; }
+
+TEST(EditorWindow, AnEditUnderTheOemFontKeepsEveryOtherByteInBothBackends) {
+  std::string high;
+  for (int b = 0x80; b < 0xA0; ++b) high += static_cast<char>(b);
+  const std::string box = "Menu\r\n\xC9\xCD\xCD\xBB\r\n\xBA Caf\x82 \xBA\n\xC8\xCD\xCD\xBC\r" + high + "\r\nfin\n";
+  const std::string edited = "Menu\r\n\xC9\xCD\xCD\xBB\r\n\xBA X \xBA\n\xC8\xCD\xCD\xBC\r" + high + "\r\nfin\n";
+  const std::string plain = "un\n" + high + "\r\n\xA0\t\xFF\rfin";
+  for (const char* how : {"QT_QPA_PLATFORM=offscreen", "KV_HEADLESS=1"}) {
+    SCOPED_TRACE(how);
+    kvtest::TempDir dir;
+    ASSERT_EQ(kvtest::run("mkdir " + (dir / "work") + " " + (dir / "m")), 0);
+    kvtest::write_file(dir / "work/BOX.TXT", box);
+    kvtest::write_file(dir / "work/PLAIN.TXT", plain);
+    kvtest::write_file(dir / "box.expected", edited);
+    kvtest::write_file(dir / "plain.expected", plain);
+    // BOX.TXT: the OEM font, "café" found without case, typed over, saved. PLAIN.TXT: both
+    // fonts in turn, saved unchanged.
+    kvtest::write_file(dir / "run.txt",
+                       "wait\nkey Home\nwait\nmenu 9096\nwait\nkey Ctrl+O\n"
+                       "menu 9036\ndialog EDSEARCH\n  set 171 café\n  check 173 1\n  press 1\n"
+                       "type X\nkey F2\ndialog EXISTS\n  press 1\nwait\nshow message\nmenu 9035\nwait\n"
+                       "key End\nwait\nmenu 9096\nwait\nkey Ctrl+O\nkey Ctrl+A\nkey Ctrl+O\n"
+                       "key F2\ndialog EXISTS\n  press 1\nwait\nmenu 9035\nwait\nquit\n");
+    const std::string env = "cd " + dir.path() + " && " + how + " KV_MACHINE=" + dir.path() + "/m ";
+    ASSERT_EQ(kvtest::run(env + "KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() + " " +
+                          dir.path() + "/work 2>err.txt"),
+              0)
+        << kvtest::read_file(dir / "err.txt");
+    const std::string t = kvtest::read_file(dir / "out.txt");
+    EXPECT_NE(t.find("BOX.TXT existe déjà"), std::string::npos) << t;
+    EXPECT_NE(t.find("PLAIN.TXT existe déjà"), std::string::npos) << t;
+    std::string out;
+    EXPECT_EQ(kvtest::run("cmp " + (dir / "work/BOX.TXT") + " " + (dir / "box.expected") + " 2>&1", &out), 0) << out << t;
+    EXPECT_EQ(kvtest::run("cmp " + (dir / "work/PLAIN.TXT") + " " + (dir / "plain.expected") + " 2>&1", &out), 0) << out << t;
+  }
+}
+
+}  // namespace
