@@ -17,7 +17,7 @@ std::map<int, WorkInput>& by_family() {
 }
 
 void put(std::map<int, WorkInput>& m, int key, const WorkInput& in) {
-  if (!in.key && !in.character && !in.mouse) m.erase(key);
+  if (!in.key && !in.character && !in.mouse && !in.resized) m.erase(key);
   else m[key] = in;
 }
 
@@ -49,6 +49,10 @@ void work_window_char(unsigned char ansi) {
 
 void work_window_mouse(int kind, int x, int y, int buttons, int mods) {
   if (auto fn = find(&WorkInput::mouse)) fn(kind, x, y, buttons, mods);
+}
+
+void work_window_resized() {
+  if (auto fn = find(&WorkInput::resized)) fn();
 }
 
 }  // namespace kv

@@ -14,6 +14,8 @@ struct WorkInput {
   void (*character)(unsigned char ansi) = nullptr;
   // Mouse input (ui::MouseKind as int) in client coordinates of the main window.
   void (*mouse)(int kind, int x, int y, int buttons, int mods) = nullptr;
+  // The window was placed again after the main window changed size.
+  void (*resized)() = nullptr;
 };
 
 // The procedure of one title (3680 to 3712), or of a whole family (WorkFamily); an empty
@@ -26,5 +28,6 @@ void set_work_input_for_family(int family, const WorkInput& in);
 bool work_window_key(int vk, int mods);
 void work_window_char(unsigned char ansi);
 void work_window_mouse(int kind, int x, int y, int buttons, int mods);
+void work_window_resized();
 
 }  // namespace kv
