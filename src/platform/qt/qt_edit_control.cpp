@@ -34,18 +34,21 @@ class Box : public QPlainTextEdit {
     const int k = e->key();
     const bool command = (m & (Qt::ControlModifier | Qt::AltModifier)) || (k >= Qt::Key_F1 && k <= Qt::Key_F12) ||
                          k == Qt::Key_Escape || ((m & Qt::ShiftModifier) && (k == Qt::Key_Insert || k == Qt::Key_Delete));
-    if (command && accelerators_) {
-      const int vk = vk_from_qt(k);
-      if (vk && accelerators_(vk, mods_from_qt(m))) {
-        e->accept();
-        return;
-      }
+    const bool offered = command && accelerators_ && vk_from_qt(k) != 0;
+    if (offered && accelerators_(vk_from_qt(k), mods_from_qt(m))) {
+      e->accept();
+      return;
     }
     const QString t = as_saved(e->text());
-    if (t == e->text()) return QPlainTextEdit::keyPressEvent(e);
-    QKeyEvent mapped(e->type(), e->key(), e->modifiers(), t, e->isAutoRepeat(), static_cast<ushort>(e->count()));
-    QPlainTextEdit::keyPressEvent(&mapped);
-    e->setAccepted(mapped.isAccepted());
+    if (t == e->text()) {
+      QPlainTextEdit::keyPressEvent(e);
+    } else {
+      QKeyEvent mapped(e->type(), e->key(), e->modifiers(), t, e->isAutoRepeat(), static_cast<ushort>(e->count()));
+      QPlainTextEdit::keyPressEvent(&mapped);
+      e->setAccepted(mapped.isAccepted());
+    }
+    // The window has seen this key already.
+    if (offered) e->accept();
   }
   void insertFromMimeData(const QMimeData* source) override {
     if (source && source->hasText()) insertPlainText(as_saved(source->text()));
