@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "disk/disk_volume.h"
+#include "platform/ui.h"
 #include "services/messages.h"
 
 namespace kv {
@@ -88,6 +89,11 @@ void track_map_layout(ui::CellGrid& g, int w, int h) {
 
 DiskWorkWindow::DiskWorkWindow() = default;
 DiskWorkWindow::~DiskWorkWindow() { wait_.close(); }
+
+int DiskWorkWindow::open(int title, const FloppyDrive& d) {
+  ui::Backend* b = ui::backend();
+  return open(title, d, !b || ui::colours_distinct(b->metrics()));
+}
 
 int DiskWorkWindow::open(int title, const FloppyDrive& d, bool colour) {
   disk_work_cancelled = 0;

@@ -41,8 +41,11 @@ class DiskWorkWindow {
   DiskWorkWindow();
   ~DiskWorkWindow();
   // Opens DISKWORK with the title text `title` and the map of `d`'s tracks: 0, or 1 after
-  // 2012. Clears disk_work_cancelled.
-  int open(int title, const FloppyDrive& d, bool colour = true);
+  // 2012. Clears disk_work_cancelled. The map takes the colour design when the screen's
+  // button face and shadow differ, the monochrome one otherwise.
+  int open(int title, const FloppyDrive& d);
+  int open(int title, const FloppyDrive& d, bool colour);
+  bool colour_design() const { return colour_; }
   // Lines 607 and 608 from the drive letter and geometry.
   void show_disk(const FloppyDrive& d);
   // Stores the state of one cell and repaints that cell at once.

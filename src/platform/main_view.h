@@ -3,6 +3,7 @@
 // toolbox, the message line and the frames. Input comes back as MainHandler calls with
 // client coordinates; the logic hit-tests against the rectangles it laid out.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,14 @@ struct Metrics {
   int screen_width = 1280;
   int screen_height = 800;
   bool mouse = true;
+  // The system colours of a button's face and of its shadow (0xRRGGBB).
+  uint32_t button_face = 0xC0C0C0;
+  uint32_t button_shadow = 0x808080;
 };
+
+// The colours-distinct flag: a button's face and shadow differ. The maps and bars choose
+// their colour design with it, their monochrome one without.
+inline bool colours_distinct(const Metrics& m) { return m.button_face != m.button_shadow; }
 
 enum class FontKind { Window, Fixed, Oem };
 

@@ -13,6 +13,7 @@
 #include "platform/dos/start_media.h"
 #include "platform/machine_setup.h"
 #include "platform/script.h"
+#include "platform/ui.h"
 #include "shell/command_table.h"
 #include "services/dialogs.h"
 #include "services/fs.h"
@@ -93,8 +94,8 @@ int startup(const StartRequest& request) {
   get_private_profile_string(kSection, "kv2intern", "", value, kValueBuffer, ini.c_str());
   g_app.intern = std::strcmp(value, "1") == 0;
   get_private_profile_string(kSection, "kv2design", "", value, kValueBuffer, ini.c_str());
-  // Our button face is grey and distinct from its shadow, so the look follows the switch.
-  g_app.colours_distinct = true;
+  // The colours-distinct flag from the screen's button face and shadow.
+  if (ui::Backend* b = ui::backend()) g_app.colours_distinct = ui::colours_distinct(b->metrics());
   g_app.design3d = std::strcmp(value, "0") != 0;
 
   // 3. The DOS version.

@@ -58,9 +58,11 @@ std::vector<std::string> split_dos(const std::string& p) {
 
 // The DOS bits kept in user.DOSATTRIB, as the text "0x.." (the form Samba reads too; a
 // Samba-written value starts with the same text).
-bool read_xattr(const std::string& path, uint8_t& bits) {
+// `err` learns the errno of a failed read (ENODATA: the entry carries no value).
+bool read_xattr(const std::string& path, uint8_t& bits, int* err = nullptr) {
   char buf[64];
   ssize_t n = lgetxattr(path.c_str(), kDosAttribXattr, buf, sizeof buf - 1);
+  if (err) *err = n < 0 ? errno : 0;
   if (n <= 2) return false;
   buf[n] = 0;
   if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
@@ -78,6 +80,26 @@ bool write_xattr(const std::string& path, uint8_t bits, bool had) {
   if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) == 0) return true;
   if (had) lremovexattr(path.c_str(), kDosAttribXattr);
   return false;
+}
+
+// The process's umask, read without changing it (umask(2) can only set it).
+mode_t process_umask() {
+  FILE* f = std::fopen("/proc/self/status", "re");
+  mode_t m = 022;
+  bool found = false;
+  if (f) {
+    char line[128];
+    unsigned v = 0;
+    while (!found && std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &v) == 1) found = true;
+    std::fclose(f);
+    if (found) m = static_cast<mode_t>(v);
+  }
+  if (!found) {
+    m = umask(022);
+    umask(m);
+  }
+  return m & 0777;
 }
 
 struct DirCache {
@@ -99,6 +121,10 @@ struct OpenFile {
   uint64_t size = 0;             // at the open
   bool read_only = false;        // opened for reading only: `size` is what must come
   bool at_start = true;          // no read, write, seek or copy yet: the position is 0
+  // The handle's position, and where the descriptor's offset is: a seek only moves `pos`,
+  // the offset follows at the next transfer (a seek that changes nothing costs nothing).
+  uint64_t pos = 0, kpos = 0;
+  bool nonblock = false;  // opened with O_NONBLOCK, still set
   // For a file this drive just made: whether it carries the attribute value, and which.
   bool xattr_known = false;
   bool xattr_had = false;
@@ -122,7 +148,8 @@ struct Place {
 
 class HostDrive final : public Drive {
  public:
-  HostDrive(std::string root, const HostDriveOptions& opt) : root_(std::move(root)), opt_(opt) {}
+  HostDrive(std::string root, const HostDriveOptions& opt)
+      : root_(std::move(root)), opt_(opt), new_file_mode_(opt.file_mode & 07777 & ~process_umask()) {}
   ~HostDrive() override {
     for (auto& f : files_)
       if (f.fd >= 0) ::close(f.fd);
@@ -138,8 +165,11 @@ class HostDrive final : public Drive {
     if (!p.root && !S_ISDIR(p.st.st_mode)) return kErrPathNotFound;
     DirCache* c = nullptr;
     std::vector<std::string> names;  // sorted
-    r = cache(p.path, true, c, nullptr, false, &names);
+    DIR* d = nullptr;  // the directory read, kept for the looks at its entries
+    r = cache(p.path, true, c, nullptr, false, &names, &d);
     if (r) return r;
+    if (!d) return kErrPathNotFound;
+    const int dfd = dirfd(d);
     if (!p.root) {
       DirItem dot;
       fill_item(p.path, ".", p.st, dot);
@@ -151,16 +181,16 @@ class HostDrive final : public Drive {
       out.push_back(dotdot);
     }
     for (const std::string& h : names) {
-      const std::string* d = c->names.dos_of(h);
-      if (!d) continue;
-      std::string full = p.path + "/" + h;
+      const std::string* dn = c->names.dos_of(h);
+      if (!dn) continue;
       struct stat st {};
-      if (lstat(full.c_str(), &st) != 0) continue;
+      if (fstatat(dfd, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
       DirItem it;
-      fill_item(full, *d, st, it);
+      fill_item(p.path + "/" + h, *dn, st, it, c->names.memo_of(h));
       out.push_back(std::move(it));
     }
+    closedir(d);
     return kOk;
   }
 
@@ -246,7 +276,11 @@ class HostDrive final : public Drive {
     }
     if (fd < 0) return map_errno(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fresh && !(attr & kAttrReadOnly) && (new_file_mode_ & S_IWUSR)) {
+      // Made here with O_EXCL: a regular file of the mode new files get, writable by its
+      // owner, so no mode change follows and its own stat data are not needed.
+      st.st_mode = S_IFREG | new_file_mode_;
+    } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return kErrAccessDenied;
     }
@@ -272,15 +306,17 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     f->at_start = false;
+    if (!sync_pos(*f)) return kErrSeek;
     char* b = static_cast<char*>(buf);
     while (got < n) {
       ssize_t k = ::read(f->fd, b + got, n - got);
       if (k < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && block(*f))) continue;
         return errno == EBADF ? kErrAccessDenied : kErrReadFault;
       }
       if (k == 0) return ended_early(*f) ? kErrReadFault : kOk;
       got += static_cast<size_t>(k);
+      moved(*f, static_cast<uint64_t>(k));
     }
     return kOk;
   }
@@ -290,8 +326,8 @@ class HostDrive final : public Drive {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
     f->at_start = false;
-    off_t pos = lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0) return kErrSeek;
+    if (!sync_pos(*f)) return kErrSeek;
+    const off_t pos = static_cast<off_t>(f->pos);
     if (n == 0) {
       // DOS: a write of 0 bytes sets the size to the current position.
       if (ftruncate(f->fd, pos) != 0) return map_errno(errno, kErrWriteFault);
@@ -307,13 +343,14 @@ class HostDrive final : public Drive {
     while (put < n) {
       ssize_t k = ::write(f->fd, b + put, n - put);
       if (k < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && block(*f))) continue;
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;  // short write
         if (put) break;
         return errno == EBADF ? kErrAccessDenied : kErrWriteFault;
       }
       if (k == 0) break;
       put += static_cast<size_t>(k);
+      moved(*f, static_cast<uint64_t>(k));
       f->wrote = true;
       ++writes_;
     }
@@ -323,11 +360,25 @@ class HostDrive final : public Drive {
   int seek(int fh, int64_t off, Whence whence, uint64_t& pos) override {
     OpenFile* f = file(fh);
     if (!f) return kErrInvalidHandle;
+    const bool fresh = f->at_start;
     f->at_start = false;
-    int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
-    off_t r = lseek(f->fd, static_cast<off_t>(off), w);
-    if (r < 0) return kErrSeek;
-    pos = static_cast<uint64_t>(r);
+    int64_t base = 0;
+    if (whence == Whence::Cur) {
+      base = static_cast<int64_t>(f->pos);
+    } else if (whence == Whence::End) {
+      // Right after the open of a file for reading, its end is the size the open found.
+      if (!(fresh && f->read_only)) {
+        off_t r = lseek(f->fd, static_cast<off_t>(off), SEEK_END);
+        if (r < 0) return kErrSeek;
+        f->pos = f->kpos = static_cast<uint64_t>(r);
+        pos = f->pos;
+        return kOk;
+      }
+      base = static_cast<int64_t>(f->size);
+    }
+    if ((off < 0 && (off == INT64_MIN || base < -off)) || (off > 0 && base > INT64_MAX - off)) return kErrSeek;
+    f->pos = static_cast<uint64_t>(base + off);
+    pos = f->pos;
     return kOk;
   }
 
@@ -560,8 +611,8 @@ class HostDrive final : public Drive {
     OpenFile* a = file(fh);
     OpenFile* b = other ? other->file(dst_fh) : nullptr;
     if (!a || !b) return kErrInvalidFunction;
-    off_t pos = b->at_start ? 0 : lseek(b->fd, 0, SEEK_CUR);
-    if (pos < 0) return kErrInvalidFunction;
+    if (!sync_pos(*a) || !sync_pos(*b)) return kErrInvalidFunction;
+    const off_t pos = static_cast<off_t>(b->pos);
     a->at_start = b->at_start = false;
     // Read-ahead only pays for files of some size.
     if (a->size >= (1u << 20)) posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -571,7 +622,7 @@ class HostDrive final : public Drive {
       size_t chunk = static_cast<size_t>(std::min<uint64_t>(room, max - copied));
       ssize_t k = copy_file_range(a->fd, nullptr, b->fd, nullptr, chunk, 0);
       if (k < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && (block(*a) || block(*b)))) continue;
         if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
                             errno == EOPNOTSUPP || errno == EBADF))
           return kErrInvalidFunction;
@@ -579,6 +630,8 @@ class HostDrive final : public Drive {
       }
       if (k == 0) return ended_early(*a) ? kErrReadFault : kOk;
       copied += static_cast<uint64_t>(k);
+      moved(*a, static_cast<uint64_t>(k));
+      moved(*b, static_cast<uint64_t>(k));
       b->wrote = true;
       ++other->writes_;
     }
@@ -588,13 +641,32 @@ class HostDrive final : public Drive {
   // A file opened only for reading that ends before the size it had at the open was cut
   // short by someone else: what came is not the whole file.
   bool ended_early(const OpenFile& f) const {
-    if (!f.read_only) return false;
-    off_t pos = lseek(f.fd, 0, SEEK_CUR);
-    return pos >= 0 && static_cast<uint64_t>(pos) < f.size;
+    return f.read_only && f.pos < f.size;
+  }
+
+  // The descriptor's offset brought to the handle's position.
+  static bool sync_pos(OpenFile& f) {
+    if (f.pos == f.kpos) return true;
+    if (lseek(f.fd, static_cast<off_t>(f.pos), SEEK_SET) < 0) return false;
+    f.kpos = f.pos;
+    return true;
+  }
+  static void moved(OpenFile& f, uint64_t n) {
+    f.pos += n;
+    f.kpos = f.pos;
+  }
+  // A transfer on a regular file answered "try again": the descriptor still had O_NONBLOCK
+  // from its open (some file systems heed it). True when it was taken off.
+  static bool block(OpenFile& f) {
+    if (!f.nonblock) return false;
+    f.nonblock = false;
+    int fl = fcntl(f.fd, F_GETFL);
+    return fl >= 0 && fcntl(f.fd, F_SETFL, fl & ~O_NONBLOCK) == 0;
   }
 
   std::string root_;
   HostDriveOptions opt_;
+  mode_t new_file_mode_;  // of a file made here, after the umask
   std::unordered_map<std::string, DirCache> dirs_;
   std::vector<OpenFile> files_;
   int open_count_ = 0;
@@ -697,11 +769,12 @@ class HostDrive final : public Drive {
       ::close(fd);
       return kErrTooLarge;
     }
-    // O_NONBLOCK goes (the file is known to be a regular one), O_NOATIME stays; F_SETFL
-    // leaves the access mode alone.
-    fcntl(fd, F_SETFL, noatime ? O_NOATIME : 0);
+    (void)noatime;  // kept by the descriptor
     if (how & kReadFromMedium) drop_host_page_cache(fd);
     fh = add_file(fd, path);
+    // O_NONBLOCK (against a FIFO put in the file's place) stays: a regular file's reads and
+    // writes do not heed it, and a file system that does gets it taken off (see block()).
+    files_[fh].nonblock = true;
     files_[fh].size = static_cast<uint64_t>(st.st_size);
     files_[fh].read_only = (flags & O_ACCMODE) == O_RDONLY;
     return kOk;
@@ -713,7 +786,7 @@ class HostDrive final : public Drive {
   // `listing`: receives the host names read (sorted); only with `force`.
   int cache(const std::string& host_dir, bool force, DirCache*& out,
             const struct stat* known = nullptr, bool trusted = false,
-            std::vector<std::string>* listing = nullptr) {
+            std::vector<std::string>* listing = nullptr, DIR** keep = nullptr) {
     if (trusted && !force) {
       auto it = dirs_.find(host_dir);
       if (it != dirs_.end() && it->second.scanned) {
@@ -741,7 +814,10 @@ class HostDrive final : public Drive {
       if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
       names.emplace_back(e->d_name);
     }
-    closedir(d);
+    if (keep)
+      *keep = d;
+    else
+      closedir(d);
     std::sort(names.begin(), names.end());
     c.names.update(names);
     if (listing) *listing = std::move(names);
@@ -983,10 +1059,43 @@ class HostDrive final : public Drive {
     return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
   }
 
+  // The attribute value of an entry (lstat data `st`). A file system that keeps no
+  // extended attributes is asked once; a memo that still holds answers without asking.
+  bool dos_bits(const std::string& path, const struct stat& st, uint8_t& bits,
+                HostNameTable::AttrMemo* memo = nullptr) {
+    if (memo && memo->ctime_sec == st.st_ctim.tv_sec && memo->ctime_nsec == st.st_ctim.tv_nsec &&
+        memo->ino == static_cast<uint64_t>(st.st_ino)) {
+      bits = memo->bits;
+      return memo->have;
+    }
+    bool have = false;
+    if (!no_xattrs_on(st.st_dev)) {
+      int err = 0;
+      have = read_xattr(path, bits, &err);
+      if (err == ENOTSUP) no_xattr_devs_.push_back(st.st_dev);
+    }
+    if (memo) {
+      memo->ino = static_cast<uint64_t>(st.st_ino);
+      memo->ctime_sec = st.st_ctim.tv_sec;
+      memo->ctime_nsec = st.st_ctim.tv_nsec;
+      memo->have = have;
+      memo->bits = have ? bits : 0;
+    }
+    return have;
+  }
+
+  // Devices whose file system answered that it keeps no user extended attributes.
+  std::vector<dev_t> no_xattr_devs_;
+  bool no_xattrs_on(dev_t dev) const {
+    return std::find(no_xattr_devs_.begin(), no_xattr_devs_.end(), dev) != no_xattr_devs_.end();
+  }
+
   // DOS attributes of a host entry (lstat data).
-  uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st) {
+  // `memo`: what was read of the entry before, taken while it still holds.
+  uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st,
+                  HostNameTable::AttrMemo* memo = nullptr) {
     uint8_t bits = 0;
-    bool have = read_xattr(path, bits);
+    bool have = dos_bits(path, st, bits, memo);
     uint8_t a = 0;
     if (S_ISDIR(st.st_mode)) {
       a = kAttrDirectory;
@@ -1048,13 +1157,13 @@ class HostDrive final : public Drive {
   }
 
   void fill_item(const std::string& path, const std::string& dos, const struct stat& lst,
-                 DirItem& it) {
+                 DirItem& it, HostNameTable::AttrMemo* memo = nullptr) {
     it = DirItem{};
     it.name = dos;
     it.id = FileId{static_cast<uint64_t>(lst.st_dev), static_cast<uint64_t>(lst.st_ino)};
     std::string leaf = path.substr(path.rfind('/') + 1);
     if (dos == "." || dos == "..") leaf = dos;
-    it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst);
+    it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst, memo);
     time_t mt = lst.st_mtime;
     it.link = S_ISLNK(lst.st_mode);
     if (S_ISLNK(lst.st_mode)) {

@@ -67,10 +67,15 @@ const std::string* HostNameTable::dos_of(const std::string& host) const {
   return it == by_host_.end() ? nullptr : &it->second.dos;
 }
 
+HostNameTable::AttrMemo* HostNameTable::memo_of(const std::string& host) {
+  auto it = by_host_.find(host);
+  return it == by_host_.end() ? nullptr : &it->second.memo;
+}
+
 void HostNameTable::bind(const std::string& dos, const std::string& host) {
   if (by_dos_.count(dos) || by_host_.count(host)) return;
   by_dos_[dos] = host;
-  by_host_[host] = Binding{dos, false};
+  by_host_[host] = Binding{dos, false, {}};
   if (host != kv::cp::ansi_to_utf8(dos)) case_differs_ = true;
 }
 
@@ -121,7 +126,7 @@ void HostNameTable::update(const std::vector<std::string>& host_names) {
     for (const std::string* h : hosts) {
       if (h == plain) {
         by_dos_[dos] = *h;
-        by_host_[*h] = Binding{dos, false};
+        by_host_[*h] = Binding{dos, false, {}};
         if (!case_differs_ && *h != kv::cp::ansi_to_utf8(dos)) case_differs_ = true;
       } else {
         need_alias.push_back(h);
@@ -142,7 +147,7 @@ void HostNameTable::update(const std::vector<std::string>& host_names) {
       if (cand.empty()) break;  // numbers used up: the entry stays without a DOS name
       if (by_dos_.count(cand) || avoid.count(cand)) continue;
       by_dos_[cand] = *h;
-      by_host_[*h] = Binding{cand, true};
+      by_host_[*h] = Binding{cand, true, {}};
       ++n;
       break;
     }

@@ -11,6 +11,7 @@
 // Among names that collide when first seen, a host name already in upper case keeps the
 // plain name; all others get aliases. Aliases are numbered in sorted host-name order.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,16 @@ std::string alias_name(std::string_view host, int n);
 
 class HostNameTable {
  public:
+  // What the drive last read of an entry's DOS attribute value. It holds while the entry
+  // keeps its inode and change time: setting or removing an extended attribute changes the
+  // change time, so a later listing need not read the value again.
+  struct AttrMemo {
+    uint64_t ino = 0;
+    int64_t ctime_sec = -1;  // -1: nothing kept
+    long ctime_nsec = 0;
+    uint8_t bits = 0;
+    bool have = false;  // the entry carries a value (`bits`)
+  };
   // Brings the table up to date with the directory's host names (any order).
   void update(const std::vector<std::string>& host_names);
   // Host name bound to a DOS name, nullptr when none.
@@ -35,6 +46,8 @@ class HostNameTable {
   void bind(const std::string& dos, const std::string& host);
   // The host name went away through DOS: a plain name is free again, an alias stays taken.
   void forget(const std::string& host);
+  // The attribute memo of a host name that has a DOS name, nullptr otherwise.
+  AttrMemo* memo_of(const std::string& host);
   // Whether the table made again from the directory would give every name the same
   // meaning: no alias was ever handed out and every host name bound is spelt as its DOS
   // name (a newcomer differing only in case then gets an alias again, never the name).
@@ -44,6 +57,7 @@ class HostNameTable {
   struct Binding {
     std::string dos;
     bool alias = false;
+    AttrMemo memo;
   };
   std::unordered_map<std::string, Binding> by_host_;
   std::unordered_map<std::string, std::string> by_dos_;

@@ -142,6 +142,9 @@ ui::Metrics QtBackend::metrics() {
   m.caption_height = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
   m.frame_width = m.frame_height = 4;
   m.menu_height = QFontMetrics(wf).height() + 6;
+  const QPalette pal = QApplication::palette();
+  m.button_face = pal.color(QPalette::Button).rgb() & 0xFFFFFFu;
+  m.button_shadow = pal.color(QPalette::Dark).rgb() & 0xFFFFFFu;
   if (QScreen* s = QApplication::primaryScreen()) {
     m.screen_width = s->availableGeometry().width();
     m.screen_height = s->availableGeometry().height();
