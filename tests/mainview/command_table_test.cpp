@@ -113,6 +113,16 @@ class BuiltOrGrey : public mvtest::MainViewTest {
 };
 
 TEST_F(BuiltOrGrey, NoCommandIsEnabledAndSilent) {
+  // Every command of the program has its handler now: two main-view commands with menu items
+  // and toolbox buttons, and one item of a work window's menu, go back to not built, so that
+  // both kinds are there to look at.
+  std::vector<kv::CommandRow> some_unbuilt;
+  for (const kv::CommandRow& r : kv::program_command_rows()) {
+    some_unbuilt.push_back(r);
+    if (r.id == 9063 || r.id == 9095 || r.id == 9013) some_unbuilt.back().run = nullptr;
+  }
+  kv::use_command_table(some_unbuilt);
+  kv::main_view_redraw();
   int built = 0, not_built = 0;
   for (int level = 0; level < 3; ++level) {
     for (const auto& [id, it] : items_of(kv::main_menu(level))) {

@@ -101,6 +101,7 @@ class Dispatch : public ::testing::Test {
     kv::take_cancel();
   }
   void TearDown() override {
+    kv::use_command_table({});
     for (int c : {9082, 9083, 9026, 9090, 9022, 9061, 9203, 9174, 9181})
       kv::register_command(c, nullptr);
     kv::set_pane_window_hooks({});
@@ -224,8 +225,15 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
       {9027, DispatchOutcome::kUnknown},
       {0, DispatchOutcome::kUnknown},
   };
-  // Two main-view commands of the table that are not built yet, whichever they are now.
-  for (const kv::CommandRow& r : kv::program_command_rows())
+  // Two main-view commands of the table taken back to not built (the program has built them
+  // all).
+  std::vector<kv::CommandRow> some_unbuilt;
+  for (const kv::CommandRow& r : kv::program_command_rows()) {
+    some_unbuilt.push_back(r);
+    if (r.id == 9063 || r.id == 9095) some_unbuilt.back().run = nullptr;
+  }
+  kv::use_command_table(some_unbuilt);
+  for (const kv::CommandRow& r : kv::command_rows())
     if (r.scope == kv::kMain && !kv::command_built(r.id) && cases.size() < 6) cases.push_back({r.id, DispatchOutcome::kNotBuilt});
   ASSERT_EQ(cases.size(), 6u);
   for (const auto& c : cases) {
@@ -237,6 +245,7 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
   EXPECT_TRUE(g_seen.commands.empty());
   EXPECT_EQ(names_of(kv::target_pane()), std::vector<std::string>{"OLD.TXT"});
   EXPECT_EQ(kv::take_cancel(), 0);
+  kv::use_command_table({});
 }
 
 TEST_F(Dispatch, PanesMustExistAndBePainted) {
