@@ -99,8 +99,14 @@ class BuiltOrGrey : public mvtest::MainViewTest {
     rows(26);
     go(0, 'D', "\\");
     go(1, 'D', "\\");
+    // Every command of the program may be built by now: take two out, one with a toolbox button.
+    table.assign(kv::program_command_rows().begin(), kv::program_command_rows().end());
+    for (auto& r : table)
+      if (r.id == 9063 || r.id == 9064) r.run = nullptr;
+    kv::use_command_table(table);
     kv::main_view_redraw();
   }
+  std::vector<kv::CommandRow> table;
   void TearDown() override {
     kv::use_command_table({});
     mvtest::MainViewTest::TearDown();
@@ -113,16 +119,6 @@ class BuiltOrGrey : public mvtest::MainViewTest {
 };
 
 TEST_F(BuiltOrGrey, NoCommandIsEnabledAndSilent) {
-  // Every command of the program has its handler now: two main-view commands with menu items
-  // and toolbox buttons, and one item of a work window's menu, go back to not built, so that
-  // both kinds are there to look at.
-  std::vector<kv::CommandRow> some_unbuilt;
-  for (const kv::CommandRow& r : kv::program_command_rows()) {
-    some_unbuilt.push_back(r);
-    if (r.id == 9063 || r.id == 9095 || r.id == 9013) some_unbuilt.back().run = nullptr;
-  }
-  kv::use_command_table(some_unbuilt);
-  kv::main_view_redraw();
   int built = 0, not_built = 0;
   for (int level = 0; level < 3; ++level) {
     for (const auto& [id, it] : items_of(kv::main_menu(level))) {

@@ -101,7 +101,6 @@ class Dispatch : public ::testing::Test {
     kv::take_cancel();
   }
   void TearDown() override {
-    kv::use_command_table({});
     for (int c : {9082, 9083, 9026, 9090, 9022, 9061, 9203, 9174, 9181})
       kv::register_command(c, nullptr);
     kv::set_pane_window_hooks({});
@@ -225,16 +224,14 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
       {9027, DispatchOutcome::kUnknown},
       {0, DispatchOutcome::kUnknown},
   };
-  // Two main-view commands of the table taken back to not built (the program has built them
-  // all).
-  std::vector<kv::CommandRow> some_unbuilt;
-  for (const kv::CommandRow& r : kv::program_command_rows()) {
-    some_unbuilt.push_back(r);
-    if (r.id == 9063 || r.id == 9095) some_unbuilt.back().run = nullptr;
-  }
-  kv::use_command_table(some_unbuilt);
-  for (const kv::CommandRow& r : kv::command_rows())
-    if (r.scope == kv::kMain && !kv::command_built(r.id) && cases.size() < 6) cases.push_back({r.id, DispatchOutcome::kNotBuilt});
+  // Two main-view commands of the table taken out of it, as commands not built yet are.
+  std::vector<kv::CommandRow> table(kv::program_command_rows().begin(), kv::program_command_rows().end());
+  for (auto& r : table)
+    if (r.id == 9063 || r.id == 9064) {
+      r.run = nullptr;
+      cases.push_back({r.id, DispatchOutcome::kNotBuilt});
+    }
+  kv::use_command_table(table);
   ASSERT_EQ(cases.size(), 6u);
   for (const auto& c : cases) {
     auto r = kv::dispatch_main_command(c.id, false);
@@ -242,10 +239,10 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
     EXPECT_FALSE(r.target_synced) << c.id;
     EXPECT_FALSE(r.panes_refreshed) << c.id;
   }
+  kv::use_command_table({});
   EXPECT_TRUE(g_seen.commands.empty());
   EXPECT_EQ(names_of(kv::target_pane()), std::vector<std::string>{"OLD.TXT"});
   EXPECT_EQ(kv::take_cancel(), 0);
-  kv::use_command_table({});
 }
 
 TEST_F(Dispatch, PanesMustExistAndBePainted) {
