@@ -517,7 +517,8 @@ ui::EditControl* QtBackend::edit_control() {
   if (!main_) return nullptr;
   if (!edit_) {
     MainWindow* w = main_;
-    edit_ = std::make_unique<QtEditControl>(w, [w] { return w->client_top(); });
+    edit_ = std::make_unique<QtEditControl>(w, [w] { return w->client_top(); },
+                                            [w](int vk, int mods) { return w->command_key(vk, mods); });
   }
   return edit_.get();
 }
