@@ -109,12 +109,12 @@ void disk_copy_command(int) {
 }
 
 void disk_compare_command(int) {
-  start_disk_command();
   std::unique_ptr<uint8_t[]> second(new (std::nothrow) uint8_t[kTrackBufferSize]);
   if (!second) {
     show_error(2044);
     return;
   }
+  start_disk_command();
   WindowGone gone;
   DiskDataFile f;
   uint16_t first_kb = 0;
