@@ -530,17 +530,19 @@ bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;
   QApplication::processEvents();
   QPixmap pm = main_->grab();
-  // Open dialogs are drawn over the window where they stand (centred when off it).
+  // Open dialogs and the other windows of the program (the help window) are drawn over the
+  // main window where they stand (centred when off it): the modeless ones first, a modal
+  // one above them, as a window manager shows it.
   QPainter g(&pm);
-  // Modeless dialogs first: a modal one stands above them, as a window manager shows it.
-  QList<QDialog*> dialogs;
+  QList<QWidget*> dialogs;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* d = qobject_cast<QDialog*>(w);
-    if (!d || !d->isVisible()) continue;
-    if (d->isModal()) dialogs.push_back(d);
-    else dialogs.push_front(d);
+    if (w == main_ || !w->isVisible()) continue;
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) continue;   // no menus, tool tips or pop-ups
+    if (w->isModal()) dialogs.push_back(w);
+    else dialogs.push_front(w);
   }
-  for (QDialog* d : dialogs) {
+  for (QWidget* d : dialogs) {
     QPoint at = d->pos() - main_->pos();
     if (at.x() < 0 || at.y() < 0 || at.x() + d->width() > pm.width() || at.y() + d->height() > pm.height())
       at = QPoint((pm.width() - d->width()) / 2, (pm.height() - d->height()) / 2);
