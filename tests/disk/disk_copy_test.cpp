@@ -159,6 +159,22 @@ TEST_F(DiskCopyTest, CopiesOneReadingOntoSeveralTargets) {
   EXPECT_EQ(temp_files(), 0);
 }
 
+// A script's sleep and picture go on while the work window works and waits: the press that
+// follows them comes at the end (Ok), not as a cancel after the first track.
+TEST_F(DiskCopyTest, ScriptSleepsAndTakesPicturesWhileTheWorkWindowRuns) {
+  const std::string t1 = formatted("t1.img", kRow1440);
+  run(9061, first_drive(0) + swap("DISKCOPY", t1) + "dialog DISKCOPY\n check 201 0\n press 1\n" +
+                "sleep 100\nscreenshot map.png\ndialog DISKWORK\n press 2\n" +
+                "dialog DISKCOPY\n press 2\n");
+  const std::string t = transcript();
+  const size_t pass = t.find("MODELESS DISKWORK \"Ecriture sur la disquette cible...\"");
+  const size_t shot = t.find("SCREENSHOT map.png", pass);
+  ASSERT_NE(shot, std::string::npos) << t;
+  EXPECT_NE(t.find("END DISKWORK press 2 \"Ok\"", shot), std::string::npos) << t;
+  EXPECT_EQ(t.find("UNANSWERED"), std::string::npos) << t;
+  EXPECT_EQ(differing(dir / "a.img", t1), "");
+}
+
 struct WrongTargetCase {
   const char* name;
   int kb;
