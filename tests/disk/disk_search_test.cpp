@@ -214,6 +214,16 @@ TEST_F(DiskSearchTest, OemOptionFindsDosText) {
   }
 }
 
+// The work window's button stops the examination before the next track.
+TEST_F(DiskSearchTest, WorkWindowButtonStopsBeforeTheNextTrack) {
+  run(9065, "dialog DISKTEXT\n press 1\ndialog DISKWORK\n press 2\n");
+  EXPECT_TRUE(ui::script().done());
+  EXPECT_NE(message().find("interrompu"), std::string::npos) << message();
+  EXPECT_EQ(g_disk_work.track(0, 0), kTrackDone);
+  EXPECT_EQ(g_disk_work.track(1, 0), kTrackToDo);
+  EXPECT_FALSE(g_disk_work.is_open());
+}
+
 struct RefusedCase {
   const char* answers;
   bool error;
