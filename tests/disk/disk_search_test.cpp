@@ -209,7 +209,9 @@ TEST_F(DiskSearchTest, OemOptionFindsDosText) {
                   "\n press 1\ndialog DISKFOUND\n press 408\n");
     const auto found = lines_with("395: ");
     ASSERT_EQ(found.size(), before + (oem ? 1 : 0)) << transcript();
-    if (oem) EXPECT_NE(found.back().find("piste 07, face 1, offset $04d2"), std::string::npos) << found.back();
+    if (oem) {
+      EXPECT_NE(found.back().find("piste 07, face 1, offset $04d2"), std::string::npos) << found.back();
+    }
     ui::script().clear();
   }
 }
