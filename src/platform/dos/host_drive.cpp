@@ -197,6 +197,7 @@ class HostDrive final : public Drive {
     if (r) return r;
     if (!d) return kErrPathNotFound;
     const int dfd = dirfd(d);
+    out.reserve(names.size() + 2);
     if (!p.root) {
       DirItem dot;
       fill_item(p.path, ".", p.st, dot);
@@ -1147,8 +1148,8 @@ class HostDrive final : public Drive {
   // extended attributes is asked once; a memo that still holds answers without asking.
   bool dos_bits(const std::string& path, const struct stat& st, uint8_t& bits,
                 HostNameTable::AttrMemo* memo = nullptr) {
-    if (memo && memo->ctime_sec == st.st_ctim.tv_sec && memo->ctime_nsec == st.st_ctim.tv_nsec &&
-        memo->ino == static_cast<uint64_t>(st.st_ino)) {
+    const int64_t ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (memo && memo->ctime == ctime && memo->ino == static_cast<uint64_t>(st.st_ino)) {
       bits = memo->bits;
       return memo->have;
     }
@@ -1160,8 +1161,7 @@ class HostDrive final : public Drive {
     }
     if (memo) {
       memo->ino = static_cast<uint64_t>(st.st_ino);
-      memo->ctime_sec = st.st_ctim.tv_sec;
-      memo->ctime_nsec = st.st_ctim.tv_nsec;
+      memo->ctime = ctime;
       memo->have = have;
       memo->bits = have ? bits : 0;
     }

@@ -612,26 +612,29 @@ int Machine::find_first(const std::string& pattern, uint8_t mask, FindRecord& re
   }
   char fp[11];
   pattern_to_fcb(pat, fp);
-  std::vector<DirItem> found;
-  for (DirItem& it : items) {
-    if (it.attr == kAttrLongName) continue;
+  // The entries found stay in the list read, in their order (a big directory is not held
+  // twice).
+  auto skip = [&](const DirItem& it) {
+    if (it.attr == kAttrLongName) return true;
     bool is_label = (it.attr & kAttrVolume) != 0;
     if (label_only) {
-      if (!is_label || !root) continue;
+      if (!is_label || !root) return true;
     } else if (is_label) {
-      if (!(mask & kAttrVolume) || !root) continue;
+      if (!(mask & kAttrVolume) || !root) return true;
     } else {
       // Read-only and archive never exclude; hidden, system and directory need the mask.
       uint8_t need = it.attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
-      if (need & ~mask) continue;
+      if (need & ~mask) return true;
     }
     if (!is_label) {
       char fn[11];
       to_fcb(it.name, fn);
-      if (!fcb_match(fp, fn)) continue;
+      if (!fcb_match(fp, fn)) return true;
     }
-    found.push_back(std::move(it));
-  }
+    return false;
+  };
+  items.erase(std::remove_if(items.begin(), items.end(), skip), items.end());
+  std::vector<DirItem>& found = items;
   if (found.empty()) return kErrNoMoreFiles;
   std::memset(rec.reserved, 0, sizeof rec.reserved);
   fill_record(found[0], rec);
