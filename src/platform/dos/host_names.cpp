@@ -96,6 +96,8 @@ void HostNameTable::forget(const std::string& host) {
   erase(it);
 }
 
+bool HostNameTable::remade_alike() const { return next_number_.empty() && !case_differs_; }
+
 void HostNameTable::update(const std::vector<std::string>& host_names) {
   std::vector<std::string> copy;
   const std::vector<std::string>* sorted = &host_names;

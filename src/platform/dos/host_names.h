@@ -49,9 +49,11 @@ class HostNameTable {
   // The attribute memo of a host name that has a DOS name, nullptr otherwise.
   AttrMemo* memo_of(const std::string& host);
   // Whether the table made again from the directory would give every name the same
-  // meaning: no alias was ever handed out and every host name bound is spelt as its DOS
-  // name (a newcomer differing only in case then gets an alias again, never the name).
-  bool remade_alike() const { return next_number_.empty() && !case_differs_; }
+  // meaning, now and to newcomers: no alias was ever handed out (a newcomer sorting first
+  // would take another's number) and every host name bound is spelt as its DOS name (a
+  // newcomer differing only in case then gets an alias again, never the name).
+  bool remade_alike() const;
+  size_t size() const { return by_host_.size(); }
 
  private:
   // Each name is kept once: a binding points at the key of the other map (the keys of an

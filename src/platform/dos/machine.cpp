@@ -468,6 +468,16 @@ int Machine::set_file_time(int handle, uint16_t time, uint16_t date) {
   return d ? d->set_time(h->fh, time, date) : kErrInvalidHandle;
 }
 
+void Machine::show_names(const void* holder, const std::string& path) {
+  int drive = -1;
+  std::string inside;
+  if (path.empty() || resolve(path, drive, inside) != kOk) drive = -1;
+  Drive* shown = drive >= 0 ? impl_->at(drive) : nullptr;
+  for (int i = 0; i < 26; ++i)
+    if (Drive* d = impl_->drives[i].get(); d && d != shown) d->show_names(holder, nullptr);
+  if (shown) shown->show_names(holder, &inside);
+}
+
 int Machine::get_attr(const std::string& path, uint8_t& attr) {
   KV_RESOLVE(path, d, inside);
   return d->get_attr(inside, attr);
