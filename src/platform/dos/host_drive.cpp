@@ -25,7 +25,10 @@
 namespace kv::dos {
 namespace {
 
-constexpr uint64_t kMaxDosSize = 0xFFFFFFFFull;
+// Host files of 4 GiB and more are handled whole, up to what the records carry.
+constexpr uint64_t kMaxSize = kMaxHostFileSize;
+// Sources from this size on are copied with their holes kept.
+constexpr uint64_t kHoleCheckMin = 1u << 20;
 
 int map_errno(int e, int fallback = kErrAccessDenied) {
   switch (e) {
@@ -368,9 +371,9 @@ class HostDrive final : public Drive {
       ++writes_;
       return kOk;
     }
-    // A DOS file cannot grow past what its 32-bit size field holds.
-    if (static_cast<uint64_t>(pos) >= kMaxDosSize) return kOk;
-    if (static_cast<uint64_t>(pos) + n > kMaxDosSize) n = kMaxDosSize - static_cast<uint64_t>(pos);
+    // A file cannot grow past what the size fields of the records hold.
+    if (static_cast<uint64_t>(pos) >= kMaxSize) return kOk;
+    if (static_cast<uint64_t>(pos) + n > kMaxSize) n = kMaxSize - static_cast<uint64_t>(pos);
     const char* b = static_cast<const char*>(buf);
     while (put < n) {
       ssize_t k = ::write(f->fd, b + put, n - put);
@@ -535,6 +538,8 @@ class HostDrive final : public Drive {
     return move(from, to, true);
   }
 
+  uint64_t max_file_size() const override { return kMaxSize; }
+
   int disk_free(DiskFree& out) override {
     struct statvfs vs {};
     if (statvfs(root_.c_str(), &vs) != 0) return kErrInvalidDrive;
@@ -629,6 +634,20 @@ class HostDrive final : public Drive {
     return kErrCannotMake;
   }
 
+  int stretch(int fh, uint64_t at, uint64_t& hole, uint64_t& data) override {
+    OpenFile* f = file(fh);
+    if (!f) return kErrInvalidHandle;
+    if (at > kMaxSize) return kErrSeek;
+    // The look moves the descriptor's offset; the handle's position stays where it was.
+    const bool known = find_data(f->fd, static_cast<off_t>(at), hole, data);
+    f->kpos = known ? at : UINT64_MAX;
+    if (!known) {
+      hole = 0;
+      data = UINT64_MAX;
+    }
+    return kOk;
+  }
+
   int copy_rest(int fh, Drive& dst, int dst_fh, uint64_t& copied) override {
     return copy_range(fh, dst, dst_fh, UINT64_MAX, copied);
   }
@@ -638,7 +657,9 @@ class HostDrive final : public Drive {
   }
 
  private:
-  // Up to `max` bytes from the position of `fh` into `dst_fh`, in the kernel.
+  // Up to `max` bytes from the position of `fh` into `dst_fh`, in the kernel. A large source
+  // with holes (a sparse file) keeps them: a hole is passed over on both sides instead of
+  // being copied as zeros, when nothing of the target lies beyond its position.
   int copy_range(int fh, Drive& dst, int dst_fh, uint64_t max, uint64_t& copied) {
     copied = 0;
     auto* other = dynamic_cast<HostDrive*>(&dst);
@@ -646,30 +667,109 @@ class HostDrive final : public Drive {
     OpenFile* b = other ? other->file(dst_fh) : nullptr;
     if (!a || !b) return kErrInvalidFunction;
     if (!sync_pos(*a) || !sync_pos(*b)) return kErrInvalidFunction;
-    const off_t pos = static_cast<off_t>(b->pos);
+    const uint64_t src_start = a->pos, dst_start = b->pos;
+    // Holes are looked for only in files of some size (a few calls more each).
+    bool holes = false;
+    if (a->size >= kHoleCheckMin) {
+      struct stat ts {};
+      holes = fstat(b->fd, &ts) == 0 && static_cast<uint64_t>(ts.st_size) <= dst_start;
+    }
     a->at_start = b->at_start = false;
     // Read-ahead only pays for files of some size.
     if (a->size >= (1u << 20)) posix_fadvise(a->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool moved_data = false;  // the kernel copied bytes (not only holes passed over)
+    uint64_t data_left = 0;   // bytes of data known to follow at the source position
+    int rc = kOk;
     while (copied < max) {
-      uint64_t room = kMaxDosSize - std::min<uint64_t>(kMaxDosSize, static_cast<uint64_t>(pos) + copied);
-      if (room == 0) return kErrDiskFull;
-      size_t chunk = static_cast<size_t>(std::min<uint64_t>(room, max - copied));
-      ssize_t k = copy_file_range(a->fd, nullptr, b->fd, nullptr, chunk, 0);
+      uint64_t room = kMaxSize - std::min<uint64_t>(kMaxSize, dst_start + copied);
+      if (room == 0) {
+        rc = kErrDiskFull;
+        break;
+      }
+      if (holes && data_left == 0) {
+        uint64_t hole = 0;
+        if (!find_data(a->fd, static_cast<off_t>(a->pos), hole, data_left)) {
+          holes = false;  // the file system cannot tell: everything is copied
+          a->kpos = UINT64_MAX;
+        }
+        if (!sync_pos(*a)) {
+          rc = kErrSeek;
+          break;
+        }
+        if (hole > 0) {
+          const uint64_t skip = std::min(hole, max - copied);
+          a->pos += skip;
+          b->pos += skip;
+          copied += skip;
+          if (!sync_pos(*a) || !sync_pos(*b)) {
+            rc = kErrSeek;
+            break;
+          }
+          continue;
+        }
+      }
+      uint64_t want = std::min(room, max - copied);
+      if (holes && data_left > 0) want = std::min(want, data_left);
+      ssize_t k = copy_file_range(a->fd, nullptr, b->fd, nullptr, static_cast<size_t>(want), 0);
       if (k < 0) {
         if (errno == EINTR || (errno == EAGAIN && (block(*a) || block(*b)))) continue;
-        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                            errno == EOPNOTSUPP || errno == EBADF))
+        if (!moved_data && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                            errno == EOPNOTSUPP || errno == EBADF)) {
+          // No such path here: both positions go back where the caller left them.
+          a->pos = src_start;
+          b->pos = dst_start;
+          copied = 0;
           return kErrInvalidFunction;
-        return map_errno(errno, kErrWriteFault);
+        }
+        rc = map_errno(errno, kErrWriteFault);
+        break;
       }
-      if (k == 0) return ended_early(*a) ? kErrReadFault : kOk;
+      if (k == 0) {
+        if (ended_early(*a)) rc = kErrReadFault;
+        break;
+      }
+      moved_data = true;
       copied += static_cast<uint64_t>(k);
       moved(*a, static_cast<uint64_t>(k));
       moved(*b, static_cast<uint64_t>(k));
+      if (holes) data_left -= std::min<uint64_t>(data_left, static_cast<uint64_t>(k));
       b->wrote = true;
       ++other->writes_;
     }
-    return kOk;
+    // A hole at the end of what moved: the target reaches its position all the same.
+    if (holes && copied > 0) {
+      struct stat ts {};
+      const uint64_t end = dst_start + copied;
+      if (fstat(b->fd, &ts) == 0 && static_cast<uint64_t>(ts.st_size) < end) {
+        if (ftruncate(b->fd, static_cast<off_t>(end)) != 0 && rc == kOk) rc = map_errno(errno, kErrWriteFault);
+        b->wrote = true;
+        ++other->writes_;
+      }
+    }
+    return rc;
+  }
+
+  // At `at` of `fd`: `hole` bytes of a hole first (0 when data start there), then `data`
+  // bytes of data (0 at the end of the file). The descriptor's offset is left at `at`.
+  // False when the file system cannot tell.
+  static bool find_data(int fd, off_t at, uint64_t& hole, uint64_t& data) {
+    hole = data = 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    if (at >= st.st_size) return true;
+    off_t d = lseek(fd, at, SEEK_DATA);
+    if (d < 0) {
+      if (errno != ENXIO) return false;
+      d = st.st_size;  // only a hole follows
+    }
+    if (d > at) {
+      hole = static_cast<uint64_t>(d - at);
+    } else {
+      off_t h = lseek(fd, at, SEEK_HOLE);
+      if (h < 0) return false;
+      data = static_cast<uint64_t>(std::max<off_t>(h, at + 1) - at);
+    }
+    return lseek(fd, at, SEEK_SET) >= 0;
   }
 
   // A file opened only for reading that ends before the size it had at the open was cut
@@ -806,7 +906,7 @@ class HostDrive final : public Drive {
       ::close(fd);
       return expect ? kErrInvalidFunction : kErrAccessDenied;
     }
-    if (static_cast<uint64_t>(st.st_size) > kMaxDosSize) {
+    if (static_cast<uint64_t>(st.st_size) > kMaxSize) {
       ::close(fd);
       return kErrTooLarge;
     }
