@@ -142,7 +142,7 @@ int make_temp_copy(SystemDiskRun& run, const std::string& from, std::string& tem
   }
   temp = buf;
   run.temps.push_back(temp);
-  uint32_t size = 0;
+  uint64_t size = 0;
   return fs_copy_file(false, from.c_str(), temp.c_str(), &size);
 }
 

@@ -14,6 +14,11 @@
 
 namespace kv {
 
+namespace {
+// Files from this size on are looked at for holes they share.
+constexpr uint64_t kCompareHoleMin = 1u << 20;
+}  // namespace
+
 std::string difference_text(uint64_t offset, uint8_t a, uint8_t b) {
   std::string f = text_str(2199);
   const size_t at = f.find("%lu");
@@ -44,7 +49,29 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
   bool longer = false, passed_over = false;
   uint64_t offset = 0;  // never cut: files past 4 GiB are compared whole
   bool first = true, source_done = false;
+  // Where both files have a hole at the same place (large sparse files) there is nothing
+  // to compare: both read as zeros there.
+  HoleFinder src_holes{src.handle}, other_holes;
+  const bool look_for_holes = src.size >= kCompareHoleMin;
   while (!result && !source_done) {
+    if (look_for_holes && other != -1) {
+      uint64_t skip = std::min(src_holes.hole_at(offset), other_holes.hole_at(offset));
+      skip = std::min(skip, src.size - src.done);
+      if (skip > 0) {
+        if (fs_whole_skip(&src, skip) != 0) {
+          result = 2018;
+          break;
+        }
+        if (fs_seek64(other, offset + skip) != 0) {
+          result = 2033;
+          break;
+        }
+        offset += skip;
+        if (src.at_end()) source_done = true;
+        if (hooks && hooks->poll_cancel && hooks->poll_cancel(hooks->ctx)) result = 3670;
+        continue;
+      }
+    }
     long got = static_cast<long>(fs_read_whole(&src, a, kCompareHalf));
     if (got < 0) {
       result = 2018;
@@ -58,6 +85,7 @@ int byte_compare(const char* source, const char* compared, bool quiet, char* buf
         result = fs_failure_text(2032);
         break;
       }
+      other_holes.handle = other;
     }
     if (got == 0) break;
     long have = fs_read(other, b, static_cast<unsigned>(got));

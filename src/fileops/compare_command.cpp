@@ -163,7 +163,7 @@ int compare_files(const std::string& src, const DirEntry& se, const std::string&
   DirEntry oe{};
   if (!find_entry(other, oe)) return 2032;
   if (entry_is_dir(oe)) return 2034;
-  if (size_first && oe.size != se.size) return 2195;
+  if (size_first && entry_size(oe) != entry_size(se)) return 2195;
   if (checks & kCmpData) {
     CompareHooks hooks;
     hooks.difference = [](uint64_t off, uint8_t a, uint8_t b, void*) {

@@ -73,6 +73,8 @@ int copy_one_file(const CopyFileJob& job, CopyFileResult& out) {
   // never the end of the file.
   WholeFile in;
   if (fs_open_whole(src, &in) != 0) err = fs_failure_text(2017);
+  // A target drive that cannot keep the size (a FAT volume and 4 GiB) gets nothing at all.
+  else if (fs_size_fits(dst, in.size) != 0) err = kMsgFileTooLarge;
   int outh = -1;
   bool made = false;
   std::string temp;

@@ -83,7 +83,7 @@ void target_evaluation(ui::DialogHost& owner) {
   DirEntry e;
   while (next_walk_record(e)) {
     if (entry_is_dir(e) || (e.flags & kFlagSkip)) continue;
-    clusters += ceil_div(e.size, f.cluster_size);
+    clusters += ceil_div(entry_size(e), f.cluster_size);
   }
   TargetProc p(f, clusters * f.cluster_size);
   run_dialog_owned("DIRINFO2", p, &owner);
@@ -148,9 +148,10 @@ void dirinfo_command(int) {
       continue;
     }
     ++t.files;
-    t.bytes += e.size;
-    t.sectors += ceil_div(e.size, f.bytes_per_sector);
-    t.clusters += ceil_div(e.size, f.cluster_size);
+    const uint64_t size = entry_size(e);
+    t.bytes += size;
+    t.sectors += ceil_div(size, f.bytes_per_sector);
+    t.clusters += ceil_div(size, f.cluster_size);
   }
   SourceProc p(t, f);
   run_dialog("DIRINFO", p);

@@ -203,7 +203,7 @@ int view_copy_files() {
     }
     dlg.host()->set_text(601, src);
     dlg.host()->set_text(602, dst);
-    uint32_t size = 0;
+    uint64_t size = 0;
     int r = fs_copy_file(false, src.c_str(), dst.c_str(), &size);
     if (r) {
       // The copy has shown its own message.

@@ -14,6 +14,7 @@ namespace {
 
 ViewStore g_store;
 bool g_open = false;
+bool g_closing = false;  // the closing note of a full store is going in
 constexpr size_t kWriteChunk = 64 * 1024;
 
 int flush_pending() {
@@ -54,9 +55,11 @@ int add_view_line(const char* text, int length, uint16_t flags, const char* path
   if (!g_open || s.failed || s.finished) return 1;
   if (length < 0) length = 0;
   if (length > kViewLineMax) length = kViewLineMax;
-  // Offsets are 32-bit: a view of 4 GiB of text cannot be indexed.
-  if (uint64_t(s.file_length) + uint64_t(length) > 0xFFFFFFFFull) {
-    s.failed = true;
+  // Offsets are 32-bit: past its text limit the store is full, and only the closing note
+  // still goes in, into the room kept for it.
+  const uint64_t room = g_closing ? 0xFFFFFFFFull : s.text_limit;
+  if ((s.full && !g_closing) || uint64_t(s.file_length) + uint64_t(length) > room) {
+    s.full = true;
     return 1;
   }
   try {
@@ -84,6 +87,17 @@ int add_view_line(const char* text, int length, uint16_t flags, const char* path
   }
   return 0;
 }
+
+bool view_store_full() { return g_open && g_store.full; }
+
+int add_view_closing_note(const std::string& ansi) {
+  g_closing = true;
+  const int r = add_view_text(ansi);
+  g_closing = false;
+  return r;
+}
+
+void view_store_limit_text(uint32_t bytes) { g_store.text_limit = std::min(bytes, kViewTextLimit); }
 
 int add_view_text(const std::string& ansi) { return add_view_line(ansi.data(), static_cast<int>(ansi.size()), 0); }
 int add_view_string(int n) { return add_view_text(text_str(n)); }

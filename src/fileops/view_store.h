@@ -25,6 +25,8 @@ struct ViewLineRecord {
 static_assert(sizeof(ViewLineRecord) == 8, "a line record is 8 bytes");
 
 constexpr int kViewLineMax = 410;
+// Bytes of text a store holds: what 32-bit offsets reach, less room for a closing note.
+constexpr uint32_t kViewTextLimit = 0xFFFFFFFFu - 2 * kViewLineMax;
 constexpr int kFileLinePathColumn = 47;
 
 struct ViewStore {
@@ -35,6 +37,10 @@ struct ViewStore {
   int read_handle = -1;
   char file_name[260] = "";
   bool failed = false;
+  // The line offsets are 32-bit: past `text_limit` bytes of text the store is full (a
+  // view of a file of several GiB), and only the closing note still goes in.
+  uint32_t text_limit = kViewTextLimit;
+  bool full = false;
   std::string pending;                 // written lines not yet in the file
   // Paths of file lines: (line, offset in `paths`), in line order.
   std::vector<std::pair<uint32_t, uint32_t>> path_index;
@@ -49,6 +55,12 @@ bool view_store_is_open();
 // given.
 int add_view_line(const char* text, int length, uint16_t flags, const char* path = nullptr);
 int add_view_text(const std::string& ansi);
+// True once a line was refused because the store holds as much text as it can.
+bool view_store_full();
+// The last line of a full store (it always fits); nonzero when it cannot be kept.
+int add_view_closing_note(const std::string& ansi);
+// Lowers the text a store now open holds (for tests of a full store).
+void view_store_limit_text(uint32_t bytes);
 int add_view_string(int n);
 // A file line: the entry's listing text in columns 0-43, three blanks, the full path.
 int add_view_file_line(const std::string& listing_text, const std::string& path);

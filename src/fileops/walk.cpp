@@ -78,7 +78,7 @@ Append append(Builder& b, DirEntry rec, uint8_t marks, uint32_t reason, int32_t 
   rec.flags |= marks;
   if (reason) {
     rec.flags |= kFlagSkip;
-    rec.size = reason;
+    entry_set_size(rec, reason);
   }
   const bool dir = entry_is_dir(rec);
   if (dir && (rec.flags & kFlagEndOfDir)) {
@@ -90,7 +90,7 @@ Append append(Builder& b, DirEntry rec, uint8_t marks, uint32_t reason, int32_t 
     else if (fs_exists(built.c_str()) != 0) why = 2005;
     if (why) {
       rec.flags |= kFlagSkip;
-      rec.size = why;
+      entry_set_size(rec, why);
       if (!ask_continue(text(3740))) {
         g_step.walk_aborted = true;
         return kCancelled;
@@ -152,7 +152,7 @@ Append walk_directory(Builder& b, const DirEntry& dir, int32_t pane_index, bool)
   end.flags &= uint8_t(~kFlagWalkMarks);
   if (skipped) {
     end.flags |= kFlagSkip;
-    end.size = mine_reason;
+    entry_set_size(end, mine_reason);
   }
   return append(b, end, kFlagEndOfDir, 0, pane_index);
 }

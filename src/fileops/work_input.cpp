@@ -17,7 +17,7 @@ std::map<int, WorkInput>& by_family() {
 }
 
 void put(std::map<int, WorkInput>& m, int key, const WorkInput& in) {
-  if (!in.key && !in.character && !in.mouse && !in.command && !in.scroll) m.erase(key);
+  if (!in.key && !in.character && !in.mouse && !in.command && !in.scroll && !in.resized) m.erase(key);
   else m[key] = in;
 }
 
@@ -59,6 +59,10 @@ bool work_window_own_command(int id) {
 bool work_window_own_scroll(int bar, int action, int position) {
   auto fn = find(&WorkInput::scroll);
   return fn && fn(bar, action, position);
+}
+
+void work_window_resized() {
+  if (auto fn = find(&WorkInput::resized)) fn();
 }
 
 }  // namespace kv

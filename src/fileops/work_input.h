@@ -20,6 +20,8 @@ struct WorkInput {
   // A scroll bar action on the window (bar 0 vertical, 1 horizontal; ui::ScrollAction as
   // int); true when the kind moved itself.
   bool (*scroll)(int bar, int action, int position) = nullptr;
+  // The window was placed again after the main window changed size.
+  void (*resized)() = nullptr;
 };
 
 // The procedure of one title (3680 to 3712), or of a whole family (WorkFamily); an empty
@@ -34,5 +36,6 @@ void work_window_char(unsigned char ansi);
 void work_window_mouse(int kind, int x, int y, int buttons, int mods);
 bool work_window_own_command(int id);
 bool work_window_own_scroll(int bar, int action, int position);
+void work_window_resized();
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include "fileops/driver.h"
 #include "fileops/view_store.h"
 #include "fileops/view_window.h"
+#include "fileops/work_input.h"
 #include "panes/pane_model.h"
 #include "platform/codepage.h"
 #include "platform/ui.h"
@@ -183,6 +184,7 @@ void work_window_size_changed() {
   if (g_state.title == 0) return;
   g_state.painted = false;
   place(g_state);
+  work_window_resized();
   work_window_paint();
 }
 

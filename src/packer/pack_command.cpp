@@ -24,6 +24,8 @@ namespace kv::packer {
 namespace {
 constexpr uint16_t kStepBegin = kStepPackBegin, kStepRecord = kStepPackRecord;
 constexpr int kMsgCancel = 3670, kMsgDialog = 2002;
+// A file of 4 GiB or more, which no archive record can describe.
+constexpr int kMsgTooLargeToPack = 4002;
 constexpr uint32_t kPartLimits[6] = {60000, 150000, 350000, 720000, 1200000, 1400000};
 const char* const kBlankItem = "            ";
 
@@ -322,9 +324,11 @@ int pack_record(PackRun& r, DirEntry e) {
     if (entry_is_dir(fresh) != dir) return 2034;
     e.time = fresh.time;
     e.date = fresh.date;
-    e.size = fresh.size;
+    entry_set_size(e, entry_size(fresh));
     e.flags = uint8_t((fresh.flags & 0x1F) | (e.flags & kFlagWalkMarks));
   }
+  // The size of an archive record is a 32-bit field: nothing of such a file is written.
+  if (!dir && entry_size(e) > kv::dos::kMaxDosFileSize) return kMsgTooLargeToPack;
   ArchiveRecord rec = record_of(e);
   if (!dir) {
     report_entry_line(plain);

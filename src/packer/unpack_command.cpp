@@ -313,7 +313,7 @@ int unpack_file(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const 
   if ((in_source || u.depth() == 0) && (rc == 0 || out.created)) {
     DirEntry e = entry_of(rec, out.plain_name.empty() ? plain : out.plain_name);
     bool present = rc == 0 || out.delete_failed;
-    if (rc) e.size = kPlaceholderSize;  // left incomplete: the pane reads it again
+    if (rc) entry_set_size(e, kPlaceholderSize);  // left incomplete: the pane reads it again
     if (in_source) note_source_entry(e, present);
     if (u.depth() == 0) note_target_entry(e, present);
   }

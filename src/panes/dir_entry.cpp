@@ -87,7 +87,7 @@ int entry_from_find(const dos::FindRecord& rec, DirEntry& e) {
   std::memset(&e, 0, sizeof e);
   if (entry_set_name(e, full)) return 1;
   e.flags = flags_from_dos(rec.attr);
-  e.size = entry_is_dir(e) ? 0 : rec.size;
+  entry_set_size(e, entry_is_dir(e) ? 0 : dos::find_size(rec));
   e.time = entry_time_from_dos(rec.time);
   e.date = entry_date_from_dos(rec.date);
   if (entry_is_dir(e) && e.ext[0] == '\0' &&

@@ -33,17 +33,21 @@ struct DirEntry {
   uint8_t flags;
   uint16_t time;       // b0-4 hour, b5-7 sec2 bits 2-4, b8-13 minute, b14-15 sec2 bits 0-1
   uint16_t date;       // b0-2 month bits 1-3, b3-7 day, b8-14 year-1980, b15 month bit 0
-  uint32_t size;
+  uint32_t size;       // bits 0-31 of the size (entry_size gives all of it)
   uint16_t pane_index;
   uint16_t extra;
-  uint8_t spare[6];
+  uint8_t spare[4];    // the recovery journal keeps a list position here
+  // Bits 32-47 of the size of a host file of 4 GiB or more; 0 for everything a 32-bit
+  // field holds, so what reaches an archive or a journal (FAT files only) never has it.
+  uint16_t size_high;
 };
 #pragma pack(pop)
 static_assert(sizeof(DirEntry) == 32, "DirEntry is a 32-byte record");
 static_assert(offsetof(DirEntry, ext) == 9 && offsetof(DirEntry, flags) == 13 &&
                   offsetof(DirEntry, time) == 14 && offsetof(DirEntry, date) == 16 &&
                   offsetof(DirEntry, size) == 18 && offsetof(DirEntry, pane_index) == 22 &&
-                  offsetof(DirEntry, extra) == 24 && offsetof(DirEntry, spare) == 26,
+                  offsetof(DirEntry, extra) == 24 && offsetof(DirEntry, spare) == 26 &&
+                  offsetof(DirEntry, size_high) == 30,
               "DirEntry field offsets");
 static_assert(std::endian::native == std::endian::little, "records are kept little-endian");
 
@@ -66,8 +70,19 @@ inline uint32_t entry_stamp(const DirEntry& e) {
 uint32_t stamp_from_fields(unsigned year, unsigned month, unsigned day, unsigned hour,
                            unsigned minute, unsigned second2);
 
+// The whole size of an entry (48 bits; a placeholder's is kPlaceholderSize).
+inline uint64_t entry_size(const DirEntry& e) { return uint64_t(e.size_high) << 32 | e.size; }
+// Sets the size (at most dos::kMaxHostFileSize; anything above is kept as that).
+inline void entry_set_size(DirEntry& e, uint64_t size) {
+  if (size > dos::kMaxHostFileSize) size = dos::kMaxHostFileSize;
+  e.size = static_cast<uint32_t>(size);
+  e.size_high = static_cast<uint16_t>(size >> 32);
+}
+
 inline bool entry_is_dir(const DirEntry& e) { return (e.flags & kFlagDirectory) != 0; }
-inline bool entry_is_placeholder(const DirEntry& e) { return e.size == kPlaceholderSize; }
+inline bool entry_is_placeholder(const DirEntry& e) {
+  return e.size == kPlaceholderSize && e.size_high == 0;
+}
 inline bool entry_is_blank(const DirEntry& e) { return e.name[0] == '\0'; }
 
 // Builds an entry from a DOS find record; 1 = skip this entry ("." / "..", empty name,

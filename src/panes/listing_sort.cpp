@@ -22,8 +22,9 @@ int compare_upper(const char* a, const char* b) {
 }
 
 int compare_size(const DirEntry& a, const DirEntry& b, bool descending) {
-  if (a.size == b.size) return 0;
-  int r = a.size < b.size ? -1 : 1;
+  const uint64_t sa = entry_size(a), sb = entry_size(b);
+  if (sa == sb) return 0;
+  int r = sa < sb ? -1 : 1;
   return descending ? -r : r;
 }
 

@@ -106,7 +106,7 @@ char* entry_line_text(int columns, const DirEntry& e, char* buf, const IntlForma
     }
   } else if (placeholder) {
     put_dashes(8);
-  } else if (e.size <= 999999999u) {
+  } else if (entry_size(e) <= 999999999u) {
     p += std::snprintf(p, 10, "%9u", unsigned(e.size));
   } else {
     const char* big = text(3639);

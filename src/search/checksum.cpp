@@ -107,6 +107,18 @@ void FileChecksum::add(const uint8_t* p, size_t n) {
   }
 }
 
+void FileChecksum::add_zeros(uint64_t n) {
+  static const uint8_t kZeros[kChecksumPiece] = {};
+  if (in_piece_ > 0) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(n, kChecksumPiece - in_piece_));
+    add(kZeros, take);
+    n -= take;
+  }
+  if (n == 0) return;
+  // From the start of a piece zeros leave both values at 0.
+  in_piece_ = static_cast<size_t>(n % kChecksumPiece);
+}
+
 uint32_t FileChecksum::value() const { return done_ ^ (uint32_t(q_) << 16 | crc_); }
 
 uint32_t file_checksum(const uint8_t* p, size_t n) {

@@ -27,6 +27,9 @@ uint32_t checksum_piece(const uint8_t* p, size_t n);
 class FileChecksum {
  public:
   void add(const uint8_t* p, size_t n);
+  // The same as add() of n zero bytes. A whole piece of zeros adds nothing (its CRC and
+  // shift value are 0), so only the piece under way is computed.
+  void add_zeros(uint64_t n);
   uint32_t value() const;
 
  private:

@@ -28,6 +28,8 @@ namespace kv {
 namespace {
 
 constexpr size_t kChecksumRead = 100 * kChecksumPiece;   // pieces read at once
+// Files from this size on are looked at for holes.
+constexpr uint64_t kChecksumHoleMin = 1u << 20;
 constexpr size_t kTableMax = 64u << 20;
 
 enum class Mode { Recreate, Update, Compare };
@@ -87,15 +89,16 @@ int load_table(Run& r, const std::string& dir) {
   if (fs_find_first(path.c_str(), 0x27, &fr) != 0) return 0;   // no table yet: empty
   const int h = fs_open_read(path.c_str());
   if (h < 0) return 0;
-  if (fr.size % sizeof(ChecksumRecord)) {
+  const uint64_t size = dos::find_size(fr);
+  if (size % sizeof(ChecksumRecord)) {
     fs_close(h);
     return 2106;
   }
-  if (fr.size > kTableMax) {
+  if (size > kTableMax) {
     fs_close(h);
     return 2071;
   }
-  std::vector<uint8_t> bytes(fr.size);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
   const long long got = fs_read_huge(h, bytes.data(), bytes.size());
   fs_close(h);
   if (got != static_cast<long long>(bytes.size())) return 2018;
@@ -118,14 +121,28 @@ int save_table(Run& r) {
 }
 
 // 0 with the checksum; 2017, 2018, or 3670 when cancelled.
-int compute(Run& r, const std::string& path, uint32_t listed, uint32_t& out) {
+int compute(Run& r, const std::string& path, uint64_t listed, uint32_t& out) {
   const int h = fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime);
   if (h < 0) return 2017;
   FileChecksum c;
   uint64_t done = 0;
   int rc = 0;
   r.buf.resize(kChecksumRead);
+  // Holes of a large sparse file are zeros nobody has to read.
+  HoleFinder holes{listed >= kChecksumHoleMin && listed != kPlaceholderSize ? h : -1};
   for (;;) {
+    if (holes.handle != -1) {
+      const uint64_t skip = std::min(holes.hole_at(done), listed - std::min(listed, done));
+      if (skip > 0) {
+        if (fs_seek64(h, done + skip) != 0) {
+          rc = 2018;
+          break;
+        }
+        c.add_zeros(skip);
+        done += skip;
+        continue;
+      }
+    }
     const long long got = fs_read_huge(h, r.buf.data(), r.buf.size());
     if (got < 0) {
       rc = 2018;
@@ -180,7 +197,7 @@ int check_file(Run& r, const DirEntry& e) {
   set(r, 211, "");
   bar(r, 208, 0);
   uint32_t sum = 0;
-  const int rc = compute(r, join_dir(dir, name), e.size, sum);
+  const int rc = compute(r, join_dir(dir, name), entry_size(e), sum);
   if (rc == 3670) return rc;
   if (rc) return show_error(rc), rc;
   char key[11];

@@ -118,7 +118,7 @@ class FindHandler : public ScanHandler {
     if (replace) {
       if (int rc = write_replacement(f_, off, r_.replace, find)) return rc;
       if (pane_index_ >= 0 && pane_index_ < source_pane().count)
-        source_pane().entries[size_t(pane_index_)].size = kPlaceholderSize;
+        entry_set_size(source_pane().entries[size_t(pane_index_)], kPlaceholderSize);
       line(fl_, text_fmt_u(2506, o));
     } else {
       line(fl_, text_fmt_u(2507, o));
@@ -166,7 +166,7 @@ int scan_zones(SearchRun& r, int h, FileLines& fl, uint64_t& bytes) {
 // Scans one file; its lines go into the view store. The result: 0, 2064, or the failure
 // that ends the command.
 int scan_one(SearchRun& r, const std::string& full, const std::string& shown, const std::string& name,
-             uint32_t listed_size, int pane_index) {
+             uint64_t listed_size, int pane_index) {
   if (!r.first_file) view_empty();
   r.first_file = false;
   view_text(shown);
@@ -253,7 +253,7 @@ void step_one_file() {
     if (r->cursor_done) return finish_run();
     r->cursor_done = true;
     const CursorEntry& c = r->cursor;
-    rc = scan_one(*r, c.full_path, c.file_name, c.file_name, c.fresh.size, c.pane_index);
+    rc = scan_one(*r, c.full_path, c.file_name, c.file_name, entry_size(c.fresh), c.pane_index);
   } else {
     DirEntry e;
     for (;;) {
@@ -264,7 +264,7 @@ void step_one_file() {
     }
     const std::string name = entry_plain_name(e);
     const std::string shown = walk_path().empty() ? name : walk_path() + "\\" + name;
-    rc = scan_one(*r, join_dir(walk_dir_text(), name), shown, name, e.size, walk_pane_index());
+    rc = scan_one(*r, join_dir(walk_dir_text(), name), shown, name, entry_size(e), walk_pane_index());
   }
   if ((rc == 0 || rc == kMsgNextFile) && !r->single) {
     keep(kStepOneFile);

@@ -50,6 +50,31 @@ int fs_failure_text(int fallback) {
   return fallback;
 }
 
+int fs_stretch(int handle, uint64_t at, uint64_t* hole, uint64_t* data) {
+  Machine* m = machine();
+  if (!m) return note(kErrInvalidDrive), -1;
+  return note(m->stretch(handle, at, *hole, *data)) ? -1 : 0;
+}
+
+uint64_t HoleFinder::hole_at(uint64_t at) {
+  if (at < data_until) return 0;
+  uint64_t hole = 0, data = 0;
+  if (fs_stretch(handle, at, &hole, &data) != 0) {
+    data_until = UINT64_MAX;  // no more asking: everything is read
+    return 0;
+  }
+  if (hole) return hole;
+  data_until = data > UINT64_MAX - at ? UINT64_MAX : at + (data ? data : 1);
+  return 0;
+}
+
+int fs_size_fits(const char* path, uint64_t size) {
+  Machine* m = machine();
+  if (!m || !path) return note(kErrInvalidDrive), -1;
+  if (size > m->max_file_size(path)) return note(kErrTooLarge), -1;
+  return 0;
+}
+
 static int open_with(const char* path, OpenMode mode) {
   Machine* m = machine();
   if (!m || !path) return note(kErrInvalidDrive), -1;

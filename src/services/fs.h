@@ -102,8 +102,8 @@ int fs_get_current_dir(int i);
 void fs_now_fields(NowFields* out);
 void fs_disk_space(int n, DiskSpace* out);
 int fs_free_bytes(char letter, uint32_t* out);             // 0, or 1 invalid drive
-int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* size_out);
-int fs_copy_file_wait(bool keep_target, const char* src, const char* dst, uint32_t* size_out);
+int fs_copy_file(bool keep_target, const char* src, const char* dst, uint64_t* size_out);
+int fs_copy_file_wait(bool keep_target, const char* src, const char* dst, uint64_t* size_out);
 uint16_t fs_dos_version();                                 // AL major, AH minor
 void scan_drives();
 int any_floppy();
@@ -117,6 +117,11 @@ int make_temp_name(char* buf);
 int read_line(LineReader* reader, char* buf, int max);
 int file_select(FileSelectRecord* rec, void* owner);
 
+// 0 when a file of `size` bytes can be made at `path` (its drive keeps such sizes: a FAT
+// volume stops below 4 GiB); else -1 with fs_last_error kErrTooLarge, which
+// fs_failure_text shows as kMsgFileTooLarge. Checked before anything is written.
+int fs_size_fits(const char* path, uint64_t size);
+
 // Identity of an entry (device and inode), for same-file and same-directory checks.
 int fs_identity(const char* path, kv::dos::FileId* out);
 // 1 when both paths exist and name the same file or directory: the same device and inode,
@@ -127,6 +132,19 @@ int fs_same_file(const char* a, const char* b);
 // bytes moved: the end of `in`); 1 when these drives have no such path (nothing moved);
 // -1 on failure (*moved says how much went before it).
 int fs_copy_part(int in, int out, uint64_t max, uint64_t* moved);
+// What an open file holds from `at` on: *hole bytes that read as zeros without being stored
+// (a hole of a sparse host file), then *data stored bytes (UINT64_MAX: to the end, or the
+// drive cannot tell). 0, or -1. The position stays.
+int fs_stretch(int handle, uint64_t at, uint64_t* hole, uint64_t* data);
+
+// The holes ahead of a file read from start to end, asked once for each stretch of data.
+struct HoleFinder {
+  int handle = -1;
+  uint64_t data_until = 0;  // up to here data are known to lie
+  // Bytes of hole at `at` (0 where data lie, and on any failure: the bytes are then read).
+  uint64_t hole_at(uint64_t at);
+};
+
 // 1 when the entry is a symbolic link (copied and deleted as a link, never followed into).
 int fs_is_link(const char* path);
 // Makes `dst` a link with the text of the link `src`; with `replace` an existing file
@@ -148,7 +166,8 @@ void set_file_select(FileSelectFn fn);
 // Closes the file of a line reader (if open) and marks it closed.
 void read_line_close(LineReader* reader);
 
-// Message for a file of 4 GiB or more, which no 32-bit DOS size can describe.
+// Message for a file of 4 GiB or more where a 32-bit size must hold it (a FAT volume, the
+// records of an archive).
 constexpr int kMsgFileTooLarge = 4000;
 // Message for a name that the target drive cannot store as it stands (a character of the
 // name has no form in the drive's code page).

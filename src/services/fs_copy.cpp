@@ -19,7 +19,7 @@ namespace kv {
 
 using namespace kv::dos;
 
-int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* size_out) {
+int fs_copy_file(bool keep_target, const char* src, const char* dst, uint64_t* size_out) {
   // 1. The entry whose date, time and attributes the copy takes.
   FindRecord entry{};
   if (fs_find_first(keep_target ? dst : src, 0x37, &entry) != 0) {
@@ -49,6 +49,8 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
   // 4. The source must give exactly the size of its entry: a short read is a failure.
   WholeFile in;
   if (fs_open_whole(src, &in) != 0) err = fs_failure_text(2017);
+  // A target drive that cannot keep the size gets nothing at all.
+  else if (fs_size_fits(dst, in.size) != 0) err = kMsgFileTooLarge;
   int out = -1;
   bool created = false;
   bool first = true;
@@ -80,7 +82,7 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
           err = 2018;
           break;
         }
-        if (fs_seek(in.handle, static_cast<uint32_t>(in.done)) != 0) {
+        if (fs_seek64(in.handle, in.done) != 0) {
           err = 2018;
           break;
         }
@@ -115,11 +117,11 @@ int fs_copy_file(bool keep_target, const char* src, const char* dst, uint32_t* s
     show_error(err);
     return 1;
   }
-  if (size_out) *size_out = entry.size;
+  if (size_out) *size_out = find_size(entry);
   return 0;
 }
 
-int fs_copy_file_wait(bool keep_target, const char* src, const char* dst, uint32_t* size_out) {
+int fs_copy_file_wait(bool keep_target, const char* src, const char* dst, uint64_t* size_out) {
   ui::Backend* b = ui::backend();
   if (b) b->set_wait_cursor(true);
   int r = fs_copy_file(keep_target, src, dst, size_out);

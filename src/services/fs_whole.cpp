@@ -63,6 +63,13 @@ int fs_copy_part_whole(WholeFile* f, int out, uint64_t max, uint64_t* moved) {
   return f->at_end() ? check_end(f) : 0;
 }
 
+int fs_whole_skip(WholeFile* f, uint64_t n) {
+  if (n > f->size - f->done) return fs_note_error(kErrReadFault), -1;
+  if (fs_seek64(f->handle, f->done + n) != 0) return -1;
+  f->done += n;
+  return f->at_end() ? check_end(f) : 0;
+}
+
 int fs_close_whole(WholeFile* f) {
   if (f->handle == -1) return 0;
   int r = fs_close(f->handle);

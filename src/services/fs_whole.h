@@ -27,6 +27,9 @@ long long fs_read_whole(WholeFile* f, void* buf, uint64_t n);
 // fs_copy_part; 0 (check at_end()), 1 (no such path, nothing moved), or -1 on failure,
 // a short or a longer file included (*moved says how much went before it).
 int fs_copy_part_whole(WholeFile* f, int out, uint64_t max, uint64_t* moved);
+// Passes over the next n bytes without reading them (a hole the caller knows reads as
+// zeros); at the promised end it checks that nothing follows, as a read does. 0, or -1.
+int fs_whole_skip(WholeFile* f, uint64_t n);
 // Closes the handle (if open); 0 or -1.
 int fs_close_whole(WholeFile* f);
 

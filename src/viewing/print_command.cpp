@@ -145,7 +145,7 @@ void print_files_command(bool for_cursor) {
     Printing printing;
     if (!printing.open()) return;
     printing.show(cursor.full_path);
-    show_result(print_path(req, cursor.full_path, cursor.fresh.size));
+    show_result(print_path(req, cursor.full_path, entry_size(cursor.fresh)));
     return;
   }
   if (build_walk(true, kWalkSelectedFilter, false) != 0) {
@@ -176,7 +176,7 @@ void print_files_command(bool for_cursor) {
     }
     req.label = label_for(req.options, name, path);
     printing.show(req.label.empty() ? path : req.label);
-    rc = print_path(req, path, e.size);
+    rc = print_path(req, path, entry_size(e));
     show_result(rc);
     ++printed;
   }

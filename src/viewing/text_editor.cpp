@@ -135,6 +135,10 @@ bool open_window() {
   WorkInput in;
   in.character = type_char;
   in.key = edit_key;
+  in.resized = [] {
+    if (g_ed.editing)
+      if (ui::EditControl* e = edit_box()) e->show(true, edit_rect());
+  };
   set_work_input_for_title(kEditorTitle, in);
   // A new editor starts with the ANSI font.
   if (ui::EditControl* e = edit_box()) e->set_font(ui::FontKind::Fixed);

@@ -28,6 +28,8 @@ namespace kv {
 namespace {
 
 constexpr int kMsgCancel = 3670;
+// The view holds as much text as its 32-bit line offsets reach (a file of several GiB).
+constexpr int kMsgViewFull = 4003;
 
 
 bool (*g_single_entry)() = nullptr;
@@ -62,7 +64,7 @@ std::string walk_file_path(const std::string& name) {
 class StoreSink : public LineSink {
  public:
   int line(const std::string& ansi) override {
-    if (add_view_text(ansi) != 0) return 2071;
+    if (add_view_text(ansi) != 0) return view_store_full() ? kMsgViewFull : 2071;
     return poll_cancel() == 1 ? kMsgCancel : 0;
   }
 };
@@ -218,12 +220,12 @@ void view_file_step() {
     if (r->cursor_done) return close_now();
     r->cursor_done = true;
     path = r->cursor.full_path;
-    promised = r->cursor.fresh.size;
+    promised = entry_size(r->cursor.fresh);
   } else {
     DirEntry e;
     if (!next_file(e)) return close_now();
     path = walk_file_path(plain_name(e));
-    promised = e.size;
+    promised = entry_size(e);
   }
   progress_open(3745);
   const int rc = view_begin(*r, path, promised);
@@ -234,7 +236,13 @@ void view_file_step() {
 
 // The lines are all made: the store closes and the view's commands come on.
 void view_lines_step_result(ViewRun& r, int rc) {
-  if (rc == 0 && !r.file->done()) {
+  // A full view ends there with what it holds, and says so on its last line.
+  const bool full = rc == kMsgViewFull;
+  if (full) {
+    rc = add_view_closing_note(text_str(kMsgViewFull)) == 0 ? 0 : 2071;
+    if (rc == 0) show_note(kMsgViewFull);
+  }
+  if (rc == 0 && !full && !r.file->done()) {
     view_grow_scroll();
     keep(kStepViewMore);
     return;
@@ -312,11 +320,11 @@ void analyse_file_step() {
   if (r->single) {
     if (r->cursor_done) return analyse_finish();
     r->cursor_done = true;
-    rc = analyse_begin(*r, r->cursor.full_path, r->cursor.fresh.size);
+    rc = analyse_begin(*r, r->cursor.full_path, entry_size(r->cursor.fresh));
   } else {
     DirEntry e;
     if (!next_file(e)) return analyse_finish();
-    rc = analyse_begin(*r, walk_file_path(plain_name(e)), e.size);
+    rc = analyse_begin(*r, walk_file_path(plain_name(e)), entry_size(e));
   }
   // The file's path shows at once; its measures follow, a slice of reading a step, when it
   // has been read.

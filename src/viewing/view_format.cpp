@@ -124,10 +124,12 @@ int TextLines::run(ByteSource& src, LineSink& sink, size_t max_lines) {
     at_ += len;
     const bool shown_line = !continuation_ && p[0] != 12;
     continuation_ = !ended;
+    // A piece passed over (the rest of a long line) counts as a line's work, so that a run
+    // ends, and cancel is looked at, also inside a line that goes on for gigabytes.
+    ++made;
     if (shown_line) {
       const size_t shown = len < kViewPieceShown ? len : kViewPieceShown;
       ++lines_;
-      ++made;
       if (int rc = sink.line(format_text_line(p, shown, options_ & kViewNumbers ? lines_ : 0, options_, tab_width_)))
         return rc;
     }

@@ -58,7 +58,8 @@ class LineSink {
 };
 
 // The text lines of a file made a few at a time: `run` makes at most `max_lines` lines
-// (page marks included) and returns 0, 2018 on a failed read, or the sink's number;
+// (page marks and the pieces passed over of long lines included) and returns 0, 2018 on
+// a failed read, or the sink's number;
 // `done()` once the file has ended. The view shows its first screen before the rest is made.
 class TextLines {
  public:

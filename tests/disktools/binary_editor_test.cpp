@@ -8,6 +8,7 @@
 #include "disk/hex_window.h"
 #include "disk_tools_fixture.h"
 #include "platform/dos/fat_drives.h"
+#include "fileops/fileops_commands.h"
 #include "fileops/work_input.h"
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
@@ -263,6 +264,45 @@ TEST_F(BinaryEditor, TheSelectionIsOfferedFileByFile) {
   EXPECT_FALSE(kv::work_window_open());
   EXPECT_EQ("C" + std::string(19, 'B'), kvtest::read_file(c("WORK/B.BIN")));
   EXPECT_EQ(std::string(20, 'A'), kvtest::read_file(c("WORK/A.BIN")));
+}
+
+TEST_F(BinaryEditor, TheMouseMovesTheCursorAndTheScrollBarPagesThroughTheFile) {
+  kvtest::write_file(c("WORK/M.BIN"), pattern(4000, 2));
+  cursor_on('C', "\\WORK", "M", "BIN");
+  kv::dispatch_command(9095);
+  const kv::ui::WorkWindowDisplay d = kv::work_window_display();
+  const kv::ui::CellGrid& g = kv::hex_window_grid();
+  kv::HexView& v = kv::hex_window_view();
+  const int cols = kv::hex_line_cells(v);
+  const auto click = [&](int cell) {
+    const kv::ui::Rect r = g.rect(cell);
+    kv::work_window_mouse(int(kv::ui::MouseKind::Down), d.grid_rect.x + r.x + 1, d.grid_rect.y + r.y + 1,
+                          kv::ui::kButtonLeft, 0);
+  };
+  // The low digit of byte 5 of line 2, then the character of byte 9 of line 1.
+  click(2 * cols + kv::hex_digit_cell(v, 5) + 1);
+  EXPECT_EQ(2u, v.cursor_line);
+  EXPECT_EQ(5, v.column);
+  EXPECT_EQ(1, v.nibble);
+  click(cols + kv::hex_char_cell(v, 9));
+  EXPECT_EQ(1u, v.cursor_line);
+  EXPECT_EQ(9, v.column);
+  EXPECT_EQ(0, v.nibble);
+  EXPECT_FALSE(v.text_mode);
+  // Below the thumb: a page down; the thumb dragged to the end: the last line.
+  ASSERT_TRUE(d.vscroll);
+  kv::work_window_mouse(int(kv::ui::MouseKind::Down), d.vbar.x + 2, d.vbar.y + d.vbar.h - d.vbar.w - 3,
+                        kv::ui::kButtonLeft, 0);
+  EXPECT_EQ(1u + uint32_t(v.lines_per_page), v.cursor_line);
+  EXPECT_EQ(v.cursor_line - uint32_t(v.lines_per_page) + 1, v.top);
+  kv::work_window_scroll(0, int(kv::ui::ScrollAction::Track), int(kv::hex_scroll_max(v)));
+  EXPECT_EQ(v.line_count - 1, v.cursor_line);
+  // The rows the window shows follow the top line.
+  const kv::ui::WorkWindowDisplay after = kv::work_window_display();
+  char first[16];
+  std::snprintf(first, sizeof first, "%07X:", v.top * 16);
+  EXPECT_EQ(first, after.rows.at(0).text.substr(0, 8));
+  kv::dispatch_command(9006);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/machine_fixture.h"
+#include "support/sparse_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/machine_file.h"
 
@@ -352,28 +353,43 @@ TEST_F(MachineHost, PackedDatesInLocalTimeWithTwoSecondSteps) {
   EXPECT_EQ(from_dos_time(0, 0), -1);  // day 0 is no date
 }
 
-TEST_F(MachineHost, FilesOfFourGigabytesAreRefusedWhereDosCannotHoldThem) {
-  int fd = ::open(host("BIG.BIN").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 0x100000000LL), 0);  // sparse: no disk space used
-  ::close(fd);
-  FindRecord rec{};
-  ASSERT_EQ(machine->find_first("C:\\BIG.BIN", 0x37, rec), kOk);
-  EXPECT_EQ(uint32_t{rec.size}, 0xFFFFFFFFu);
+TEST_F(MachineHost, FilesOfFourGigabytesAndMoreAreHandledWhole) {
+  const uint64_t size = 0x100000000ull + 3;
+  KV_MAKE_SPARSE_OR_SKIP(host("BIG.BIN"), size, std::vector<kvtest::SparsePiece>{{0xFFFFFFFEull, "abcde"}});
+  // Found by name and by a listing: the DOS field keeps the lower bits, the record the rest.
+  for (const char* pattern : {"C:\\BIG.BIN", "C:\\*.*"}) {
+    FindRecord rec{};
+    ASSERT_EQ(machine->find_first(pattern, 0x37, rec), kOk) << pattern;
+    EXPECT_EQ(std::string(rec.name), "BIG.BIN");
+    EXPECT_EQ(find_size(rec), size) << pattern;
+    EXPECT_EQ(uint32_t{rec.size}, 3u);
+  }
+  int h = -1;
+  ASSERT_EQ(machine->open("C:\\BIG.BIN", OpenMode::Read, h), kOk);
+  uint64_t pos = 0;
+  ASSERT_EQ(machine->seek(h, 0xFFFFFFFE, Whence::Set, pos), kOk);
+  char buf[16] = {};
+  size_t got = 0;
+  ASSERT_EQ(machine->read(h, buf, sizeof buf, got), kOk);
+  EXPECT_EQ(std::string(buf, got), "abcde");
+  EXPECT_EQ(machine->read(h, buf, sizeof buf, got), kOk);
+  EXPECT_EQ(got, 0u);
+  // Cut by another program while it is read: what ends early is a failed read.
+  ASSERT_EQ(machine->seek(h, 0xFFFFFFF8, Whence::Set, pos), kOk);
+  ASSERT_EQ(truncate(host("BIG.BIN").c_str(), 0x100000000LL), 0);
+  EXPECT_EQ(machine->read(h, buf, sizeof buf, got), kErrReadFault);
+  machine->close(h);
+  // A host file grows past 4 GiB.
+  ASSERT_EQ(machine->open("C:\\BIG.BIN", OpenMode::ReadWrite, h), kOk);
+  ASSERT_EQ(machine->seek(h, 0, Whence::End, pos), kOk);
+  EXPECT_EQ(pos, 0x100000000ull);
+  size_t n = 0;
+  ASSERT_EQ(machine->write(h, "xy", 2, n), kOk);
+  EXPECT_EQ(n, 2u);
+  machine->close(h);
   DirItem it;
   ASSERT_EQ(machine->stat("C:\\BIG.BIN", it), kOk);
-  EXPECT_EQ(it.size, 0x100000000ULL);
-  int h = -1;
-  EXPECT_EQ(machine->open("C:\\BIG.BIN", OpenMode::Read, h), kErrTooLarge);
-  // A file one byte short of 4 GiB opens, and cannot grow past what DOS holds.
-  ASSERT_EQ(truncate(host("BIG.BIN").c_str(), 0xFFFFFFFFLL), 0);
-  ASSERT_EQ(machine->open("C:\\BIG.BIN", OpenMode::ReadWrite, h), kOk);
-  uint64_t pos = 0;
-  ASSERT_EQ(machine->seek(h, 0, Whence::End, pos), kOk);
-  size_t n = 99;
-  ASSERT_EQ(machine->write(h, "x", 1, n), kOk);
-  EXPECT_EQ(n, 0u);
-  machine->close(h);
+  EXPECT_EQ(it.size, 0x100000002ull);
 }
 
 TEST_F(MachineHost, HandlesReadsAndWrites) {

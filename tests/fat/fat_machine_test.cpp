@@ -48,7 +48,7 @@ TEST(FatMachine, FileServicesOnFloppyAndImageLetters) {
   ASSERT_EQ(0, fs_free_bytes('A', &free_bytes));
   EXPECT_EQ(2845u * 512, free_bytes);
   // Copy between the two FAT letters keeps date and contents.
-  uint32_t size = 0;
+  uint64_t size = 0;
   ASSERT_EQ(0, fs_copy_file(false, "A:\\SOUS\\R.TXT", "D:\\COPY.TXT", &size));
   EXPECT_EQ(16u, size);
   dos::FileId ia, ib;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dos/machine_fixture.h"
+#include "support/sparse_files.h"
 #include "services/fs.h"
 #include "services/messages.h"
 
@@ -70,7 +71,7 @@ TEST_F(FsCopy, EmptyFileTakesTheSourceDateTimeAndAttributes) {
   const uint16_t t = (8 << 11) | (30 << 5) | 5, d = (10 << 9) | (3 << 5) | 4;
   stamp("C:\\EMPTY.TXT", t, d);
   ASSERT_EQ(fs_set_attributes("C:\\EMPTY.TXT", kAttrReadOnly | kAttrArchive), 0);
-  uint32_t size = 99;
+  uint64_t size = 99;
   ASSERT_EQ(fs_copy_file(false, "C:\\EMPTY.TXT", "C:\\COPY.TXT", &size), 0);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(kvtest::read_file(host("COPY.TXT")), "");
@@ -86,7 +87,7 @@ TEST_F(FsCopy, ContentsAcrossSeveralBuffers) {
   for (int i = 0; i < kCopyBufferSize * 3 + 17; ++i) data += static_cast<char>(i * 7 + (i >> 9));
   put("SRC.BIN", data);
   mkdir(host("OUT").c_str(), 0755);
-  uint32_t size = 0;
+  uint64_t size = 0;
   ASSERT_EQ(fs_copy_file(false, "C:\\SRC.BIN", "C:\\OUT\\DST.BIN", &size), 0);
   EXPECT_EQ(size, data.size());
   EXPECT_EQ(kvtest::read_file(host("OUT/DST.BIN")), data);
@@ -103,7 +104,7 @@ TEST_F(FsCopy, KeepTargetGivesSourceContentsWithTheTargetsDateAndAttributes) {
   stamp("C:\\OLD.TXT", t, d);
   ASSERT_EQ(fs_set_attributes("C:\\OLD.TXT", kAttrReadOnly), 0);
   FindRecord before = look("C:\\OLD.TXT");
-  uint32_t size = 0;
+  uint64_t size = 0;
   ASSERT_EQ(fs_copy_file(true, "C:\\NEW.TXT", "C:\\OLD.TXT", &size), 0);
   EXPECT_EQ(kvtest::read_file(host("OLD.TXT")), "new contents");
   FindRecord after = look("C:\\OLD.TXT");
@@ -172,18 +173,17 @@ TEST_F(FsCopy, CopyOntoTheSameFileKeepsItsData) {
   EXPECT_EQ(kvtest::read_file(host("SELF.TXT")), "precious");
 }
 
-TEST_F(FsCopy, SourceOfFourGigabytesIsRefusedWithItsOwnMessage) {
-  int fd = ::open(host("HUGE.BIN").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 0x100000000LL + 5), 0);
-  ::close(fd);
-  EXPECT_EQ(fs_copy_file(false, "C:\\HUGE.BIN", "C:\\COPY.BIN", nullptr), 1);
-  EXPECT_EQ(pending_message(), kMsgFileTooLarge);
-  EXPECT_FALSE(host_exists("COPY.BIN"));
-  EXPECT_EQ(fs_open_read("C:\\HUGE.BIN"), -1);
-  EXPECT_EQ(fs_failure_text(2017), kMsgFileTooLarge);
-  EXPECT_EQ(fs_open_read("C:\\NONE"), -1);
-  EXPECT_EQ(fs_failure_text(2017), 2017);
+TEST_F(FsCopy, SourceOfFiveGigabytesIsCopiedWholeWithItsHoles) {
+  KV_MAKE_SPARSE_OR_SKIP(host("HUGE.BIN"), kvtest::kFiveGiB, kvtest::big_file_pieces(kvtest::kFiveGiB));
+  uint64_t size = 0;
+  ASSERT_EQ(fs_copy_file(false, "C:\\HUGE.BIN", "C:\\COPY.BIN", &size), 0);
+  EXPECT_EQ(size, kvtest::kFiveGiB);
+  EXPECT_EQ(kvtest::sparse_difference(host("HUGE.BIN"), host("COPY.BIN")), "");
+  EXPECT_LT(kvtest::disk_bytes(host("COPY.BIN")), 64u << 20);
+  // Over an existing target, through a new file put in its place.
+  ASSERT_EQ(fs_copy_file(false, "C:\\HUGE.BIN", "C:\\COPY.BIN", &size), 0);
+  EXPECT_EQ(kvtest::sparse_difference(host("HUGE.BIN"), host("COPY.BIN")), "");
+  EXPECT_EQ(leftovers(), 0);
 }
 
 class LineReading : public kvtest::MachineFixture {

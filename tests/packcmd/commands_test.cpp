@@ -5,6 +5,7 @@
 #include <set>
 
 #include "packcmd_fixture.h"
+#include "support/sparse_files.h"
 #include "packer/archive_writer.h"
 #include "packer/memory_parts.h"
 #include "shell/app_state.h"
@@ -279,6 +280,29 @@ TEST_F(Commands, AnArchiveNeverPacksItself) {
   ASSERT_GE(i, 0);
   EXPECT_EQ(uint32_t{kv::source_pane().entries[size_t(i)].size}, kv::kPlaceholderSize);
   EXPECT_TRUE(kv::source_pane().entries[size_t(i)].flags & kv::kFlagSelected);
+  close_report();
+}
+
+TEST_F(Commands, AFileOfFourGigabytesIsRefusedBeforeAnythingOfItIsPacked) {
+  put("WORK/A.TXT", text_bytes(1000, 1), 1);
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/HUGE.BIN"), kvtest::kFiveGiB, kvtest::big_file_pieces(kvtest::kFiveGiB));
+  panes("\\WORK", "\\OUT");
+  select("A", "TXT");
+  select("HUGE", "BIN");
+  command(9087, pack_answers(476, 511, "big", "") + "dialog PACKFZ\n  press 1\n");
+  EXPECT_TRUE(has_line("ERREUR : Un fichier de 4 Go ou plus ne peut pas entrer dans une archive")) << all_lines();
+  EXPECT_FALSE(has_line("HUGE.BIN réduit")) << all_lines();
+  close_report();
+  // The run stopped there: no part of the archive stays.
+  for (const auto& f : fotest::fs::directory_iterator(c("OUT")))
+    ADD_FAILURE() << "left in OUT: " << f.path();
+  // The cursor entry alone is refused the same way.
+  kv::Pane& p = kv::source_pane();
+  for (int i = 0; i < p.count; ++i) kv::pane_set_selected(p, i, false);
+  p.top = 0;
+  p.cursor_row = kv::pane_find_entry(p, "HUGE", "BIN");
+  command(9087, pack_answers(476, 512, "one", "") + "dialog PACKFZ\n  press 1\n");
+  EXPECT_TRUE(has_line("ERREUR : Un fichier de 4 Go ou plus ne peut pas entrer dans une archive")) << all_lines();
   close_report();
 }
 

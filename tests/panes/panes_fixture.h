@@ -19,7 +19,7 @@ inline std::string ansi(const char* utf8) { return kv::cp::utf8_to_ansi(utf8); }
 struct EntryValues {
   const char* name;   // UTF-8, "NAME" or "NAME.EXT"
   bool dir = false;
-  uint32_t size = 0;
+  uint64_t size = 0;
   int year = 1992, month = 3, day = 5, hour = 14, minute = 7, second = 8;
   uint8_t flags = 0;  // extra flags (attributes, selected)
 };
@@ -30,7 +30,7 @@ inline kv::DirEntry make_entry(const EntryValues& s) {
   std::string full = ansi(s.name);
   EXPECT_EQ(kv::entry_set_name(e, full.c_str()), 0) << s.name;
   e.flags = uint8_t(s.flags | (s.dir ? kv::kFlagDirectory : 0));
-  e.size = s.dir && s.size != kv::kPlaceholderSize ? 0 : s.size;
+  kv::entry_set_size(e, s.dir && s.size != kv::kPlaceholderSize ? 0 : s.size);
   uint16_t dos_date = uint16_t((s.year - 1980) << 9 | s.month << 5 | s.day);
   uint16_t dos_time = uint16_t(s.hour << 11 | s.minute << 5 | s.second / 2);
   e.date = kv::entry_date_from_dos(dos_date);

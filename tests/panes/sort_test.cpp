@@ -21,7 +21,7 @@ struct SortCase {
   std::vector<const char*> out;   // UTF-8 names in the expected order
 };
 
-EntryValues file(const char* n, uint32_t size = 10, int year = 1992, int month = 3, int day = 5,
+EntryValues file(const char* n, uint64_t size = 10, int year = 1992, int month = 3, int day = 5,
                int hour = 14, int minute = 7) {
   return EntryValues{n, false, size, year, month, day, hour, minute, 0, 0};
 }
@@ -50,6 +50,10 @@ std::vector<SortCase> cases() {
       {"size: directories in name order, placeholders, then smaller first", 1, false, false, false,
        {file("BIG", 900), dir("ZD"), placeholder("NEW"), file("SMALL", 5), dir("AD"), file("MID", 50)},
        {"AD", "ZD", "NEW", "SMALL", "MID", "BIG"}},
+      {"sizes of 4 GiB and more by their whole value; 0x1FFFFFFFF is no placeholder", 1, false, false, false,
+       {file("FIVE", 5ull << 30), file("FOURPLUS", (4ull << 30) + 1), file("TWO", 2ull << 30),
+        file("LOWMAX", 0x1FFFFFFFFull), placeholder("NEW")},
+       {"NEW", "TWO", "FOURPLUS", "FIVE", "LOWMAX"}},
       {"size descending; equal sizes by name", 1, false, true, false,
        {file("B", 50), file("A", 50), file("C", 900), file("D", 5)},
        {"C", "A", "B", "D"}},

@@ -126,6 +126,13 @@ TEST_F(TextEditor, TypingQuittingAndANewText) {
   EXPECT_NE(transcript().find("ATTENTION : Le texte a été modifié\n  542: Enregistrer les modifications ?"),
             std::string::npos);
   script("dialog REQ02\n  press 540\n");
+  // The box follows the window's size.
+  EXPECT_TRUE(edit().shown());
+  const kv::ui::Rect before = edit().where();
+  screen.set_client_size(before.w / 2 + 40, before.h / 2 + 80);
+  EXPECT_LT(edit().where().w, before.w);
+  EXPECT_LT(edit().where().h, before.h);
+  EXPECT_EQ(edit().where().y, before.y);
   kv::dispatch_command(9035);
   EXPECT_FALSE(kv::editor_open());
   EXPECT_EQ(kvtest::read_file(c("WORK/T.TXT")), "abc");

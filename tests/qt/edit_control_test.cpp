@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
+#include "platform/keys.h"
 #include "platform/qt/qt_edit_control.h"
 #include "qt_test_app.h"
 #include "support/oracle.h"
@@ -27,10 +29,10 @@ class QtEdit : public ::testing::Test {
     window->show();
     control->show(true, {0, 0, 600, 400});
   }
-  void key(int k, const QString& text = QString()) {
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+  void key(int k, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
     QApplication::sendEvent(box, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
     QApplication::sendEvent(box, &release);
   }
   void caret(size_t byte) { control->set_selection(byte, byte); }
@@ -142,6 +144,32 @@ TEST_F(QtEdit, ACharacterTheCodePageLacksShowsAsItIsSaved) {
   control->paste();
   EXPECT_EQ(shown(), QString::fromUtf8("a╔?") + QChar::ParagraphSeparator + "b" + QChar::ParagraphSeparator + "cd");
   EXPECT_TRUE(comes_back("a\xC9?\nb\ncd"));
+}
+
+// Command keys reach the window's accelerators before the box's own bindings; keys the
+// accelerators do not name stay the box's, typing never leaves it.
+TEST_F(QtEdit, CommandKeysGoToTheAcceleratorsFirst) {
+  std::vector<std::pair<int, int>> offered;
+  control.reset();
+  control = std::make_unique<kv::qtb::QtEditControl>(window.get(), [] { return 0; }, [&](int vk, int mods) {
+    offered.emplace_back(vk, mods);
+    return vk == 'A' && mods == kv::ui::kModCtrl;  // the ANSI font in the editor's table
+  });
+  box = window->findChild<QPlainTextEdit*>("edit162");
+  ASSERT_NE(box, nullptr);
+  control->show(true, {0, 0, 600, 400});
+  control->set_text("un deux");
+  caret(0);
+  key(Qt::Key_A, "\x01", Qt::ControlModifier);
+  EXPECT_FALSE(box->textCursor().hasSelection());  // not "select all"
+  key(Qt::Key_Right, QString(), Qt::ControlModifier);  // not a command: a word on
+  EXPECT_EQ(box->textCursor().position(), 3);
+  key(Qt::Key_F7);
+  key(Qt::Key_A, "a");
+  EXPECT_TRUE(comes_back("un adeux"));
+  const std::vector<std::pair<int, int>> expected = {
+      {'A', kv::ui::kModCtrl}, {kv::vk::kRight, kv::ui::kModCtrl}, {kv::vk::kF1 + 6, 0}};
+  EXPECT_EQ(offered, expected);
 }
 
 TEST_F(QtEdit, SelectionsAreByteOffsetsAcrossLineEndsOfEachForm) {

@@ -51,6 +51,27 @@ TEST(Checksum, KnownValues) {
   EXPECT_NE(sum_of(piece + "a"), sum_of(piece));
 }
 
+TEST(Checksum, ZerosPassedOverGiveTheValueOfZerosRead) {
+  // Runs of zeros (the holes of a sparse file) between data, starting and ending inside a
+  // piece, on a piece boundary, and spanning many pieces.
+  struct Case {
+    size_t before, zeros, after;
+  };
+  std::mt19937 rng(7);
+  for (Case k : {Case{0, 5, 3}, Case{3, 10237, 4}, Case{3, 10240, 4}, Case{10240, 20480, 1},
+                 Case{5000, 3 * 10240 + 77, 6000}, Case{1, 0, 1}, Case{0, 100000, 0}}) {
+    std::string a(k.before, '\0'), b(k.after, '\0');
+    for (char& c : a) c = char(rng() | 1);
+    for (char& c : b) c = char(rng() | 1);
+    kv::FileChecksum skipped;
+    skipped.add(reinterpret_cast<const uint8_t*>(a.data()), a.size());
+    skipped.add_zeros(k.zeros);
+    skipped.add(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    EXPECT_EQ(skipped.value(), sum_of(a + std::string(k.zeros, '\0') + b))
+        << k.before << " " << k.zeros << " " << k.after;
+  }
+}
+
 TEST(Checksum, TableAndFilesAgreeWithTheReference) {
   if (!kvtest::require_tool("python3")) return;
   kvtest::TempDir tmp;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "search/checksum.h"
 #include "search/checksum_command.h"
 #include "search/groups.h"
+#include "support/sparse_files.h"
 #include "shell/main_handler.h"
 
 namespace {
@@ -66,6 +68,34 @@ TEST_F(ChecksumCmd, RecreateThenCompareAfterAChange) {
                                                      "Modification dans :C:\\WORK\\ABC.TXT",
                                                      "Modification dans :C:\\WORK\\NEW.TXT"}));
   EXPECT_EQ(kvtest::read_file(c("WORK/CHECKSUM.KV2")), top);   // comparing writes nothing
+}
+
+TEST_F(ChecksumCmd, AFileOfFiveGigabytesIsSummedWhole) {
+  const auto pieces = kvtest::big_file_pieces(kvtest::kFiveGiB);
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/HUGE.BIN"), kvtest::kFiveGiB, pieces);
+  panes("\\WORK");
+  checksum(213);
+  // A piece of zeros has the value 0: the file's value is that of the pieces with data.
+  std::map<uint64_t, std::string> with_data;
+  for (const auto& [at, bytes] : pieces) {
+    for (size_t k = 0; k < bytes.size(); ++k) {
+      const uint64_t piece = (at + k) / kv::kChecksumPiece;
+      std::string& b = with_data[piece];
+      b.resize(kv::kChecksumPiece, '\0');
+      b[size_t((at + k) % kv::kChecksumPiece)] = bytes[k];
+    }
+  }
+  ASSERT_EQ(with_data.size(), 3u);
+  uint32_t want = 0;
+  for (const auto& [n, b] : with_data) want ^= kv::file_checksum(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+  const std::string table = kvtest::read_file(c("WORK/CHECKSUM.KV2"));
+  const size_t at = table.find("HUGE    BIN");
+  ASSERT_NE(at, std::string::npos);
+  uint32_t stored = 0;
+  std::memcpy(&stored, table.data() + at + 11, 4);
+  EXPECT_EQ(stored, want);
+  EXPECT_NE(want, 0u);
+  EXPECT_EQ(checksum(215), (std::vector<std::string>{"C:\\WORK", "Groupe : *.*", "", "Aucune modification trouvée"}));
 }
 
 TEST_F(ChecksumCmd, UpdateAsksForEachDifference) {

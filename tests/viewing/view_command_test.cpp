@@ -10,6 +10,7 @@
 #include "fileops/view_window.h"
 #include "viewing/file_analysis.h"
 #include "shell/main_handler.h"
+#include "support/sparse_files.h"
 
 namespace {
 
@@ -121,6 +122,69 @@ TEST_F(ViewCmd, LongFileShowsItsFirstScreenBeforeTheRestAndKeepsTheTopLine) {
   while (kv::view_line_count() == 0 && kv::run_pending_step()) {
   }
   ASSERT_LT(kv::view_line_count(), 40002u);
+  kv::dispatch_command(9027);
+  run_steps();
+  EXPECT_FALSE(kv::work_window_open());
+}
+
+// A file of 5 GiB opens in the view like any other: its first screen at once, as text and
+// as a dump; Annuler ends the view while the rest is being made.
+TEST_F(ViewCmd, AFileOfFiveGigabytesShowsItsFirstScreen) {
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/HUGE.TXT"), kvtest::kFiveGiB, kvtest::big_file_pieces(kvtest::kFiveGiB));
+  panes("\\WORK");
+  kv::Pane& p = kv::source_pane();
+  struct Case {
+    const char* answers;
+    const char* third_line;
+  };
+  for (Case k : {Case{"dialog SHOW\n  press 1\n", "start of a big file"},
+                 Case{"dialog SHOW\n  check 110 1\n  press 120\n",
+                      "0000000: 7374 6172 7420 6F66 2061 2062 6967 2066  start of a big f"}}) {
+    p.cursor_row = kv::pane_find_entry(p, "HUGE", "TXT") - p.top;
+    script(k.answers);
+    kv::dispatch_command(9102, true);
+    while (kv::view_line_count() < 3 && kv::run_pending_step()) {
+    }
+    ASSERT_TRUE(kv::work_window_open()) << k.answers;
+    std::vector<std::string> head;
+    kv::view_read_lines(0, 3, head);
+    EXPECT_EQ(head[0], "C:\\WORK\\HUGE.TXT");
+    EXPECT_EQ(kv::cp::ansi_to_utf8(head[2]), k.third_line);
+    kv::dispatch_command(9027);
+    run_steps();
+    EXPECT_FALSE(kv::work_window_open());
+  }
+}
+
+// The line offsets of a view are 32-bit: a view that reaches that much text (a dump of a
+// file of a few GiB) ends there, usable, with a last line that says why.
+TEST_F(ViewCmd, AFullViewEndsWithANoteAndStaysOpen) {
+  std::string data;
+  for (int i = 0; i < 4000; ++i) data += "line " + std::to_string(i) + "\n";
+  put("WORK/L.TXT", data);
+  panes("\\WORK");
+  kv::Pane& p = kv::source_pane();
+  p.cursor_row = kv::pane_find_entry(p, "L", "TXT") - p.top;
+  script("dialog SHOW\n  check 110 1\n  press 120\n");
+  kv::dispatch_command(9102, true);
+  while (kv::view_line_count() == 0 && kv::run_pending_step()) {
+  }
+  ASSERT_TRUE(kv::work_window_open());
+  const uint32_t first = kv::view_line_count();
+  kv::view_store_limit_text(kv::view_store().file_length + 5000);
+  run_steps();
+  ASSERT_TRUE(kv::work_window_open());
+  const std::vector<std::string> v = view();
+  ASSERT_GT(v.size(), first + 10u);
+  EXPECT_LT(v.size(), first + 100u);
+  EXPECT_EQ(v.back(), "NOTE : L'affichage s'arrête ici : il ne peut pas contenir plus de 4 Go de texte");
+  // Every dump line up to the note, none lost.
+  for (size_t i = 2; i + 1 < v.size(); ++i) {
+    char off[16];
+    std::snprintf(off, sizeof off, "%07zX:", (i - 2) * 16);
+    EXPECT_EQ(v[i].substr(0, 8), off) << i;
+  }
+  EXPECT_TRUE(enabled(9049));   // the view's commands come on as at the end of a file
   kv::dispatch_command(9027);
   run_steps();
   EXPECT_FALSE(kv::work_window_open());

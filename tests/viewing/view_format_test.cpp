@@ -96,6 +96,26 @@ TEST(ViewText, LongLinesAreCutAndTheirRestIsNotALine) {
   EXPECT_EQ(text(std::string(199, 'c') + "\n"), std::vector<std::string>{std::string(199, 'c')});
 }
 
+TEST(ViewText, ARunEndsInsideAVeryLongLine) {
+  // 4 MiB without a line end: a run of 10 comes back long before the line ends (the view
+  // looks for cancel between runs), and the runs together make the same lines.
+  const std::string data = "first\n" + std::string(4u << 20, 'x') + "\nlast\n";
+  StringSource src(data, 1 << 16);
+  TextLines t(kViewText, 8);
+  Lines l;
+  ASSERT_EQ(t.run(src, l, 10), 0);
+  EXPECT_FALSE(t.done());
+  int runs = 1;
+  while (!t.done()) {
+    ASSERT_EQ(t.run(src, l, 10), 0);
+    ++runs;
+  }
+  EXPECT_GT(runs, 100);
+  EXPECT_EQ(l.v, text(data));
+  ASSERT_EQ(l.v.size(), 3u);
+  EXPECT_EQ(l.v[2], "last");
+}
+
 TEST(ViewText, ReadFailureIsReported) {
   StringSource src(std::string(10000, 'x') + "\n", 512, 4096);
   Lines l;

@@ -27,6 +27,11 @@ enum : uint8_t {
 
 enum class DriveKind { Host, Image, Floppy };
 
+// The largest file a drive keeps: a FAT entry's size is a 32-bit field; host files are
+// carried with 48 bits (256 TiB) through the find record, the listing and the walk.
+constexpr uint64_t kMaxDosFileSize = 0xFFFFFFFFull;
+constexpr uint64_t kMaxHostFileSize = (uint64_t(1) << 48) - 1;
+
 // Identity of a file for "same file / same directory" decisions: never the path text.
 struct FileId {
   uint64_t dev = 0;
@@ -118,6 +123,9 @@ class Drive {
   // written to a temporary name and then put in place, so a failed write keeps the old file).
   virtual int replace(const std::string& from, const std::string& to) = 0;
 
+  // The size no file of this drive can reach or pass, written or opened (kErrTooLarge).
+  virtual uint64_t max_file_size() const { return kMaxDosFileSize; }
+
   virtual int disk_free(DiskFree& out) = 0;
   // Volume label: empty when there is none.
   virtual int label(std::string& out) = 0;
@@ -172,6 +180,15 @@ class Drive {
     (void)fh; (void)dst; (void)dst_fh; (void)max;
     copied = 0;
     return kErrInvalidFunction;
+  }
+  // What open file `fh` holds from `at` on: `hole` bytes that read as zeros without being
+  // stored (a hole of a sparse file), then `data` bytes stored; both 0 at the end of the
+  // file. The file's position stays. A drive that keeps no holes answers data to the end.
+  virtual int stretch(int fh, uint64_t at, uint64_t& hole, uint64_t& data) {
+    (void)fh; (void)at;
+    hole = 0;
+    data = UINT64_MAX;
+    return kOk;
   }
   // Symbolic links, where the medium has them (host directories). 0 when the entry is a
   // link: its own text (host bytes, never converted) in `target` and, if asked, the

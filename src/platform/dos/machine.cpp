@@ -423,6 +423,13 @@ int Machine::seek(int handle, int64_t off, Whence whence, uint64_t& pos) {
   return d ? d->seek(h->fh, off, whence, pos) : kErrInvalidHandle;
 }
 
+int Machine::stretch(int handle, uint64_t at, uint64_t& hole, uint64_t& data) {
+  Handle* h = impl_->handle(handle);
+  if (!h) return kErrInvalidHandle;
+  Drive* d = impl_->at(h->drive);
+  return d ? d->stretch(h->fh, at, hole, data) : kErrInvalidHandle;
+}
+
 int Machine::close(int handle) {
   Handle* h = impl_->handle(handle);
   if (!h) return kErrInvalidHandle;
@@ -565,9 +572,12 @@ static void fill_record(const DirItem& it, FindRecord& rec) {
   rec.attr = it.attr;
   rec.time = it.time;
   rec.date = it.date;
-  // A 32-bit DOS size cannot hold 4 GiB or more: such a file shows its largest value and
-  // is refused when opened.
-  rec.size = it.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(it.size);
+  // The DOS field holds the lower 32 bits; a host file of 4 GiB or more keeps the rest in
+  // the search state (find_size), up to the largest size a host drive opens.
+  const uint64_t size = std::min<uint64_t>(it.size, kMaxHostFileSize);
+  rec.size = static_cast<uint32_t>(size);
+  rec.reserved[kFindSizeHigh] = static_cast<uint8_t>(size >> 32);
+  rec.reserved[kFindSizeHigh + 1] = static_cast<uint8_t>(size >> 40);
   std::string name = it.name;
   if ((it.attr & kAttrVolume) && !(it.attr & kAttrDirectory)) {
     // DOS shows an 11-character label as name, dot, extension.
@@ -637,7 +647,6 @@ int Machine::find_first(const std::string& pattern, uint8_t mask, FindRecord& re
   fill_record(found[0], rec);
   rec.reserved[0] = kFindMagic;
   rec.reserved[1] = static_cast<uint8_t>(d_index + 1);
-  std::memcpy(rec.reserved + 10, fp, 11);
   if (found.size() == 1) {
     put32(rec.reserved + 2, 0);  // nothing more to find
     return kOk;
@@ -701,6 +710,14 @@ std::string Machine::host_path(const std::string& path) {
   if (resolve(path, di, inside)) return {};
   Drive* d = impl_->at(di);
   return d ? d->host_path(inside) : std::string();
+}
+
+uint64_t Machine::max_file_size(const std::string& path) const {
+  int di = 0;
+  std::string inside;
+  if (resolve(path, di, inside)) return kMaxDosFileSize;
+  Drive* d = impl_->at(di);
+  return d ? d->max_file_size() : kMaxDosFileSize;
 }
 
 const std::string& Machine::temp_dir() {

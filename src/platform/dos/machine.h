@@ -16,15 +16,25 @@ namespace kv::dos {
 // The 43-byte DOS find data area.
 #pragma pack(push, 1)
 struct FindRecord {
-  uint8_t reserved[21];  // search state, kept between find first and find next
+  uint8_t reserved[21];  // search state, kept between find first and find next; bytes 10
+                         // and 11 hold bits 32-47 of the size (find_size)
   uint8_t attr;
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint32_t size;         // bits 0-31 of the size
   char name[13];
 };
 #pragma pack(pop)
 static_assert(sizeof(FindRecord) == 43, "DOS find record layout");
+
+// Where the find record keeps the upper bits of a size of 4 GiB or more (a host file).
+constexpr size_t kFindSizeHigh = 10;
+
+// The whole size of a found entry.
+inline uint64_t find_size(const FindRecord& r) {
+  uint64_t high = uint64_t(r.reserved[kFindSizeHigh]) | uint64_t(r.reserved[kFindSizeHigh + 1]) << 8;
+  return high << 32 | r.size;
+}
 
 // What the machine file says of one letter.
 struct DriveSpec {
@@ -80,6 +90,8 @@ class Machine {
   int write(int handle, const void* buf, size_t n, size_t& put);
   int seek(int handle, int64_t off, Whence whence, uint64_t& pos);
   int close(int handle);
+  // Holes and data of an open file from `at` on (Drive::stretch).
+  int stretch(int handle, uint64_t at, uint64_t& hole, uint64_t& data);
   // The rest of file `in` (from its position) appended into `out` in one go where the two
   // drives can do it without a buffer (Drive::copy_rest); kErrInvalidFunction otherwise.
   int copy_rest(int in, int out, uint64_t& copied);
@@ -107,6 +119,8 @@ class Machine {
   void flush_all();
   // Host path behind a DOS path on a host-directory drive, else empty.
   std::string host_path(const std::string& path);
+  // The size no file of the drive of `path` can reach (Drive::max_file_size).
+  uint64_t max_file_size(const std::string& path) const;
 
   // Identity (device, inode) of an entry.
   int identity(const std::string& path, FileId& out);

@@ -58,6 +58,7 @@ class HeadlessEdit : public ui::EditControl {
   void focus() override {}
 
   bool shown() const { return shown_; }
+  const ui::Rect& where() const { return where_; }
   bool read_only() const { return read_only_; }
   ui::FontKind font() const { return font_; }
   const std::string& clipboard() const { return clipboard_; }

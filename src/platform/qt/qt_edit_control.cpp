@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include "platform/edit_text.h"
+#include "platform/qt/qt_keys.h"
 
 namespace kv::qtb {
 namespace {
@@ -19,18 +20,35 @@ namespace {
 QString to_q(const std::string& bytes, bool oem) { return QString::fromStdString(edit::shown_text(bytes, oem)); }
 
 // The box of the editor: what is typed or pasted is shown as the bytes it is saved as, a
-// character the font's code page lacks as the '?' it becomes.
+// character the font's code page lacks as the '?' it becomes. Command keys go to the
+// window's accelerators before the box's own bindings (Ctrl+A is a font there, not "select
+// all"); a key they do not name is the box's.
 class Box : public QPlainTextEdit {
  public:
-  Box(QWidget* parent, const bool* oem) : QPlainTextEdit(parent), oem_(oem) {}
+  Box(QWidget* parent, const bool* oem, std::function<bool(int, int)> accelerators)
+      : QPlainTextEdit(parent), oem_(oem), accelerators_(std::move(accelerators)) {}
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const int k = e->key();
+    const bool command = (m & (Qt::ControlModifier | Qt::AltModifier)) || (k >= Qt::Key_F1 && k <= Qt::Key_F12) ||
+                         k == Qt::Key_Escape || ((m & Qt::ShiftModifier) && (k == Qt::Key_Insert || k == Qt::Key_Delete));
+    const bool offered = command && accelerators_ && vk_from_qt(k) != 0;
+    if (offered && accelerators_(vk_from_qt(k), mods_from_qt(m))) {
+      e->accept();
+      return;
+    }
     const QString t = as_saved(e->text());
-    if (t == e->text()) return QPlainTextEdit::keyPressEvent(e);
-    QKeyEvent mapped(e->type(), e->key(), e->modifiers(), t, e->isAutoRepeat(), static_cast<ushort>(e->count()));
-    QPlainTextEdit::keyPressEvent(&mapped);
-    e->setAccepted(mapped.isAccepted());
+    if (t == e->text()) {
+      QPlainTextEdit::keyPressEvent(e);
+    } else {
+      QKeyEvent mapped(e->type(), e->key(), e->modifiers(), t, e->isAutoRepeat(), static_cast<ushort>(e->count()));
+      QPlainTextEdit::keyPressEvent(&mapped);
+      e->setAccepted(mapped.isAccepted());
+    }
+    // The window has seen this key already.
+    if (offered) e->accept();
   }
   void insertFromMimeData(const QMimeData* source) override {
     if (source && source->hasText()) insertPlainText(as_saved(source->text()));
@@ -47,12 +65,14 @@ class Box : public QPlainTextEdit {
     return out;
   }
   const bool* oem_;
+  std::function<bool(int, int)> accelerators_;
 };
 
 }  // namespace
 
-QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top)
-    : edit_(new Box(parent, &oem_)), client_top_(std::move(client_top)) {
+QtEditControl::QtEditControl(QWidget* parent, std::function<int()> client_top,
+                             std::function<bool(int, int)> accelerators)
+    : edit_(new Box(parent, &oem_, std::move(accelerators))), client_top_(std::move(client_top)) {
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Both scroll bars stand, as in a window made with them.
   edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -14,7 +14,10 @@ namespace kv::qtb {
 
 class QtEditControl : public ui::EditControl {
  public:
-  QtEditControl(QWidget* parent, std::function<int()> client_top);
+  // `accelerators` takes a command key (virtual-key code, ui::kMod* bits) first; true when
+  // it was a command.
+  QtEditControl(QWidget* parent, std::function<int()> client_top,
+                std::function<bool(int vk, int mods)> accelerators = {});
   ~QtEditControl() override;
   QtEditControl(const QtEditControl&) = delete;
   QtEditControl& operator=(const QtEditControl&) = delete;

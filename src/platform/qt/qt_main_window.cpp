@@ -180,6 +180,11 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
   }
 }
 
+bool MainWindow::command_key(int vk, int mods) {
+  backend_.wake();
+  return handler_ && handler_->on_key(vk, mods);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
   backend_.wake();
   if (may_close_ || !handler_ || handler_->on_close()) {

@@ -30,6 +30,8 @@ class MainWindow : public QWidget, private ui::CellGridObserver {
   void set_view(const ui::MainViewDisplay& v);
   const ui::MainViewDisplay& view() const { return view_; }
   QFont font_for(ui::FontKind k) const;
+  // A key a child control passes on (the text editor's box): true when the handler used it.
+  bool command_key(int vk, int mods);
 
  protected:
   void paintEvent(QPaintEvent*) override;
