@@ -168,7 +168,8 @@ size_t byte_at(std::string_view bytes, size_t position) {
   return i;
 }
 
-std::string typed_bytes(std::string_view ansi, bool oem) {
+std::string typed_bytes(std::string_view ansi, bool oem, bool* all) {
+  if (all) *all = true;
   if (!oem) return std::string(ansi);
   std::string out;
   out.reserve(ansi.size());
@@ -178,6 +179,7 @@ std::string typed_bytes(std::string_view ansi, bool oem) {
       continue;
     }
     const int b = byte_for(cp::ansi_to_unicode(c), true);
+    if (b < 0 && all) *all = false;
     out += static_cast<char>(b < 0 ? '?' : b);
   }
   return out;

@@ -52,8 +52,8 @@ size_t position_of(std::string_view bytes, size_t byte);
 size_t byte_at(std::string_view bytes, size_t position);
 
 // Characters typed (ANSI text of the system) as bytes of the font's code page; '?' for a
-// character that code page lacks.
-std::string typed_bytes(std::string_view ansi, bool oem);
+// character that code page lacks (`*all` is then cleared).
+std::string typed_bytes(std::string_view ansi, bool oem, bool* all = nullptr);
 
 // A byte upper-cased for searching: by the ANSI rules; under the OEM font through the
 // letter code page 437 shows (a byte whose letter 1252 lacks stays as it is).
