@@ -1,6 +1,7 @@
-// The worst case of the raw-track text search: a 1.44 MB floppy whose data area is filled
-// with one byte, searched for 29 of that byte followed by another one (every position
-// matches up to the last byte). The whole command runs as a user would start it (DISKFIRST,
+// The worst cases of the raw-track text search: a 1.44 MB floppy whose data area repeats the
+// start of the pattern, which ends in a byte that is nowhere (every position matches up to
+// that byte): a one-byte fill, and a two-byte fill that the two anchors of the finder both
+// pass. The whole command runs as a user would start it (DISKFIRST,
 // DISKSEARCH, the work window over all 160 tracks), best of five, beside grep -c -a -F on
 // the same image, with and without case folding.
 #include <chrono>
@@ -10,7 +11,12 @@
 #include <string>
 
 #include "disk/disk_search.h"
+#include "disk/disk_work.h"
+#include "disk/floppy_commands.h"
+#include "platform/dos/fat/fat_drive.h"
 #include "platform/dos/fat_drives.h"
+#include "platform/dos/floppy.h"
+#include "platform/dos/machine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine_setup.h"
 #include "platform/script.h"
@@ -47,22 +53,39 @@ int finds_shown() {
   return n;
 }
 
-double best_ours(bool ignore_case, int& finds) {
+double best_ours(const std::string& pattern, bool ignore_case, int& finds) {
+  finds = 0;
   const int before = finds_shown();
   double best = 1e9;
   for (int r = 0; r < 5; ++r) {
     std::string why;
     kv::ui::script().clear();
-    kv::ui::script().parse(std::string("dialog DISKFIRST\n select 445 0\n press 1\n"
-                                       "dialog DISKSEARCH\n set 544 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAB\n check 545 ") +
-                               (ignore_case ? "1" : "0") + "\n press 1\n",
+    kv::ui::script().parse("dialog DISKFIRST\n select 445 0\n press 1\ndialog DISKSEARCH\n set 544 " + pattern +
+                               "\n check 545 " + (ignore_case ? "1" : "0") + "\n press 1\n",
                            why);
     const auto t0 = clock_type::now();
     kv::disk_search_command(9074);
     best = std::min(best, seconds_since(t0));
+    if (kv::g_disk_work.track(1, 79) != kv::kTrackDone) finds = -1000;  // not every track read
   }
-  finds = finds_shown() - before;
+  finds += finds_shown() - before;
   return best;
+}
+
+// The data area (sector 33 on) filled with `unit` over and over; boot sector, FATs and
+// root stay. The disk is put into A: again.
+bool fill_disk(const std::string& img, const std::string& unit) {
+  std::string fill;
+  while (fill.size() < (2880 - 33) * 512) fill += unit;
+  fill.resize((2880 - 33) * 512);
+  std::fstream f(img, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(33 * 512);
+  f.write(fill.data(), std::streamsize(fill.size()));
+  f.close();
+  if (!f) return false;
+  auto* a = static_cast<kv::dos::FatDrive*>(kv::dos::Machine::current()->drive(0));
+  std::string why;
+  return a && a->floppy()->insert(img, false, why) == 0;
 }
 
 }  // namespace
@@ -74,32 +97,36 @@ int main() {
   std::string why;
   auto formatter = [](const std::string& path, std::string& w) { return kv::dos::fat_format_image(path, 0, "A", w); };
   if (kv::setup::create_default_machine(root, formatter, why) != 0) return 1;
-  // The data area (sector 33 on) filled with 'A'; boot sector, FATs and root stay.
   const std::string img = root + "/a.img";
-  {
-    std::fstream f(img, std::ios::in | std::ios::out | std::ios::binary);
-    const std::string fill((2880 - 33) * 512, 'A');
-    f.seekp(33 * 512);
-    f.write(fill.data(), std::streamsize(fill.size()));
-    if (!f) return 1;
-  }
   setenv("KV_MACHINE", root.c_str(), 1);
   kv::headless::HeadlessBackend screen;
   kv::ui::set_backend(&screen);
   g_screen = &screen;
   if (kv::startup() != 0) return 1;
 
-  const std::string pattern = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAB";
-  std::printf("raw-track search of a 1.44 MB disk filled with 'A' for 29 'A' and a 'B' (best of 5)\n");
-  for (bool fold : {true, false}) {
-    int finds = 0;
-    const double ours = best_ours(fold, finds);
-    std::string g;
-    const double grep = best_tool(std::string("LC_ALL=C grep -c -a -F ") + (fold ? "-i " : "") + pattern + " '" + img + "'", g);
-    while (!g.empty() && g.back() == '\n') g.pop_back();
-    std::printf("  %-13s ours %7.1f ms (%s)   grep -c -a -F%s %7.1f ms (count %s)   ratio %.2f   %s\n",
-                fold ? "ignore case" : "exact case", ours * 1e3, finds == 0 ? "no find" : "FINDS",
-                fold ? " -i" : "   ", grep * 1e3, g.c_str(), ours / grep, ours < 1.0 ? "under 1 s" : "OVER 1 s");
+  struct Case {
+    const char* what;
+    std::string fill, pattern;
+  };
+  const Case cases[] = {
+      {"fill 'A', 29 'A' and a 'B'", "A", std::string(29, 'A') + "B"},
+      // Both bytes of the pattern fill the disk: every other position is tried in full.
+      {"fill \"AB\", 14 \"AB\", 'A' and 'C'", "AB", "ABABABABABABABABABABABABABABAC"},
+  };
+  std::printf("raw-track search of a whole 1.44 MB disk whose data area repeats the pattern's start (best of 5)\n");
+  for (const Case& c : cases) {
+    if (!fill_disk(img, c.fill)) return 1;
+    for (bool fold : {true, false}) {
+      int finds = 0;
+      const double ours = best_ours(c.pattern, fold, finds);
+      std::string g;
+      const double grep =
+          best_tool(std::string("LC_ALL=C grep -c -a -F ") + (fold ? "-i " : "") + c.pattern + " '" + img + "'", g);
+      while (!g.empty() && g.back() == '\n') g.pop_back();
+      std::printf("  %-32s %-11s ours %6.1f ms (%s)  grep -c -a -F%s %6.1f ms (count %s)  ratio %5.2f  %s\n", c.what,
+                  fold ? "ignore case" : "exact case", ours * 1e3, finds == 0 ? "no find" : finds < 0 ? "TRACKS LEFT" : "FINDS", fold ? " -i" : "   ",
+                  grep * 1e3, g.c_str(), ours / grep, ours < 1.0 ? "under 1 s" : "OVER 1 s");
+    }
   }
   kv::shutdown();
   kv::ui::set_backend(nullptr);

@@ -17,6 +17,8 @@ PKGS=(
   fonts-dejavu-core
   xvfb xauth x11-utils
   poppler-utils
+  # the print benchmark's standard tool: text to PostScript, then to PDF
+  enscript ghostscript
   attr
   gzip
   fdupes python3

@@ -158,6 +158,8 @@ void run_disk_search(RunKind kind, int drive_title, int work_title) {
       w.pump();
     }
   }
+  // Nothing more is written: the disk may change while the window waits for its button.
+  medium_release(run->hold);
   w.finish();
 }
 

@@ -47,13 +47,14 @@ void stamp_volume_serial(uint8_t* boot) {
 
 namespace {
 
-enum class Step { Next, Differs, Stop };
+// What one track gave: go on (the cell becomes 2, or 7 for a track that differs), or stop
+// the pass (the track's operation failed, or the file did).
+enum class Step { Next, Differs, TrackFailed, Fatal };
 
-// One pass: the window with the disk's lines, the hold on the disk, the tracks in disk order.
-// `step(head, track, last)` handles one track and paints its working cell; Next and Differs
-// paint the cell 2 or 7 and let the window's input run, Stop ends the pass with `stop_as`.
+// One pass: the hold on the disk, the window with the disk's lines, the tracks in disk order.
+// `step(window, head, track, last)` handles one track and paints its working cell.
 template <class StepFn>
-PassEnd run_pass(int title, FloppyDrive& d, StepFn&& step, PassEnd& stop_as) {
+PassEnd run_pass(int title, FloppyDrive& d, StepFn&& step) {
   MediumHold hold;
   if (int m = medium_hold(d.drive_index, hold)) {
     show_error(m);
@@ -71,9 +72,9 @@ PassEnd run_pass(int title, FloppyDrive& d, StepFn&& step, PassEnd& stop_as) {
       if (w.cancelled()) return PassEnd::Cancelled;
       const bool last = t == d.tracks - 1 && h == d.heads - 1;
       const Step s = step(w, h, t, last);
-      if (s == Step::Stop) {
+      if (s == Step::TrackFailed || s == Step::Fatal) {
         w.stop();
-        return stop_as;
+        return s == Step::Fatal ? PassEnd::Fatal : PassEnd::TrackFailed;
       }
       w.set_track(h, t, s == Step::Differs ? kTrackDifferent : kTrackDone);
       w.pump();
@@ -82,86 +83,70 @@ PassEnd run_pass(int title, FloppyDrive& d, StepFn&& step, PassEnd& stop_as) {
   return PassEnd::Done;
 }
 
-// The next track of the file into `buf`: false (after `text`) when the file gives less.
-bool read_file_track(DiskDataFile& f, uint8_t* buf, int bytes, int text) {
-  if (fs_read_whole(&f.in, buf, static_cast<uint64_t>(bytes)) == bytes) return true;
-  show_error(text);
-  return false;
+using TrackOp = int (*)(FloppyDrive&, int head, int track);
+
+// One track operation with its working cell; the cell shows 3 when it failed (its text
+// shown by the operation).
+Step on_disk(DiskWorkWindow& w, FloppyDrive& d, int h, int t, int state, TrackOp op) {
+  w.set_track(h, t, state);
+  if (op(d, h, t) == 0) return Step::Next;
+  w.set_track(h, t, kTrackError);
+  return Step::TrackFailed;
+}
+
+int format_track(FloppyDrive& d, int h, int t) { return floppy_format_track(d, h, t, false); }
+
+// The next track of the file into `buf`, the file closed after the last one; false (after
+// `text`) when the file gives less.
+bool read_file_track(DiskDataFile& f, uint8_t* buf, int bytes, int text, bool last) {
+  if (fs_read_whole(&f.in, buf, static_cast<uint64_t>(bytes)) != bytes) {
+    show_error(text);
+    return false;
+  }
+  if (last) f.close_in();
+  return true;
 }
 
 }  // namespace
 
 PassEnd pass_disk_to_file(int title, FloppyDrive& d, DiskDataFile& f) {
   const int bytes = track_bytes(d);
-  PassEnd stop_as = PassEnd::TrackFailed;
   return run_pass(title, d, [&](DiskWorkWindow& w, int h, int t, bool last) {
-    w.set_track(h, t, kTrackReading);
-    if (floppy_read_track(d, h, t) != 0) {
-      w.set_track(h, t, kTrackError);
-      stop_as = PassEnd::TrackFailed;
-      return Step::Stop;
-    }
+    if (on_disk(w, d, h, t, kTrackReading, floppy_read_track) != Step::Next)
+      return Step::TrackFailed;
     if (fs_write(f.out, g_track_buffer, static_cast<unsigned>(bytes)) != bytes) {
       show_error(2023);
-      stop_as = PassEnd::Fatal;
-      return Step::Stop;
+      return Step::Fatal;
     }
     if (last && f.close_out() != 0) {
       show_error(2020);
-      stop_as = PassEnd::Fatal;
-      return Step::Stop;
+      return Step::Fatal;
     }
     return Step::Next;
-  }, stop_as);
+  });
 }
 
 PassEnd pass_file_to_disk(int title, FloppyDrive& d, DiskDataFile& f, const FromFile& how) {
   const int bytes = track_bytes(d);
-  PassEnd stop_as = PassEnd::TrackFailed;
   return run_pass(title, d, [&](DiskWorkWindow& w, int h, int t, bool last) {
-    if (!read_file_track(f, g_track_buffer, bytes, how.short_read_text)) {
-      stop_as = PassEnd::Fatal;
-      return Step::Stop;
-    }
-    if (last) f.close_in();
+    if (!read_file_track(f, g_track_buffer, bytes, how.short_read_text, last)) return Step::Fatal;
     if (t == 0 && h == 0 && how.new_serial) stamp_volume_serial(g_track_buffer);
-    if (how.format) {
-      w.set_track(h, t, kTrackFormatting);
-      if (floppy_format_track(d, h, t, false) != 0) {
-        w.set_track(h, t, kTrackError);
-        stop_as = PassEnd::TrackFailed;
-        return Step::Stop;
-      }
-    }
-    w.set_track(h, t, kTrackWriting);
-    if (floppy_write_track(d, h, t) != 0) {
-      w.set_track(h, t, kTrackError);
-      stop_as = PassEnd::TrackFailed;
-      return Step::Stop;
-    }
-    return Step::Next;
-  }, stop_as);
+    if (how.format && on_disk(w, d, h, t, kTrackFormatting, format_track) != Step::Next)
+      return Step::TrackFailed;
+    return on_disk(w, d, h, t, kTrackWriting, floppy_write_track);
+  });
 }
 
 PassEnd pass_compare_with_file(int title, FloppyDrive& d, DiskDataFile& f, uint8_t* second,
                                const FromFile& how) {
   const int bytes = track_bytes(d);
-  PassEnd stop_as = PassEnd::TrackFailed;
   return run_pass(title, d, [&](DiskWorkWindow& w, int h, int t, bool last) {
-    w.set_track(h, t, kTrackReading);
-    if (floppy_read_track(d, h, t) != 0) {
-      w.set_track(h, t, kTrackError);
-      stop_as = PassEnd::TrackFailed;
-      return Step::Stop;
-    }
-    if (!read_file_track(f, second, bytes, how.short_read_text)) {
-      stop_as = PassEnd::Fatal;
-      return Step::Stop;
-    }
-    if (last) f.close_in();
+    if (on_disk(w, d, h, t, kTrackReading, floppy_read_track) != Step::Next)
+      return Step::TrackFailed;
+    if (!read_file_track(f, second, bytes, how.short_read_text, last)) return Step::Fatal;
     return std::memcmp(g_track_buffer, second, static_cast<size_t>(bytes)) == 0 ? Step::Next
                                                                               : Step::Differs;
-  }, stop_as);
+  });
 }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 namespace kv {
 
 void work_command(int id) {
+  if (work_window_open() && work_window_own_command(id)) return;
   if (work_window_open() && view_command(id)) return;
   // The report's "Annuler": sets the cancel flag, or beeps when it is already set.
   if (id == 9027) {
@@ -30,6 +31,7 @@ void view_mouse(int kind, int x, int y, int buttons, int) {
 }  // namespace
 
 void work_window_scroll(int bar, int action, int position) {
+  if (work_window_own_scroll(bar, action, position)) return;
   auto a = static_cast<ui::ScrollAction>(action);
   if (bar == 0) view_vscroll(a, position);
   else view_hscroll(a, position);

@@ -48,6 +48,7 @@ enum StepCode : uint16_t {
   kStepBinEditFirst = 1064,     // binary editor
   kStepBinEditFile = 1065,
   kStepViewMore = 1066,         // view: the next lines of the file
+  kStepAnalyseMore = 1067,      // analysis: the next pieces of the file
 };
 
 inline constexpr uint16_t kStepCodes[] = {
@@ -58,7 +59,7 @@ inline constexpr uint16_t kStepCodes[] = {
     kStepVerifyNext,    kStepDeleteFirst,   kStepDeleteNext,    kStepFinish,        kStepWaitClose,
     kStepClose,         kStepListCollect,   kStepListArchive,   kStepListCursor,    kStepSearchFirst,
     kStepSearchFile,    kStepSearchCursor,  kStepRepairFirst,   kStepRepairNext,    kStepRepairEnd,
-    kStepBinEditFirst,  kStepBinEditFile,   kStepViewMore,
+    kStepBinEditFirst,  kStepBinEditFile,   kStepViewMore,      kStepAnalyseMore,
 };
 
 constexpr bool step_codes_distinct() {

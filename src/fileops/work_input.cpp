@@ -17,7 +17,7 @@ std::map<int, WorkInput>& by_family() {
 }
 
 void put(std::map<int, WorkInput>& m, int key, const WorkInput& in) {
-  if (!in.key && !in.character && !in.mouse && !in.resized) m.erase(key);
+  if (!in.key && !in.character && !in.mouse && !in.command && !in.scroll && !in.resized) m.erase(key);
   else m[key] = in;
 }
 
@@ -49,6 +49,16 @@ void work_window_char(unsigned char ansi) {
 
 void work_window_mouse(int kind, int x, int y, int buttons, int mods) {
   if (auto fn = find(&WorkInput::mouse)) fn(kind, x, y, buttons, mods);
+}
+
+bool work_window_own_command(int id) {
+  auto fn = find(&WorkInput::command);
+  return fn && fn(id);
+}
+
+bool work_window_own_scroll(int bar, int action, int position) {
+  auto fn = find(&WorkInput::scroll);
+  return fn && fn(bar, action, position);
 }
 
 void work_window_resized() {

@@ -14,6 +14,12 @@ struct WorkInput {
   void (*character)(unsigned char ansi) = nullptr;
   // Mouse input (ui::MouseKind as int) in client coordinates of the main window.
   void (*mouse)(int kind, int x, int y, int buttons, int mods) = nullptr;
+  // A command of the work window's shared rows (cursor keys, page keys) that the kind
+  // handles itself; true when it did.
+  bool (*command)(int id) = nullptr;
+  // A scroll bar action on the window (bar 0 vertical, 1 horizontal; ui::ScrollAction as
+  // int); true when the kind moved itself.
+  bool (*scroll)(int bar, int action, int position) = nullptr;
   // The window was placed again after the main window changed size.
   void (*resized)() = nullptr;
 };
@@ -28,6 +34,8 @@ void set_work_input_for_family(int family, const WorkInput& in);
 bool work_window_key(int vk, int mods);
 void work_window_char(unsigned char ansi);
 void work_window_mouse(int kind, int x, int y, int buttons, int mods);
+bool work_window_own_command(int id);
+bool work_window_own_scroll(int bar, int action, int position);
 void work_window_resized();
 
 }  // namespace kv

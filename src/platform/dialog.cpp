@@ -75,7 +75,8 @@ bool kind_of(const std::string& w, ControlKind& k) {
       {"LIST", ControlKind::List},       {"COMBO", ControlKind::Combo},
       {"GROUP", ControlKind::Group},     {"PROGRESS", ControlKind::Progress},
       {"FRAME", ControlKind::Frame},     {"HSCROLL", ControlKind::HScroll},
-      {"VSCROLL", ControlKind::VScroll}, {"GRID", ControlKind::Grid}};
+      {"VSCROLL", ControlKind::VScroll}, {"GRID", ControlKind::Grid},
+      {"PICTURE", ControlKind::Picture}};
   auto it = kinds.find(w);
   if (it == kinds.end()) return false;
   k = it->second;
@@ -156,7 +157,8 @@ int parse_dialogs(const std::string& text, std::vector<DialogTemplate>& out) {
         !parse_int(w[4], c.w) || !parse_int(w[5], c.h))
       return lineno;
     if (c.kind == ControlKind::Text || c.kind == ControlKind::Group ||
-        c.kind == ControlKind::Frame || c.kind == ControlKind::Progress || c.kind == ControlKind::Grid)
+        c.kind == ControlKind::Frame || c.kind == ControlKind::Progress || c.kind == ControlKind::Grid ||
+        c.kind == ControlKind::Picture)
       c.tabstop = false;
     bool have_text = false;
     for (size_t k = 6; k < w.size(); ++k) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/main_view.h"
+#include "platform/picture_window.h"
 
 namespace kv::ui {
 
@@ -28,6 +29,7 @@ enum class ControlKind {
   HScroll,    // horizontal scroll bar (range min..max, position)
   VScroll,    // vertical scroll bar
   Grid,       // owner-drawn area: a CellGrid the procedure fills and the backend paints
+  Picture,    // picture window: draws, centred, the bitmap its text names (platform/picture_window.h)
 };
 
 struct ControlTemplate {
@@ -111,6 +113,8 @@ class DialogHost {
   // Owner-drawn areas: the model of a Grid control (nullptr for any other control). A
   // change of one cell repaints that cell only.
   virtual CellGrid* grid(int id) { (void)id; return nullptr; }
+  // Picture windows: what the last paint of the control drew (empty for any other control).
+  virtual PicturePaint picture_paint(int id) { (void)id; return {}; }
   // Ends the dialog with a result (modal: the return value of run_modal).
   virtual void end(int result) = 0;
   virtual void beep() = 0;

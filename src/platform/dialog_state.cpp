@@ -22,6 +22,10 @@ DataDialogHost::DataDialogHost(const DialogTemplate& tpl) : tpl_(tpl), caption_(
       const Metrics m = backend() ? backend()->metrics() : Metrics{};
       s.grid = std::make_shared<CellGrid>();
       s.grid->set_size(c.w * m.window.avg_width / 4, c.h * m.window.height / 8);
+    } else if (c.kind == ControlKind::Picture) {
+      const Metrics m = backend() ? backend()->metrics() : Metrics{};
+      s.picture.text = c.text;
+      picture_window_sized(s.picture, c.w * m.window.avg_width / 4, c.h * m.window.height / 8);
     }
   }
 }
@@ -50,6 +54,13 @@ CellGrid* DataDialogHost::grid(int id) {
   return it == controls_.end() ? nullptr : it->second.grid.get();
 }
 
+PicturePaint DataDialogHost::picture_paint(int id) {
+  auto it = controls_.find(id);
+  const ControlTemplate* t = tpl_.find(id);
+  if (it == controls_.end() || !t || t->kind != ControlKind::Picture) return {};
+  return picture_window_paint(it->second.picture);
+}
+
 ControlState& DataDialogHost::state(int id) {
   auto it = controls_.find(id);
   if (it != controls_.end()) return it->second;
@@ -63,6 +74,7 @@ void DataDialogHost::set_text(int id, const std::string& ansi) {
   auto& s = state(id);
   s.text = ansi;
   if (s.limit > 0 && static_cast<int>(s.text.size()) > s.limit) s.text.resize(s.limit);
+  s.picture.text = s.text;
 }
 
 std::string DataDialogHost::get_text(int id) { return state(id).text; }
@@ -158,6 +170,18 @@ void transcript_dialog(const DialogTemplate& tpl, DialogHost& host, const char* 
             t += static_cast<char>(v < 10 ? '0' + v : v < 36 ? 'a' + (v - 10) : '*');
           }
         }
+        break;
+      }
+      case ControlKind::Picture: {
+        // What the window painted: its size, then the bitmap and where it went.
+        if (c.id == -1) continue;
+        const PicturePaint p = host.picture_paint(c.id);
+        t = "picture " + std::to_string(p.fill_w) + "x" + std::to_string(p.fill_h);
+        if (p.bitmap)
+          t += " " + p.bitmap_name + " " + std::to_string(p.bitmap->w) + "x" + std::to_string(p.bitmap->h) +
+               " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+        else
+          t += " white";
         break;
       }
       case ControlKind::HScroll:

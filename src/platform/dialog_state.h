@@ -23,6 +23,7 @@ struct ControlState {
   int percent = 0;
   int scroll_min = 0, scroll_max = 0, scroll_pos = 0;
   std::shared_ptr<CellGrid> grid;   // Grid controls
+  PictureWindow picture;            // Picture controls: their text and size
 };
 
 // A DialogHost over plain data.
@@ -64,6 +65,7 @@ class DataDialogHost : public DialogHost {
   void scroll_set_pos(int id, int pos) override;
   int scroll_pos(int id) override { return state(id).scroll_pos; }
   CellGrid* grid(int id) override;
+  PicturePaint picture_paint(int id) override;
   void end(int result) override { ended_ = true; result_ = result; }
   void beep() override;
 

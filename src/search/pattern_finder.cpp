@@ -34,15 +34,22 @@ bool fits(const PatternElement& e, uint8_t c) {
 
 PatternFinder::PatternFinder(const SearchPattern& p) : pattern_(p) {
   int best = -1, next = -1;
-  for (int i = 0; i < p.count; ++i) {
-    if (p.element[i].kind == kElementAny) continue;
-    const int c = element_cost(p.element[i]);
-    if (best < 0 || c < element_cost(p.element[best])) {
-      next = best;
+  for (int i = 0; i < p.count; ++i)
+    if (p.element[i].kind != kElementAny && (best < 0 || element_cost(p.element[i]) < element_cost(p.element[best])))
       best = i;
-    } else if (next < 0 || c < element_cost(p.element[next])) {
+  // The second anchor tests other bytes than the first where the pattern has any: in a run
+  // of the first one's byte (a fill, a row of zeros) it then fails at once.
+  auto same_bytes = [&](int i) {
+    return best >= 0 && p.element[i].a == p.element[best].a && p.element[i].b == p.element[best].b;
+  };
+  for (int i = 0; i < p.count; ++i) {
+    if (i == best || p.element[i].kind == kElementAny) continue;
+    if (next < 0) {
       next = i;
+      continue;
     }
+    const bool differs = !same_bytes(i), next_differs = !same_bytes(next);
+    if (differs != next_differs ? differs : element_cost(p.element[i]) < element_cost(p.element[next])) next = i;
   }
   auto anchor = [&](int i) {
     const PatternElement& e = p.element[i];

@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "disk/binary_editor.h"
 #include "disk/disk_copy.h"
 #include "disk/disk_search.h"
 #include "disk/disk_tools.h"
 #include "disk/floppy_commands.h"
+#include "disk/hex_window.h"
+#include "disk/sector_editor.h"
 #include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "packer/pack_command.h"
@@ -43,22 +46,22 @@ const CommandRow kCommands[] = {
     {9002, "select_files", kMain, false, 7, "Fic", 9002, cmd_selection},  // Fichiers
     {9003, "select_all", kMain, false, 6, "Tout", 9003, cmd_selection},  // Tout
     {9004, "select_dirs", kMain, false, -1, nullptr, 9004, cmd_selection},  // Répertoires
-    {9005, "hex_font_ansi", kWork, false, -1, nullptr, 0, nullptr},  // ANSI (Windows)
-    {9006, "hex_quit", kWork, false, -1, nullptr, 0, nullptr},  // Quitter
-    {9007, "hex_info", kWork, false, -1, nullptr, 0, nullptr},  // Informations
-    {9008, "hex_ascii_hex", kWork, false, -1, nullptr, 0, nullptr},  // ASCII / HEX
-    {9009, "hex_font_oem", kWork, false, -1, nullptr, 0, nullptr},  // OEM (System)
-    {9010, "hex_words", kWork, false, -1, nullptr, 0, nullptr},  // Mot (16 Bits)
-    {9011, "hex_longs", kWork, false, -1, nullptr, 0, nullptr},  // Long (32 Bits)
-    {9012, "hex_bytes", kWork, false, -1, nullptr, 0, nullptr},  // Octet (8 Bits)
-    {9013, "hex_save", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer
-    {9014, "hex_load", kWork, false, -1, nullptr, 0, nullptr},  // Charger...
-    {9015, "hex_next_sector", kWork, false, -1, nullptr, 0, nullptr},  // key Ctrl+PageDown
-    {9016, "hex_previous_sector", kWork, false, -1, nullptr, 0, nullptr},  // key Ctrl+PageUp
-    {9017, "hex_save_as", kWork, false, -1, nullptr, 0, nullptr},  // Enregistrer...
-    {9018, "hex_undo_char", kWork, false, -1, nullptr, 0, nullptr},  // Annuler l'édition du caractère
-    {9019, "hex_undo_file", kWork, false, -1, nullptr, 0, nullptr},  // Annuler l'édition du fichier
-    {9020, "hex_undo_sector", kWork, false, -1, nullptr, 0, nullptr},  // Annuler l'édition du secteur
+    {9005, "hex_font_ansi", kWork, false, -1, nullptr, 0, hex_command},  // ANSI (Windows)
+    {9006, "hex_quit", kWork, false, -1, nullptr, 0, hex_command},  // Quitter
+    {9007, "hex_info", kWork, false, -1, nullptr, 0, hex_command},  // Informations
+    {9008, "hex_ascii_hex", kWork, false, -1, nullptr, 0, hex_command},  // ASCII / HEX
+    {9009, "hex_font_oem", kWork, false, -1, nullptr, 0, hex_command},  // OEM (System)
+    {9010, "hex_words", kWork, false, -1, nullptr, 0, hex_command},  // Mot (16 Bits)
+    {9011, "hex_longs", kWork, false, -1, nullptr, 0, hex_command},  // Long (32 Bits)
+    {9012, "hex_bytes", kWork, false, -1, nullptr, 0, hex_command},  // Octet (8 Bits)
+    {9013, "hex_save", kWork, false, -1, nullptr, 0, hex_command},  // Enregistrer
+    {9014, "hex_load", kWork, false, -1, nullptr, 0, hex_command},  // Charger...
+    {9015, "hex_next_sector", kWork, false, -1, nullptr, 0, hex_command},  // key Ctrl+PageDown
+    {9016, "hex_previous_sector", kWork, false, -1, nullptr, 0, hex_command},  // key Ctrl+PageUp
+    {9017, "hex_save_as", kWork, false, -1, nullptr, 0, hex_command},  // Enregistrer...
+    {9018, "hex_undo_char", kWork, false, -1, nullptr, 0, hex_command},  // Annuler l'édition du caractère
+    {9019, "hex_undo_file", kWork, false, -1, nullptr, 0, hex_command},  // Annuler l'édition du fichier
+    {9020, "hex_undo_sector", kWork, false, -1, nullptr, 0, hex_command},  // Annuler l'édition du secteur
     {9021, "dir_info", kMain, false, 32, "Info", 9021, dirinfo_command},  // Informations
     {9022, "sort_switch", kMain, false, 10, "Ext", 9022, cmd_pane_paths},  // toolbox only
     {9023, "char_table", kMain, false, -1, nullptr, 9023, character_table_command},  // Table ASCII/ANSI
@@ -100,7 +103,7 @@ const CommandRow kCommands[] = {
     {9060, "floppy_compare", kMain, true, -1, nullptr, 9060, disk_compare_command},  // Comparer
     {9061, "floppy_copy", kMain, true, 36, "DCop", 9061, disk_copy_command},  // Copier
     {9062, "floppy_erase", kMain, true, 38, "DEff", 9062, erase_command},  // Effacer
-    {9063, "sector_editor", kMain, false, 41, "Sect", 9063, nullptr},  // Editer un secteur
+    {9063, "sector_editor", kMain, false, 41, "Sect", 9063, sector_editor_command},  // Editer un secteur
     {9064, "cluster_map", kMain, true, -1, nullptr, 9064, cluster_map_command},  // Topographie
     {9065, "floppy_search_zones", kMain, true, -1, nullptr, 9065, disk_text_zone_command},  // Chercher zone texte
     {9066, "floppy_format", kMain, true, 37, "Form", 9066, format_command},  // Formater
@@ -132,7 +135,7 @@ const CommandRow kCommands[] = {
     {9092, "swap_panes", kMain, false, 4, "<>", 9092, cmd_pane_paths},  // Permuter
     {9093, "quit", kMain, false, 0, "Fin", 9093, shell_quit},  // Quitter
     {9094, "standard_lock", kMain, false, -1, nullptr, 9094, shell_lock},  // Verrouillage standard...
-    {9095, "binary_edit", kMain, true, 25, "Bin", 9095, nullptr},  // Editer en binaire
+    {9095, "binary_edit", kMain, true, 25, "Bin", 9095, binary_edit_command},  // Editer en binaire
     {9096, "edit", kMain, true, 24, "Edit", 9096, edit_file_command},  // Editer
     {9098, "new_file", kMain, true, 26, "Nouv", 9098, new_text_command},  // Nouveau fichier
     {9099, "print", kMain, true, 22, "Imp", 9099, print_menu_command},  // Imprimer

@@ -12,6 +12,7 @@
 #include "platform/dos/machine.h"
 #include "platform/dos/start_media.h"
 #include "platform/machine_setup.h"
+#include "platform/picture_window.h"
 #include "platform/script.h"
 #include "platform/ui.h"
 #include "shell/command_table.h"
@@ -97,6 +98,7 @@ int startup(const StartRequest& request) {
   // The colours-distinct flag from the screen's button face and shadow.
   if (ui::Backend* b = ui::backend()) g_app.colours_distinct = ui::colours_distinct(b->metrics());
   g_app.design3d = std::strcmp(value, "0") != 0;
+  ui::register_picture_window(g_app.colours_distinct);
 
   // 3. The DOS version.
   uint16_t v = fs_dos_version();

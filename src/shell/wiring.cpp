@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "disk/binary_editor.h"
 #include "disk/floppy_format.h"
+#include "disk/hex_window.h"
 #include "fileops/copy_commands.h"
 #include "fileops/fileops_commands.h"
 #include "fileops/work_window.h"
@@ -93,6 +95,8 @@ void wire_program() {
   set_program_item_setter(set_program_menu_item);
   wire_text_editor(dispatch_single_entry);
   set_editor_menu_hook([](bool editing) { install_work_menu(3692, editing); });
+  wire_binary_editor(dispatch_single_entry);
+  set_hex_colour_source([] { return g_app.colours_distinct; });
   set_minimise_on_launch([] { return g_options.minimise_on_run != 0; });
   add_startup_hook({"programs", [] {
                       load_program_menu();

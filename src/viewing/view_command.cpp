@@ -84,6 +84,19 @@ struct ViewFile {
   std::unique_ptr<DumpLines> dump;
 };
 
+// The file being analysed: read a piece at a time, its measures growing as it goes.
+struct AnalyseFile {
+  AnalyseFile(int h, uint64_t promised, int tab_width) : handle(h), src(h, promised), buf(kViewBuffer) {
+    a.tab_width = tab_width;
+  }
+  ~AnalyseFile() { fs_close(handle); }
+  int handle;
+  DosSource src;
+  FileAnalysis a;
+  std::vector<uint8_t> buf;
+  bool done = false;
+};
+
 struct ViewRun {
   bool analysis = false;
   bool single = false;
@@ -93,6 +106,9 @@ struct ViewRun {
   bool cursor_done = false;
   // The file being formatted: its lines are made a step at a time after the first screen.
   std::unique_ptr<ViewFile> file;
+  // The file being analysed: its pieces are read a slice at a time, so the lines of the
+  // files before it show while it is measured.
+  std::unique_ptr<AnalyseFile> analysed;
 };
 
 std::unique_ptr<ViewRun>& run() {
@@ -127,33 +143,35 @@ int view_continue(ViewRun& r) {
   return 0;
 }
 
-int analyse_one(const ViewRun& r, const std::string& path, uint64_t promised) {
+// Starts one file of the analysis: its path and an empty line, then the file opened; 0 or
+// the message that ended it.
+int analyse_begin(ViewRun& r, const std::string& path, uint64_t promised) {
   add_view_text(path);
   add_view_line("", 0, 0);
   const int h = open_file(path);
   if (h < 0) return 2017;
-  DosSource src(h, promised);
-  FileAnalysis a;
-  a.tab_width = r.tab_width;
-  std::vector<uint8_t> buf(kViewBuffer);
-  int rc = 0;
-  for (;;) {
-    const long long got = src.read(buf.data(), buf.size());
-    if (got < 0) {
-      rc = 2018;
+  r.analysed = std::make_unique<AnalyseFile>(h, promised, r.tab_width);
+  return 0;
+}
+
+// Reads pieces of the file for one short slice; at its end the report lines follow. 0 or
+// the message that ended the file.
+int analyse_continue(ViewRun& r) {
+  AnalyseFile& f = *r.analysed;
+  const auto until = std::chrono::steady_clock::now() + kFormatSlice;
+  while (!f.done) {
+    const long long got = f.src.read(f.buf.data(), f.buf.size());
+    if (got < 0) return 2018;
+    if (got == 0) {
+      f.done = true;
       break;
     }
-    if (got == 0) break;
-    a.add(buf.data(), size_t(got));
-    if (poll_cancel() == 1) {
-      rc = kMsgCancel;
-      break;
-    }
+    f.a.add(f.buf.data(), size_t(got));
+    if (poll_cancel() == 1) return kMsgCancel;
+    if (std::chrono::steady_clock::now() >= until) return 0;
   }
-  fs_close(h);
-  if (rc) return rc;
-  a.finish();
-  for (const std::string& l : a.report())
+  f.a.finish();
+  for (const std::string& l : f.a.report())
     if (add_view_text(l) != 0) return 2071;
   return 0;
 }
@@ -267,6 +285,26 @@ void analyse_finish() {
   g_step.keep_stepping = true;
 }
 
+// One file's outcome: the next file follows, or the window closes (a cancel request, the
+// single file, lack of memory); in a list, a file that failed leaves its message.
+void analyse_step_result(ViewRun& r, int rc) {
+  if (rc == 0 && r.analysed && !r.analysed->done) {
+    view_grow_scroll();
+    keep(kStepAnalyseMore);
+    return;
+  }
+  r.analysed.reset();
+  view_grow_scroll();
+  if (rc == 0) {
+    keep(kStepAnalyseFile);
+    return;
+  }
+  if (rc != kMsgCancel) show_error(rc);
+  if (r.single || rc == kMsgCancel || rc == 2071 || cancel_pending()) return close_now();
+  add_view_line("", 0, 0);
+  keep(kStepAnalyseFile);
+}
+
 void analyse_file_step() {
   ViewRun* r = run().get();
   if (!r) return end_abort();
@@ -274,22 +312,21 @@ void analyse_file_step() {
   if (r->single) {
     if (r->cursor_done) return analyse_finish();
     r->cursor_done = true;
-    rc = analyse_one(*r, r->cursor.full_path, r->cursor.fresh.size);
+    rc = analyse_begin(*r, r->cursor.full_path, r->cursor.fresh.size);
   } else {
     DirEntry e;
     if (!next_file(e)) return analyse_finish();
-    rc = analyse_one(*r, walk_file_path(plain_name(e)), e.size);
+    rc = analyse_begin(*r, walk_file_path(plain_name(e)), e.size);
   }
-  if (rc == 0) {
-    keep(kStepAnalyseFile);
-    return;
-  }
-  if (rc != kMsgCancel) show_error(rc);
-  // In a list, a file that failed leaves its message and the next one follows; a cancel
-  // request or the single file ends the window.
-  if (r->single || rc == kMsgCancel || rc == 2071 || cancel_pending()) return close_now();
-  add_view_line("", 0, 0);
-  keep(kStepAnalyseFile);
+  // The file's path shows at once; its measures follow, a slice of reading a step, when it
+  // has been read.
+  analyse_step_result(*r, rc);
+}
+
+void analyse_more_step() {
+  ViewRun* r = run().get();
+  if (!r || !r->analysed) return end_abort();
+  analyse_step_result(*r, analyse_continue(*r));
 }
 
 void start(bool analysis, bool for_cursor) {
@@ -365,6 +402,7 @@ void wire_viewing_commands(bool (*single_entry)(), int (*tab_default)()) {
   register_step(kStepAnalyseFirst, analyse_walk_start);
   register_step(kStepAnalyseCursor, analyse_cursor_start);
   register_step(kStepAnalyseFile, analyse_file_step);
+  register_step(kStepAnalyseMore, analyse_more_step);
   add_close_hook(release_run);
   set_view_next_file(next_file_command);
   wire_print_commands(single_entry);

@@ -197,16 +197,34 @@ TEST_F(DiskCopyTest, TargetOfAnotherFormatIsRefusedAndThePromptComesBack) {
   }
 }
 
-// Cancelling a target pass goes back to the prompt with the source data kept: the next
-// target is written whole from the same reading.
-TEST_F(DiskCopyTest, CancelledTargetPassKeepsTheReadingForTheNextTarget) {
-  const std::string t1 = formatted("t1.img", kRow1440), t2 = formatted("t2.img", kRow1440);
-  run(9061, first_drive(0) + swap("DISKCOPY", t1) + "dialog DISKCOPY\n check 201 0\n press 1\n" +
-                "dialog DISKWORK\n press 2\n" + swap("DISKCOPY", t2) +
-                "dialog DISKCOPY\n press 1\n" + "dialog DISKCOPY\n press 2\n");
-  EXPECT_NE(differing(dir / "a.img", t1), "");
-  EXPECT_EQ(differing(dir / "a.img", t2), "");
-  EXPECT_EQ(temp_files(), 0);
+struct TargetStopCase {
+  const char* label;
+  const char* faults;  // of the first target
+  const char* work;    // answers for its work window
+};
+
+// A target pass that stops (cancelled, or a disk that cannot be written) goes back to the
+// prompt with the source data kept: the next target is written whole from the same reading.
+TEST_F(DiskCopyTest, StoppedTargetPassKeepsTheReadingForTheNextTarget) {
+  const TargetStopCase cases[] = {
+      {"cancelled", "", "dialog DISKWORK\n press 2\n"},
+      {"write-protected", "wp\n", ""},
+  };
+  for (const TargetStopCase& k : cases) {
+    SCOPED_TRACE(k.label);
+    insert('A', dir / "a.img");
+    const std::string t1 = formatted("t1.img", kRow1440), t2 = formatted("t2.img", kRow1440);
+    kvtest::write_file(t1 + ".faults", k.faults);
+    run(9061, first_drive(0) + swap("DISKCOPY", t1) + "dialog DISKCOPY\n check 201 0\n press 1\n" +
+                  k.work + swap("DISKCOPY", t2) + "dialog DISKCOPY\n press 1\n" +
+                  "dialog DISKCOPY\n press 2\n");
+    EXPECT_NE(differing(dir / "a.img", t1), "");
+    EXPECT_EQ(differing(dir / "a.img", t2), "");
+    EXPECT_EQ(temp_files(), 0);
+    fs::remove(t1);
+    fs::remove(t2);
+  }
+  EXPECT_NE(transcript().find("MSG ERREUR : Disquette protégée en écriture"), std::string::npos);
 }
 
 // A source track that cannot be read ends the copy before any prompt, and leaves no

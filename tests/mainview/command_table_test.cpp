@@ -99,8 +99,14 @@ class BuiltOrGrey : public mvtest::MainViewTest {
     rows(26);
     go(0, 'D', "\\");
     go(1, 'D', "\\");
+    // Every command of the program may be built by now: take two out, one with a toolbox button.
+    table.assign(kv::program_command_rows().begin(), kv::program_command_rows().end());
+    for (auto& r : table)
+      if (r.id == 9063 || r.id == 9064) r.run = nullptr;
+    kv::use_command_table(table);
     kv::main_view_redraw();
   }
+  std::vector<kv::CommandRow> table;
   void TearDown() override {
     kv::use_command_table({});
     mvtest::MainViewTest::TearDown();

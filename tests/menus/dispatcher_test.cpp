@@ -224,9 +224,14 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
       {9027, DispatchOutcome::kUnknown},
       {0, DispatchOutcome::kUnknown},
   };
-  // Two main-view commands of the table that are not built yet, whichever they are now.
-  for (const kv::CommandRow& r : kv::program_command_rows())
-    if (r.scope == kv::kMain && !kv::command_built(r.id) && cases.size() < 6) cases.push_back({r.id, DispatchOutcome::kNotBuilt});
+  // Two main-view commands of the table taken out of it, as commands not built yet are.
+  std::vector<kv::CommandRow> table(kv::program_command_rows().begin(), kv::program_command_rows().end());
+  for (auto& r : table)
+    if (r.id == 9063 || r.id == 9064) {
+      r.run = nullptr;
+      cases.push_back({r.id, DispatchOutcome::kNotBuilt});
+    }
+  kv::use_command_table(table);
   ASSERT_EQ(cases.size(), 6u);
   for (const auto& c : cases) {
     auto r = kv::dispatch_main_command(c.id, false);
@@ -234,6 +239,7 @@ TEST_F(Dispatch, UnknownAndNotYetServedNumbersDoNothing) {
     EXPECT_FALSE(r.target_synced) << c.id;
     EXPECT_FALSE(r.panes_refreshed) << c.id;
   }
+  kv::use_command_table({});
   EXPECT_TRUE(g_seen.commands.empty());
   EXPECT_EQ(names_of(kv::target_pane()), std::vector<std::string>{"OLD.TXT"});
   EXPECT_EQ(kv::take_cancel(), 0);

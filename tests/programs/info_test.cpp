@@ -180,6 +180,16 @@ TEST_F(InfoCmd, HelpOpensTheTopicOfEachCommand) {
   EXPECT_EQ(h.topics.back(), 4096);
 }
 
+TEST_F(InfoCmd, AboutBoxShowsTheIconInItsPictureWindow) {
+  script("dialog ABOUT\n  press 2\n");
+  kv::dispatch_command(9001);
+  const std::string t = transcript();
+  // 24 x 24 dialog units on the 8 x 16 window font of the tests' screen: 48 x 48 pixels.
+  EXPECT_NE(t.find("  600: picture 48x48 iconmini 32x32 at 8,8"), std::string::npos) << t;
+  EXPECT_NE(t.find("Kestrelvane pour Windows 3"), std::string::npos) << t;
+  EXPECT_NE(t.find("END ABOUT press 2"), std::string::npos) << t;
+}
+
 TEST_F(InfoCmd, DosEnvironmentDialogShowsTheValueOfTheChosenName) {
   setenv("KVTEST_ENV", "x=y", 1);
   script("dialog DOSENV\n  press 1\n");

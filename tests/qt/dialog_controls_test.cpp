@@ -14,6 +14,8 @@
 #include "platform/qt/qt_cell_grid.h"
 #include "platform/qt/qt_main_window.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_picture_window.h"
+#include "platform/xpm.h"
 #include "platform/qt/qt_scroll_bar.h"
 #include "platform/script.h"
 #include "qt_test_app.h"
@@ -299,6 +301,44 @@ TEST_F(QtControls, FixedPitchListsUseTheNamedFontsAndOemBytes) {
   d.host().set_text(504, "\xB3\x82");  // a bar and é in 437
   EXPECT_EQ(oem_text->text(), QString::fromUtf8("│é"));
   EXPECT_EQ(d.host().get_text(504), "\xB3\x82");
+}
+
+// The about box's picture window paints the icon centred on white, pixel for pixel as the
+// picture resource holds it; a window smaller than the bitmap stays white.
+TEST_F(QtControls, PictureWindowPaintsTheIconCentredOnWhite) {
+  const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("ABOUT");
+  ASSERT_NE(tpl, nullptr);
+  kv::ui::DialogProc proc;
+  auto dlg = shown(*tpl, proc);
+  auto* pic = dynamic_cast<kv::qtb::PictureWidget*>(dlg->control(600));
+  ASSERT_NE(pic, nullptr);
+  const QImage img = pic->grab().toImage();
+  const kv::pic::Picture* icon = kv::pic::picture("iconmini");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_GE(img.width(), icon->w);
+  ASSERT_GE(img.height(), icon->h);
+  const kv::ui::PicturePaint& p = pic->last_paint();
+  ASSERT_NE(p.bitmap, nullptr);
+  EXPECT_EQ(p.x, (img.width() - icon->w) / 2);
+  EXPECT_EQ(p.y, (img.height() - icon->h) / 2);
+  int opaque = 0;
+  for (int y = 0; y < icon->h; ++y)
+    for (int x = 0; x < icon->w; ++x) {
+      const uint32_t want = icon->at(x, y) ? icon->at(x, y) : 0xFFFFFFFFu;  // white shows through
+      opaque += icon->at(x, y) != 0;
+      ASSERT_EQ(img.pixel(p.x + x, p.y + y), want) << x << "," << y;
+    }
+  EXPECT_GT(opaque, 200);
+  EXPECT_EQ(img.pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(img.pixel(img.width() - 1, img.height() - 1), 0xFFFFFFFFu);
+  EXPECT_EQ(dlg->host().picture_paint(600).bitmap_name, "iconmini");
+
+  kv::qtb::PictureWidget small("IconMini", nullptr);
+  small.resize(icon->w - 1, icon->h + 10);
+  const QImage blank = small.grab().toImage();
+  EXPECT_EQ(small.last_paint().bitmap, nullptr);
+  for (int y = 0; y < blank.height(); ++y)
+    for (int x = 0; x < blank.width(); ++x) ASSERT_EQ(blank.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
 }
 
 }  // namespace

@@ -89,4 +89,32 @@ TEST(PdfPrint, PagesHeaderNumbersAndDump) {
   EXPECT_NE(text.find("0000010:"), std::string::npos);
 }
 
+// A selection prints one job a file: through the PDF printer each later job of the run goes
+// into a file of its own instead of replacing the pages of the one before.
+TEST(PdfPrint, EachJobOfARunKeepsItsOwnFile) {
+  if (!kvtest::require_tool("pdftotext")) return;
+  qttest::app();
+  kvtest::TempDir d;
+  setenv("KV_PRINT_PDF", (d / "sel.pdf").c_str(), 1);
+  kv::qtb::QtPrinting p;
+  const auto fonts = p.fonts(kv::ui::kPdfPrinter);
+  ASSERT_FALSE(fonts.empty());
+  kv::PrintRequest s;
+  s.printer = kv::ui::kPdfPrinter;
+  s.font = fonts[2];
+  for (const char* text : {"premier fichier\n", "second fichier\n", "troisieme\n"}) {
+    auto job = p.open(s.printer, s.font);
+    Bytes src(text);
+    EXPECT_EQ(kv::print_file(s, src, job.get(), nullptr), 0);
+  }
+  unsetenv("KV_PRINT_PDF");
+  const std::pair<const char*, const char*> files[] = {
+      {"sel.pdf", "premier fichier"}, {"sel-2.pdf", "second fichier"}, {"sel-3.pdf", "troisieme"}};
+  for (const auto& [name, want] : files) {
+    std::string text;
+    ASSERT_EQ(kvtest::run("pdftotext -layout '" + (d / name) + "' -", &text), 0) << name;
+    EXPECT_NE(text.find(want), std::string::npos) << name << ": " << text;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../fileops/fixture.h"
 #include "fileops/view_window.h"
+#include "viewing/file_analysis.h"
 #include "shell/main_handler.h"
 
 namespace {
@@ -143,6 +144,46 @@ TEST_F(ViewCmd, AnalysisGoesOnAfterAFileThatCannotBeOpened) {
   EXPECT_EQ(kv::work_window_title(), 3690);
   EXPECT_TRUE(enabled(9049));
   chmod(c("WORK/A.TXT").c_str(), 0644);
+}
+
+// The analysis shows each file's path as soon as it starts on it and its measures once the
+// file has been read, with the results of a whole-file analysis; a file shorter than its entry
+// promised ends with the read message and the next file follows.
+TEST_F(ViewCmd, AnalysisShowsItsLinesAsItGoesAndAShortFileEndsWithItsMessage) {
+  std::string big;
+  for (int i = 0; big.size() < 300000; ++i) big += "line " + std::to_string(i) + (i % 7 ? "\tx\n" : "\r\n\f");
+  put("WORK/BIG.TXT", big);
+  put("WORK/CUT.TXT", std::string(10000, 'c'));
+  put("WORK/Z.TXT", "ab\r\n");
+  panes("\\WORK");
+  for (const char* n : {"BIG", "CUT", "Z"}) select(n, "TXT");
+  script("dialog UNTERS\n  press 1\n");
+  kv::dispatch_command(9104);
+  while (kv::view_line_count() == 0 && kv::run_pending_step()) {
+  }
+  ASSERT_TRUE(kv::work_window_open());
+  EXPECT_EQ(view(), (std::vector<std::string>{"C:\\WORK\\BIG.TXT", ""}));
+  EXPECT_FALSE(enabled(9049));
+  // The walk promised 10000 bytes; another program cuts the file to 5000 meanwhile.
+  fotest::fs::resize_file(c("WORK/CUT.TXT"), 5000);
+  run_steps();
+
+  auto report = [](const std::string& data) {
+    kv::FileAnalysis a;
+    a.add(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    a.finish();
+    std::vector<std::string> lines = a.report();
+    for (auto& l : lines) l = kv::cp::ansi_to_utf8(l);
+    return lines;
+  };
+  std::vector<std::string> want{"C:\\WORK\\BIG.TXT", ""};
+  for (const auto& l : report(big)) want.push_back(l);
+  for (const auto& l : {"C:\\WORK\\CUT.TXT", "", "", "C:\\WORK\\Z.TXT", ""}) want.push_back(l);
+  for (const auto& l : report("ab\r\n")) want.push_back(l);
+  EXPECT_EQ(view(), want);
+  EXPECT_NE(transcript().find("ERREUR : Impossible de lire le contenu du fichier"), std::string::npos);
+  EXPECT_TRUE(enabled(9049));
+  EXPECT_EQ(kvtest::read_file(c("WORK/BIG.TXT")), big);
 }
 
 }  // namespace

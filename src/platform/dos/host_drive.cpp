@@ -17,6 +17,7 @@
 
 #include "platform/codepage.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_dir_handles.h"
 #include "platform/dos/host_names.h"
 #include "platform/dos/host_read.h"
 #include "platform/dos/lookup_scope.h"
@@ -58,10 +59,19 @@ std::vector<std::string> split_dos(const std::string& p) {
 
 // The DOS bits kept in user.DOSATTRIB, as the text "0x.." (the form Samba reads too; a
 // Samba-written value starts with the same text).
+// An entry the value is read from or written to: an open descriptor of it when there is
+// one, else its path (a link itself, never what it points to).
+struct XattrOf {
+  int fd = -1;
+  const std::string* path = nullptr;
+};
+XattrOf xattr_of(const std::string& path, int fd = -1) { return XattrOf{fd, &path}; }
+
 // `err` learns the errno of a failed read (ENODATA: the entry carries no value).
-bool read_xattr(const std::string& path, uint8_t& bits, int* err = nullptr) {
+bool read_xattr(XattrOf e, uint8_t& bits, int* err = nullptr) {
   char buf[64];
-  ssize_t n = lgetxattr(path.c_str(), kDosAttribXattr, buf, sizeof buf - 1);
+  ssize_t n = e.fd >= 0 ? fgetxattr(e.fd, kDosAttribXattr, buf, sizeof buf - 1)
+                        : lgetxattr(e.path->c_str(), kDosAttribXattr, buf, sizeof buf - 1);
   if (err) *err = n < 0 ? errno : 0;
   if (n <= 2) return false;
   buf[n] = 0;
@@ -74,11 +84,18 @@ bool read_xattr(const std::string& path, uint8_t& bits, int* err = nullptr) {
 }
 
 // True when the value was written; a failed write leaves no value behind.
-bool write_xattr(const std::string& path, uint8_t bits, bool had) {
+bool remove_xattr(XattrOf e) {
+  return (e.fd >= 0 ? fremovexattr(e.fd, kDosAttribXattr) : lremovexattr(e.path->c_str(), kDosAttribXattr)) == 0;
+}
+
+bool write_xattr(XattrOf e, uint8_t bits, bool had) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%x", bits);
-  if (lsetxattr(path.c_str(), kDosAttribXattr, buf, std::strlen(buf) + 1, 0) == 0) return true;
-  if (had) lremovexattr(path.c_str(), kDosAttribXattr);
+  const size_t n = std::strlen(buf) + 1;
+  if ((e.fd >= 0 ? fsetxattr(e.fd, kDosAttribXattr, buf, n, 0)
+                 : lsetxattr(e.path->c_str(), kDosAttribXattr, buf, n, 0)) == 0)
+    return true;
+  if (had) remove_xattr(e);
   return false;
 }
 
@@ -105,6 +122,8 @@ mode_t process_umask() {
 struct DirCache {
   HostNameTable names;
   bool scanned = false;
+  bool stale = false;        // changed here without its new time read: read again at the next look
+  uint64_t checked_in = 0;   // the lookup scope of the last look at the directory
   struct timespec mtim {};
   dev_t dev = 0;
   ino_t ino = 0;
@@ -144,6 +163,12 @@ struct Place {
   bool dir_known = false;  // the identity of `dir` below, when it is not the drive's root
   dev_t dir_dev = 0;
   ino_t dir_ino = 0;
+  // The entry for the *at calls: a descriptor of `dir` and the host name, or AT_FDCWD and
+  // `path` (the root's entries, or when no descriptor could be had).
+  int dfd = AT_FDCWD;
+  std::string at;
+  // For the calls that take a path only: one that goes through `dfd`.
+  std::string via() const { return path_via(dfd, at, path); }
 };
 
 class HostDrive final : public Drive {
@@ -166,7 +191,9 @@ class HostDrive final : public Drive {
     DirCache* c = nullptr;
     std::vector<std::string> names;  // sorted
     DIR* d = nullptr;  // the directory read, kept for the looks at its entries
-    r = cache(p.path, true, c, nullptr, false, &names, &d);
+    // The listed directory is the one found (not a link put in its place since).
+    const int self = p.root ? -1 : handles_.get(p.path, p.st.st_dev, p.st.st_ino);
+    r = cache(p.path, true, c, p.root ? nullptr : &p.st, false, &names, &d, self);
     if (r) return r;
     if (!d) return kErrPathNotFound;
     const int dfd = dirfd(d);
@@ -175,7 +202,7 @@ class HostDrive final : public Drive {
       fill_item(p.path, ".", p.st, dot);
       out.push_back(dot);
       struct stat pst {};
-      if (lstat(p.dir.c_str(), &pst) != 0) pst = p.st;
+      if ((p.dfd != AT_FDCWD ? fstat(p.dfd, &pst) : lstat(p.dir.c_str(), &pst)) != 0) pst = p.st;
       DirItem dotdot;
       fill_item(p.dir, "..", pst, dotdot);
       out.push_back(dotdot);
@@ -187,7 +214,7 @@ class HostDrive final : public Drive {
       if (fstatat(dfd, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
       DirItem it;
-      fill_item(p.path + "/" + h, *dn, st, it, c->names.memo_of(h));
+      fill_item(path_via(dfd, h, p.path + "/" + h), *dn, st, it, c->names.memo_of(h), dfd, h);
       out.push_back(std::move(it));
     }
     closedir(d);
@@ -208,7 +235,7 @@ class HostDrive final : public Drive {
     }
     if (!S_ISREG(p.st.st_mode) && !S_ISDIR(p.st.st_mode) && !S_ISLNK(p.st.st_mode))
       return kErrFileNotFound;
-    fill_item(p.path, p.leaf_dos, p.st, out);
+    fill_item(p.via(), p.leaf_dos, p.st, out, nullptr, p.dfd, p.at);
     return kOk;
   }
 
@@ -226,7 +253,10 @@ class HostDrive final : public Drive {
     if (mode == OpenMode::Read && !last_plain_.dos.empty() && last_plain_.dos == path) {
       LastPlain lp = std::move(last_plain_);
       last_plain_ = LastPlain{};
-      if (plain_dir_holds(lp) && open_fd(lp.host, O_RDONLY, fh, &lp, how) == kOk) return kOk;
+      int dfd = AT_FDCWD;
+      if (plain_dir_holds(lp, dfd) &&
+          open_fd(dfd, dfd == AT_FDCWD ? lp.host : lp.leaf, lp.host, O_RDONLY, fh, &lp, how) == kOk)
+        return kOk;
     }
     Place p;
     int r = locate(path, p);
@@ -237,10 +267,10 @@ class HostDrive final : public Drive {
       if (opt_.read_only) return kErrWriteProtect;
       // Writing through a link would reach a file outside the drive's tree.
       if (S_ISLNK(p.st.st_mode)) return kErrAccessDenied;
-      if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
+      if (read_only(p, p.st)) return kErrAccessDenied;
       flags = mode == OpenMode::Write ? O_WRONLY : O_RDWR;
     }
-    return open_fd(p.path, flags, fh, nullptr, how);
+    return open_fd(p.dfd, p.at, p.path, flags, fh, nullptr, how);
   }
 
   int create(const std::string& path, uint8_t attr, bool exclusive, int& fh) override {
@@ -255,11 +285,11 @@ class HostDrive final : public Drive {
       if (S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
       if (S_ISLNK(p.st.st_mode)) {
         // The link is the file DOS sees: a new file takes its place, the target stays.
-        if (unlink(p.path.c_str()) != 0) return map_errno(errno);
+        if (unlinkat(p.dfd, p.at.c_str(), 0) != 0) return map_errno(errno);
         p.exists = false;
       } else if (!S_ISREG(p.st.st_mode)) {
         return kErrAccessDenied;
-      } else if (read_only(p.path, p.leaf_host, p.st)) {
+      } else if (read_only(p, p.st)) {
         return kErrAccessDenied;
       }
     }
@@ -268,9 +298,9 @@ class HostDrive final : public Drive {
     if (!fresh) {
       forget_attr_state(p.path);
       note_cut(p.path, 0);
-      fd = ::open(p.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      fd = ::openat(p.dfd, p.at.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     } else {
-      fd = ::open(p.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
+      fd = ::openat(p.dfd, p.at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, opt_.file_mode);
       // A host entry of that name made since the last look.
       if (fd < 0 && errno == EEXIST && exclusive) return kErrFileExists;
     }
@@ -289,7 +319,7 @@ class HostDrive final : public Drive {
     note_new_name(p);
     // A file made here (exclusively) starts without the attribute value.
     AttrState state;
-    apply_attr(p.path, p.leaf_host, st, attr, fd, fresh, &state);
+    apply_attr(p, st, attr, fd, fresh, &state);
     fh = add_file(fd, p.path);
     files_[fh].wrote = true;
     ++writes_;
@@ -395,9 +425,10 @@ class HostDrive final : public Drive {
     if (f->wrote) {
       // DOS marks a written file for the next backup.
       uint8_t bits = 0;
-      bool had = f->xattr_known ? f->xattr_had : read_xattr(f->host, bits);
+      const XattrOf self = xattr_of(f->host, f->fd);
+      bool had = f->xattr_known ? f->xattr_had : read_xattr(self, bits);
       if (f->xattr_known) bits = f->xattr_bits;
-      if (had && !(bits & kAttrArchive)) write_xattr(f->host, bits | kAttrArchive, true);
+      if (had && !(bits & kAttrArchive)) write_xattr(self, bits | kAttrArchive, true);
     }
     if (::close(f->fd) != 0 && errno != EINTR) rc = kErrWriteFault;
     f->fd = -1;
@@ -441,7 +472,7 @@ class HostDrive final : public Drive {
     Place p;
     int r = locate(path, p);
     if (r) return r;
-    attr = p.root ? static_cast<uint8_t>(kAttrDirectory) : attr_of(p.path, p.leaf_host, p.st);
+    attr = p.root ? static_cast<uint8_t>(kAttrDirectory) : attr_of(p.via(), p.leaf_host, p.st);
     return kOk;
   }
 
@@ -452,7 +483,7 @@ class HostDrive final : public Drive {
     if (r) return r;
     if (p.root) return kErrAccessDenied;
     forget_attr_state(p.path);
-    return apply_attr(p.path, p.leaf_host, p.st, attr, -1);
+    return apply_attr(p, p.st, attr, -1);
   }
 
   int remove(const std::string& path) override {
@@ -461,8 +492,8 @@ class HostDrive final : public Drive {
     int r = locate(path, p);
     if (r) return r;
     if (p.root || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
-    if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
-    if (unlink(p.path.c_str()) != 0) return map_errno(errno);
+    if (read_only(p, p.st)) return kErrAccessDenied;
+    if (unlinkat(p.dfd, p.at.c_str(), 0) != 0) return map_errno(errno);
     forget_attr_state(p.path);
     note_gone(p);
     return kOk;
@@ -474,7 +505,7 @@ class HostDrive final : public Drive {
     int r = locate(path, p, true);
     if (r) return r;
     if (p.root || p.exists) return kErrAccessDenied;
-    if (mkdir(p.path.c_str(), opt_.dir_mode) != 0) return map_errno(errno);
+    if (mkdirat(p.dfd, p.at.c_str(), opt_.dir_mode) != 0) return map_errno(errno);
     note_new_name(p);
     return kOk;
   }
@@ -486,9 +517,10 @@ class HostDrive final : public Drive {
     if (r) return r == kErrFileNotFound ? kErrPathNotFound : r;
     if (p.root) return kErrAccessDenied;
     if (!S_ISDIR(p.st.st_mode)) return kErrPathNotFound;
-    if (rmdir(p.path.c_str()) != 0) return map_errno(errno);
+    if (unlinkat(p.dfd, p.at.c_str(), AT_REMOVEDIR) != 0) return map_errno(errno);
     note_gone(p);
     dirs_.erase(p.path);
+    handles_.drop(p.path);
     places_.clear();
     return kOk;
   }
@@ -543,7 +575,7 @@ class HostDrive final : public Drive {
     if (p.root || !S_ISLNK(p.st.st_mode)) return kErrInvalidFunction;
     std::vector<char> buf(static_cast<size_t>(p.st.st_size > 0 ? p.st.st_size : 255) + 1);
     for (;;) {
-      ssize_t n = readlink(p.path.c_str(), buf.data(), buf.size());
+      ssize_t n = readlinkat(p.dfd, p.at.c_str(), buf.data(), buf.size());
       if (n < 0) return map_errno(errno);
       if (static_cast<size_t>(n) < buf.size()) {
         target.assign(buf.data(), static_cast<size_t>(n));
@@ -553,7 +585,7 @@ class HostDrive final : public Drive {
     }
     if (reached) {
       struct stat t {};
-      *reached = ::stat(p.path.c_str(), &t) == 0
+      *reached = fstatat(p.dfd, p.at.c_str(), &t, 0) == 0
                      ? FileId{static_cast<uint64_t>(t.st_dev), static_cast<uint64_t>(t.st_ino)}
                      : FileId{};
     }
@@ -568,25 +600,25 @@ class HostDrive final : public Drive {
     if (r) return r;
     if (p.root) return kErrAccessDenied;
     if (!p.exists) {
-      if (symlink(target.c_str(), p.path.c_str()) != 0) return map_errno(errno);
+      if (symlinkat(target.c_str(), p.dfd, p.at.c_str()) != 0) return map_errno(errno);
       note_new_name(p);
       return kOk;
     }
     if (!replace || S_ISDIR(p.st.st_mode)) return kErrAccessDenied;
-    if (read_only(p.path, p.leaf_host, p.st)) return kErrAccessDenied;
+    if (read_only(p, p.st)) return kErrAccessDenied;
     // The new link is made under a fresh name beside the old entry and put in its place in
     // one rename, so the old entry stays until the new one exists.
     for (int attempt = 0; attempt < 64; ++attempt) {
       char tail[32];
-      std::snprintf(tail, sizeof tail, "/.kv_link_%06x", static_cast<unsigned>(std::rand()) & 0xFFFFFF);
-      std::string tmp = p.dir + tail;
-      if (symlink(target.c_str(), tmp.c_str()) != 0) {
+      std::snprintf(tail, sizeof tail, ".kv_link_%06x", static_cast<unsigned>(std::rand()) & 0xFFFFFF);
+      std::string tmp = p.dfd == AT_FDCWD ? p.dir + "/" + tail : std::string(tail);
+      if (symlinkat(target.c_str(), p.dfd, tmp.c_str()) != 0) {
         if (errno == EEXIST) continue;
         return map_errno(errno);
       }
-      if (::rename(tmp.c_str(), p.path.c_str()) != 0) {
+      if (renameat(p.dfd, tmp.c_str(), p.dfd, p.at.c_str()) != 0) {
         int e = errno;
-        unlink(tmp.c_str());
+        unlinkat(p.dfd, tmp.c_str(), 0);
         return map_errno(e);
       }
       note_new_name(p);
@@ -666,6 +698,7 @@ class HostDrive final : public Drive {
 
   std::string root_;
   HostDriveOptions opt_;
+  DirHandles handles_;
   mode_t new_file_mode_;  // of a file made here, after the umask
   std::unordered_map<std::string, DirCache> dirs_;
   std::vector<OpenFile> files_;
@@ -724,7 +757,7 @@ class HostDrive final : public Drive {
   // A regular file found by locate and not a link: its DOS path, host path and identity,
   // and the identity of its directory.
   struct LastPlain {
-    std::string dos, host, dir, dir_key;
+    std::string dos, host, dir, dir_key, leaf;
     dev_t dev = 0, dir_dev = 0;
     ino_t ino = 0, dir_ino = 0;
   };
@@ -732,12 +765,14 @@ class HostDrive final : public Drive {
 
   void remember_plain(const std::string& dos, const Place& p) {
     if (p.dir != root_ && !p.dir_known) return;
-    last_plain_ =
-        LastPlain{dos, p.path, p.dir, p.dir_key, p.st.st_dev, p.dir_dev, p.st.st_ino, p.dir_ino};
+    last_plain_ = LastPlain{dos,         p.path,   p.dir,       p.dir_key, p.leaf_host,
+                            p.st.st_dev, p.dir_dev, p.st.st_ino, p.dir_ino};
   }
 
   // The file's directory is still the one it was found in (not a link put in its place).
-  bool plain_dir_holds(const LastPlain& lp) {
+  // `dfd` learns a descriptor of it (AT_FDCWD for the root).
+  bool plain_dir_holds(const LastPlain& lp, int& dfd) {
+    dfd = AT_FDCWD;
     if (lp.dir == root_) return true;
     std::string host;
     struct stat ds {};
@@ -748,16 +783,20 @@ class HostDrive final : public Drive {
       ds.st_dev = last.dev;
       ds.st_ino = last.ino;
     }
-    return ds.st_dev == lp.dir_dev && ds.st_ino == lp.dir_ino;
+    if (ds.st_dev != lp.dir_dev || ds.st_ino != lp.dir_ino) return false;
+    int fd = handles_.get(lp.dir, lp.dir_dev, lp.dir_ino);
+    if (fd >= 0) dfd = fd;
+    return true;
   }
 
+  // The host file `at` in the directory of `dfd` (see Place); `path` is its path.
   // `expect`: the file must be that one (else kErrInvalidFunction, nothing opened).
   // `how`: kReadFromMedium, kReadKeepAccessTime (drive.h).
-  int open_fd(const std::string& path, int flags, int& fh, const LastPlain* expect = nullptr,
-              unsigned how = kReadPlain) {
+  int open_fd(int dfd, const std::string& at, const std::string& path, int flags, int& fh,
+              const LastPlain* expect = nullptr, unsigned how = kReadPlain) {
     bool noatime = false;
-    int fd = open_host_file(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, how,
-                                noatime);
+    int fd = open_host_file_at(dfd, at.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, how,
+                               noatime);
     if (fd < 0) return expect ? kErrInvalidFunction : map_errno(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -784,19 +823,26 @@ class HostDrive final : public Drive {
   // always with `force`).
   // `known`: the directory's stat data when the caller has just read them.
   // `listing`: receives the host names read (sorted); only with `force`.
+  // `keep`: receives the directory read (with `force`), for looks at its entries.
+  // `dir_fd`: a descriptor of `host_dir` (stays the caller's), -1 for none.
+  // Inside a lookup scope a table checked earlier in the scope is taken as it is (`trusted`
+  // says so for a table whose directory was reached by a way checked in the scope).
   int cache(const std::string& host_dir, bool force, DirCache*& out,
             const struct stat* known = nullptr, bool trusted = false,
-            std::vector<std::string>* listing = nullptr, DIR** keep = nullptr) {
-    if (trusted && !force) {
+            std::vector<std::string>* listing = nullptr, DIR** keep = nullptr, int dir_fd = -1) {
+    const uint64_t scope = lookup_scope();
+    if (!force) {
       auto it = dirs_.find(host_dir);
-      if (it != dirs_.end() && it->second.scanned) {
+      if (it != dirs_.end() && it->second.scanned &&
+          (trusted || (scope != 0 && it->second.checked_in == scope))) {
         out = &it->second;
         return kOk;
       }
     }
     struct stat st {};
     if (known) st = *known;
-    else if (::stat(host_dir.c_str(), &st) != 0) return map_errno(errno, kErrPathNotFound);
+    else if ((dir_fd >= 0 ? fstat(dir_fd, &st) : ::stat(host_dir.c_str(), &st)) != 0)
+      return map_errno(errno, kErrPathNotFound);
     auto found = dirs_.find(host_dir);
     if (found == dirs_.end()) {
       limit_dir_tables();
@@ -804,10 +850,18 @@ class HostDrive final : public Drive {
     }
     DirCache& c = found->second;
     out = &c;
-    if (!force && c.scanned && c.dev == st.st_dev && c.ino == st.st_ino &&
-        c.mtim.tv_sec == st.st_mtim.tv_sec && c.mtim.tv_nsec == st.st_mtim.tv_nsec)
+    if (!force && c.scanned && !c.stale && c.dev == st.st_dev && c.ino == st.st_ino &&
+        c.mtim.tv_sec == st.st_mtim.tv_sec && c.mtim.tv_nsec == st.st_mtim.tv_nsec) {
+      c.checked_in = scope;
       return kOk;
-    DIR* d = opendir(host_dir.c_str());
+    }
+    DIR* d = nullptr;
+    if (dir_fd >= 0) {
+      int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0 && !(d = fdopendir(fd))) ::close(fd);
+    } else {
+      d = opendir(host_dir.c_str());
+    }
     if (!d) return map_errno(errno, kErrPathNotFound);
     std::vector<std::string> names;
     while (struct dirent* e = readdir(d)) {
@@ -822,6 +876,8 @@ class HostDrive final : public Drive {
     c.names.update(names);
     if (listing) *listing = std::move(names);
     c.scanned = true;
+    c.stale = false;
+    c.checked_in = scope;
     c.dev = st.st_dev;
     c.ino = st.st_ino;
     c.mtim = st.st_mtim;
@@ -832,26 +888,37 @@ class HostDrive final : public Drive {
   // `probe_exact` false: the caller makes the entry exclusively under the host name the
   // DOS name gives, so a host file of that very name needs no look here.
   // `trusted`: the listing read (or kept up to date) earlier in this lookup scope holds.
+  // `dir_fd`: a descriptor of `host_dir`, or AT_FDCWD.
   int find_leaf(const std::string& host_dir, const std::string& dos, std::string& host,
                 const struct stat* dir_st = nullptr, bool probe_exact = true,
-                bool trusted = false) {
+                bool trusted = false, int dir_fd = AT_FDCWD) {
     DirCache* c = nullptr;
-    int r = cache(host_dir, false, c, dir_st, trusted);
+    const int fd = dir_fd == AT_FDCWD ? -1 : dir_fd;
+    const uint64_t scope = lookup_scope();
+    auto seen = dirs_.find(host_dir);
+    // Inside a scope a table checked earlier in it holds: a host file made since is not
+    // looked for.
+    const bool held = scope != 0 && seen != dirs_.end() && seen->second.scanned &&
+                      seen->second.checked_in == scope;
+    int r = cache(host_dir, false, c, dir_st, trusted, nullptr, nullptr, fd);
     if (r) return r;
     if (const std::string* h = c->names.host_of(dos)) {
       host = *h;
       return kOk;
     }
+    if (held) return kErrFileNotFound;
     // A host file made within the same clock tick as the last look leaves the directory's
     // time unchanged: look for the likely host names before saying "not found".
     std::string up = kv::cp::ansi_to_utf8(dos);
     std::string low = kv::cp::ansi_to_utf8(lower(dos));
-    struct stat st {};
-    bool unseen =
-        (probe_exact && lstat((host_dir + "/" + up).c_str(), &st) == 0 && !c->names.dos_of(up)) ||
-        (low != up && lstat((host_dir + "/" + low).c_str(), &st) == 0 && !c->names.dos_of(low));
+    auto there = [&](const std::string& name) {
+      struct stat st {};
+      std::string at = fd >= 0 ? name : host_dir + "/" + name;
+      return fstatat(dir_fd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !c->names.dos_of(name);
+    };
+    bool unseen = (probe_exact && there(up)) || (low != up && there(low));
     if (unseen) {
-      r = cache(host_dir, true, c);
+      r = cache(host_dir, true, c, nullptr, false, nullptr, nullptr, fd);
       if (r) return r;
       if (const std::string* h = c->names.host_of(dos)) {
         host = *h;
@@ -875,6 +942,7 @@ class HostDrive final : public Drive {
     if (comps.empty()) {
       p.root = true;
       p.path = root_;
+      p.at = root_;
       if (::stat(root_.c_str(), &p.st) != 0) return kErrPathNotFound;
       p.exists = true;
       return kOk;
@@ -925,21 +993,27 @@ class HostDrive final : public Drive {
       p.dir_dev = dir_st.st_dev;
       p.dir_ino = dir_st.st_ino;
     }
+    if (p.dir_known && dir != root_) {
+      int fd = handles_.get(dir, p.dir_dev, p.dir_ino);
+      if (fd >= 0) p.dfd = fd;
+    }
     p.leaf_dos = comps.back();
     std::string h;
     int r = find_leaf(dir, p.leaf_dos, h, have_dir_st ? &dir_st : nullptr, !exclusive,
-                      trusted_listing);
+                      trusted_listing, p.dfd);
     if (r && r != kErrFileNotFound) return r;
     if (r == kErrFileNotFound) {
       if (!for_new) return kErrFileNotFound;
       p.leaf_host = kv::cp::ansi_to_utf8(p.leaf_dos);
       p.path = dir + "/" + p.leaf_host;
+      p.at = p.dfd == AT_FDCWD ? p.path : p.leaf_host;
       p.exists = false;
       return kOk;
     }
     p.leaf_host = h;
     p.path = dir + "/" + h;
-    if (lstat(p.path.c_str(), &p.st) == 0) {
+    p.at = p.dfd == AT_FDCWD ? p.path : p.leaf_host;
+    if (fstatat(p.dfd, p.at.c_str(), &p.st, AT_SYMLINK_NOFOLLOW) == 0) {
       p.exists = true;
       return kOk;
     }
@@ -1029,13 +1103,24 @@ class HostDrive final : public Drive {
 
   // After this drive made an entry under a new name.
   void note_new_name(const Place& p) {
-    DirCache* c = nullptr;
     auto it = dirs_.find(p.dir);
     if (it == dirs_.end()) return;
-    c = &it->second;
-    c->names.bind(p.leaf_dos, p.leaf_host);
+    DirCache& c = it->second;
+    c.names.bind(p.leaf_dos, p.leaf_host);
+    note_dir_time(p, c);
+  }
+
+  // The directory's time after a change made here, so that the change needs no new read.
+  // Inside a scope that checked the table it is not asked for: the first look after the
+  // scope reads the directory again.
+  void note_dir_time(const Place& p, DirCache& c) {
+    const uint64_t scope = lookup_scope();
+    if (scope != 0 && c.checked_in == scope) {
+      c.stale = true;
+      return;
+    }
     struct stat st {};
-    if (::stat(p.dir.c_str(), &st) == 0) c->mtim = st.st_mtim;
+    if ((p.dfd != AT_FDCWD ? fstat(p.dfd, &st) : ::stat(p.dir.c_str(), &st)) == 0) c.mtim = st.st_mtim;
   }
 
   // After this drive removed an entry.
@@ -1044,8 +1129,7 @@ class HostDrive final : public Drive {
     if (it == dirs_.end()) return;
     DirCache& c = it->second;
     c.names.forget(p.leaf_host);
-    struct stat st {};
-    if (::stat(p.dir.c_str(), &st) == 0) c.mtim = st.st_mtim;
+    note_dir_time(p, c);
   }
 
   static bool dot_name(const std::string& host_leaf) {
@@ -1054,8 +1138,8 @@ class HostDrive final : public Drive {
 
   // Read-only of an entry: a file's lives in its permissions alone, so only a directory
   // needs its extended attribute read.
-  bool read_only(const std::string& path, const std::string& leaf, const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return (attr_of(path, leaf, st) & kAttrReadOnly) != 0;
+  bool read_only(const Place& p, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return (attr_of(p.via(), p.leaf_host, st) & kAttrReadOnly) != 0;
     return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
   }
 
@@ -1071,7 +1155,7 @@ class HostDrive final : public Drive {
     bool have = false;
     if (!no_xattrs_on(st.st_dev)) {
       int err = 0;
-      have = read_xattr(path, bits, &err);
+      have = read_xattr(xattr_of(path), bits, &err);
       if (err == ENOTSUP) no_xattr_devs_.push_back(st.st_dev);
     }
     if (memo) {
@@ -1115,8 +1199,12 @@ class HostDrive final : public Drive {
 
   // `fresh`: the entry was just made here and carries no attribute value yet. `state`, when
   // given, learns what the entry carries afterwards.
-  int apply_attr(const std::string& path, const std::string& leaf, const struct stat& st,
-                 uint8_t attr, int fd, bool fresh = false, AttrState* state = nullptr) {
+  // `fd`: a descriptor of the file, -1 for none.
+  int apply_attr(const Place& p, const struct stat& st, uint8_t attr, int fd, bool fresh = false,
+                 AttrState* state = nullptr) {
+    const std::string path = p.via();
+    const std::string& leaf = p.leaf_host;
+    const XattrOf target = xattr_of(path, fd);
     attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
     bool dir = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode)) {
@@ -1127,7 +1215,7 @@ class HostDrive final : public Drive {
       else if (!(m & S_IWUSR))
         want |= S_IWUSR;
       if (want != m) {
-        int r = fd >= 0 ? fchmod(fd, want) : chmod(path.c_str(), want);
+        int r = fd >= 0 ? fchmod(fd, want) : fchmodat(p.dfd, p.at.c_str(), want, 0);
         if (r != 0) return map_errno(errno);
       }
     }
@@ -1138,15 +1226,15 @@ class HostDrive final : public Drive {
     if (dot_name(leaf)) keep &= ~kAttrHidden;
     uint8_t dflt = dir ? 0 : kAttrArchive;
     uint8_t old = 0;
-    bool had = !fresh && read_xattr(path, old);
+    bool had = !fresh && read_xattr(target, old);
     AttrState after;
     after.known = true;
     if (keep == dflt) {
-      if (had) after.known = lremovexattr(path.c_str(), kDosAttribXattr) == 0;
+      if (had) after.known = remove_xattr(target);
     } else if (!had || old != keep) {
       // Where the file system keeps no extended attributes the bits cannot be kept; DOS
       // programs do not depend on them, so this is not a failure.
-      after.had = write_xattr(path, keep, had);
+      after.had = write_xattr(target, keep, had);
       after.bits = keep;
     } else {
       after.had = true;
@@ -1156,8 +1244,11 @@ class HostDrive final : public Drive {
     return kOk;
   }
 
+  // `path`: for the attribute value; `dfd` and `at`: for what a link shows (AT_FDCWD and
+  // an empty `at`: `path`).
   void fill_item(const std::string& path, const std::string& dos, const struct stat& lst,
-                 DirItem& it, HostNameTable::AttrMemo* memo = nullptr) {
+                 DirItem& it, HostNameTable::AttrMemo* memo = nullptr, int dfd = AT_FDCWD,
+                 const std::string& at = std::string()) {
     it = DirItem{};
     it.name = dos;
     it.id = FileId{static_cast<uint64_t>(lst.st_dev), static_cast<uint64_t>(lst.st_ino)};
@@ -1168,7 +1259,7 @@ class HostDrive final : public Drive {
     it.link = S_ISLNK(lst.st_mode);
     if (S_ISLNK(lst.st_mode)) {
       struct stat t {};
-      if (::stat(path.c_str(), &t) == 0 && S_ISREG(t.st_mode)) {
+      if (fstatat(dfd, at.empty() ? path.c_str() : at.c_str(), &t, 0) == 0 && S_ISREG(t.st_mode)) {
         it.size = static_cast<uint64_t>(t.st_size);
         mt = t.st_mtime;
       }
@@ -1206,18 +1297,18 @@ class HostDrive final : public Drive {
           else
             want |= S_IWUSR;
         }
-        if (::chmod(a.path.c_str(), want) != 0) return map_errno(errno);
-        if (::chown(a.path.c_str(), static_cast<uid_t>(-1), b.st.st_gid) != 0) {
+        if (fchmodat(a.dfd, a.at.c_str(), want, 0) != 0) return map_errno(errno);
+        if (fchownat(a.dfd, a.at.c_str(), static_cast<uid_t>(-1), b.st.st_gid, 0) != 0) {
           // Not every user may give a file another group; the permission bits still hold.
         }
       }
-      if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
+      if (renameat(a.dfd, a.at.c_str(), b.dfd, b.at.c_str()) != 0) return map_errno(errno);
     } else {
-      if (renameat2(AT_FDCWD, a.path.c_str(), AT_FDCWD, b.path.c_str(), RENAME_NOREPLACE) != 0) {
+      if (renameat2(a.dfd, a.at.c_str(), b.dfd, b.at.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) return map_errno(errno);
         struct stat st {};
-        if (lstat(b.path.c_str(), &st) == 0) return kErrAccessDenied;
-        if (::rename(a.path.c_str(), b.path.c_str()) != 0) return map_errno(errno);
+        if (fstatat(b.dfd, b.at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return kErrAccessDenied;
+        if (renameat(a.dfd, a.at.c_str(), b.dfd, b.at.c_str()) != 0) return map_errno(errno);
       }
     }
     forget_attr_state(a.path);
@@ -1225,6 +1316,7 @@ class HostDrive final : public Drive {
     note_gone(a);
     if (is_dir) {
       rekey(a.path, b.path);
+      handles_.drop(a.path);
       places_.clear();
     }
     note_new_name(b);

@@ -8,14 +8,18 @@
 
 namespace kv::dos {
 
-int open_host_file(const char* path, int flags, unsigned how, bool& noatime) {
+int open_host_file_at(int dfd, const char* name, int flags, unsigned how, bool& noatime) {
   noatime = (how & kReadKeepAccessTime) != 0;
   if (noatime) {
-    int fd = ::open(path, flags | O_NOATIME);
+    int fd = ::openat(dfd, name, flags | O_NOATIME);
     if (fd >= 0 || errno != EPERM) return fd;
     noatime = false;  // not the file's owner: read it the ordinary way
   }
-  return ::open(path, flags);
+  return ::openat(dfd, name, flags);
+}
+
+int open_host_file(const char* path, int flags, unsigned how, bool& noatime) {
+  return open_host_file_at(AT_FDCWD, path, flags, how, noatime);
 }
 
 void drop_host_page_cache(int fd) {

@@ -401,16 +401,10 @@ void QtBackend::script_turn() {
       if (more_work_ || idle_.isActive()) return;
       sc.pop();
       return;
-    case ScriptAction::Sleep: {
+    case ScriptAction::Sleep:
       sc.pop();
-      script_timer_.stop();
-      sleeping_ = true;
-      QTimer::singleShot(act.value, this, [this] {
-        sleeping_ = false;
-        script_timer_.start();
-      });
+      start_sleep(act.value);
       return;
-    }
     default:
       break;
   }
@@ -452,6 +446,30 @@ void QtBackend::script_turn() {
   }
 }
 
+void QtBackend::start_sleep(int ms) {
+  script_timer_.stop();
+  sleeping_ = true;
+  QTimer::singleShot(ms, this, [this] {
+    sleeping_ = false;
+    script_timer_.start();
+  });
+}
+
+void QtBackend::script_turn_nested() {
+  auto& sc = ui::script();
+  if (!main_ || sleeping_ || !sc.active()) return;
+  const ScriptAction* a = sc.peek();
+  if (!a) return;
+  const ScriptAction act = *a;
+  if (act.kind == ScriptAction::Sleep) {
+    sc.pop();
+    start_sleep(act.value);
+  } else if (act.kind == ScriptAction::Screenshot) {
+    sc.pop();
+    transcript(std::string("SCREENSHOT ") + act.arg + (screenshot(act.arg) ? "" : " failed"));
+  }
+}
+
 int QtBackend::run_loop() {
   if (!main_) return exit_code_;
   wake();
@@ -469,7 +487,7 @@ void QtBackend::pump() {
   QApplication::processEvents(QEventLoop::AllEvents, 5);
   last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
-  if (ui::script().active()) answer_modeless();
+  if (ui::script().active() && !answer_modeless()) script_turn_nested();
 }
 
 void QtBackend::pump_window(ui::ModelessId id) {
@@ -484,6 +502,8 @@ void QtBackend::pump_window(ui::ModelessId id) {
   last_events_ = std::chrono::steady_clock::now();
   if (ui::script().active() && !sleeping_ && modeless_.count(id) && modeless_answerable(d))
     apply_answers(d, true);
+  else
+    script_turn_nested();
 }
 
 // Qt cannot tell whether the window system holds input without taking it: a step that asks
@@ -511,17 +531,19 @@ bool QtBackend::screenshot(const std::string& path) {
   if (!main_) return false;
   QApplication::processEvents();
   QPixmap pm = main_->grab();
-  // Open dialogs are drawn over the window where they stand (centred when off it).
+  // Open dialogs and the other windows of the program (the help window) are drawn over the
+  // main window where they stand (centred when off it): the modeless ones first, a modal
+  // one above them, as a window manager shows it.
   QPainter g(&pm);
-  // Modeless dialogs first: a modal one stands above them, as a window manager shows it.
-  QList<QDialog*> dialogs;
+  QList<QWidget*> dialogs;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* d = qobject_cast<QDialog*>(w);
-    if (!d || !d->isVisible()) continue;
-    if (d->isModal()) dialogs.push_back(d);
-    else dialogs.push_front(d);
+    if (w == main_ || !w->isVisible()) continue;
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) continue;   // no menus, tool tips or pop-ups
+    if (w->isModal()) dialogs.push_back(w);
+    else dialogs.push_front(w);
   }
-  for (QDialog* d : dialogs) {
+  for (QWidget* d : dialogs) {
     QPoint at = d->pos() - main_->pos();
     if (at.x() < 0 || at.y() < 0 || at.x() + d->width() > pm.width() || at.y() + d->height() > pm.height())
       at = QPoint((pm.width() - d->width()) / 2, (pm.height() - d->height()) / 2);

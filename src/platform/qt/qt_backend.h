@@ -73,6 +73,10 @@ class QtBackend : public QObject, public ui::Backend {
  private:
   void idle_turn();
   void script_turn();
+  // The script's sleeps and pictures while a command pumps its own loop (the script's timer
+  // does not fire again inside the turn that started the command).
+  void script_turn_nested();
+  void start_sleep(int ms);
   // The script's answers for a dialog; a modeless one takes one block per turn.
   void apply_answers(QtDialog* d, bool one_block = false);
   bool answer_modeless();

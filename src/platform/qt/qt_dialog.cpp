@@ -16,6 +16,7 @@
 
 #include "platform/codepage.h"
 #include "platform/qt/qt_cell_grid.h"
+#include "platform/qt/qt_picture_window.h"
 #include "platform/qt/qt_progress.h"
 #include "platform/qt/qt_scroll_bar.h"
 #include "platform/ui.h"
@@ -178,6 +179,9 @@ QtDialog::QtDialog(const ui::DialogTemplate& tpl, ui::DialogProc& proc, QWidget*
         w = g;
         break;
       }
+      case ui::ControlKind::Picture:
+        w = new PictureWidget(c.text, this);
+        break;
     }
     if (c.fixed_font) {
       // The system fixed font, named: never whatever "monospace" resolves to.
@@ -272,6 +276,7 @@ void QtDialogHost::set_text(int id, const std::string& a) {
     d_.set_quiet(false);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(qs(a));
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(label_text(a));
+  else if (auto* p = dynamic_cast<PictureWidget*>(w)) p->set_window_text(a);
 }
 
 std::string QtDialogHost::get_text(int id) {
@@ -281,6 +286,7 @@ std::string QtDialogHost::get_text(int id) {
   if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return ansi(m->toPlainText());
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return ansi(b->text());
   if (auto* c = qobject_cast<QComboBox*>(w)) return ansi(c->currentText());
+  if (auto* p = dynamic_cast<PictureWidget*>(w)) return p->window_text();
   return {};
 }
 
@@ -422,6 +428,13 @@ void QtDialogHost::scroll_set_pos(int id, int pos) {
 int QtDialogHost::scroll_pos(int id) {
   auto* b = qobject_cast<QScrollBar*>(d_.bound(id));
   return b ? b->value() : 0;
+}
+
+ui::PicturePaint QtDialogHost::picture_paint(int id) {
+  // A window not painted yet shows what its first paint will draw.
+  auto* p = dynamic_cast<PictureWidget*>(d_.control(id));
+  if (!p) return {};
+  return p->last_paint().fill_w || p->last_paint().fill_h ? p->last_paint() : p->plan();
 }
 
 ui::CellGrid* QtDialogHost::grid(int id) {

@@ -47,6 +47,7 @@ class QtDialogHost : public ui::DialogHost {
   void scroll_set_pos(int id, int pos) override;
   int scroll_pos(int id) override;
   ui::CellGrid* grid(int id) override;
+  ui::PicturePaint picture_paint(int id) override;
   void end(int result) override;
   void beep() override;
 

@@ -27,6 +27,18 @@ std::string pdf_path() {
   return (dir + "/Kestrelvane.pdf").toStdString();
 }
 
+// The file of the n-th PDF job (from 0) of a run: the first takes the name, the later ones
+// "-2", "-3"... before the extension, so one job never replaces the pages of another (a
+// selection prints one job a file).
+QString pdf_file(int n) {
+  const QString base = QString::fromStdString(pdf_path());
+  if (n == 0) return base;
+  const int slash = base.lastIndexOf('/');
+  int dot = base.lastIndexOf('.');
+  if (dot <= slash + 1) dot = base.size();
+  return base.left(dot) + "-" + QString::number(n + 1) + base.mid(dot);
+}
+
 void aim(QPrinter& p, const std::string& printer) {
   if (printer == ui::kPdfPrinter) {
     p.setOutputFormat(QPrinter::PdfFormat);
@@ -84,7 +96,8 @@ std::vector<ui::PrintFont> list_fonts(QPaintDevice* dev) {
 
 class QtJob : public ui::PrintJob {
  public:
-  QtJob(const std::string& printer, const ui::PrintFont& f) : printer_(QPrinter::HighResolution) {
+  QtJob(const std::string& printer, const ui::PrintFont& f, int* pdf_jobs)
+      : printer_(QPrinter::HighResolution), pdf_jobs_(printer == ui::kPdfPrinter ? pdf_jobs : nullptr) {
     aim(printer_, printer);
     font_ = qfont(f, printer_.logicalDpiY());
   }
@@ -97,7 +110,9 @@ class QtJob : public ui::PrintJob {
   void set_draft(bool) override {}
   int start(const std::string& name) override {
     printer_.setDocName(q(name));
+    if (pdf_jobs_) printer_.setOutputFileName(pdf_file(*pdf_jobs_));
     if (!painter_.begin(&printer_)) return 2084;
+    if (pdf_jobs_) ++*pdf_jobs_;
     painter_.setFont(font_);
     ascent_ = QFontMetrics(font_, &printer_).ascent();
     return 0;
@@ -142,6 +157,7 @@ class QtJob : public ui::PrintJob {
   }
   bool pending_ = false;
   QPrinter printer_;
+  int* pdf_jobs_;   // PDF jobs started so far in this run (the PDF printer only)
   QPainter painter_;
   QFont font_;
   int ascent_ = 0;
@@ -171,7 +187,7 @@ ui::PageMetrics QtPrinting::page(const std::string& printer) {
 }
 
 std::unique_ptr<ui::PrintJob> QtPrinting::open(const std::string& printer, const ui::PrintFont& font) {
-  return std::make_unique<QtJob>(printer, font);
+  return std::make_unique<QtJob>(printer, font, &pdf_jobs_);
 }
 
 bool QtPrinting::setup(const std::string& printer) {

@@ -1,5 +1,6 @@
 // Printing on QPrinter: the printers the system lists, and "Fichier PDF" that writes the
-// file named by KV_PRINT_PDF (else Kestrelvane.pdf in the documents folder).
+// file named by KV_PRINT_PDF (else Kestrelvane.pdf in the documents folder); each later job
+// of the same service writes the name with "-2", "-3"... before its extension.
 #pragma once
 #include "platform/printing.h"
 
@@ -13,6 +14,9 @@ class QtPrinting : public ui::PrintService {
   ui::PageMetrics page(const std::string& printer) override;
   std::unique_ptr<ui::PrintJob> open(const std::string& printer, const ui::PrintFont& font) override;
   bool setup(const std::string& printer) override;
+
+ private:
+  int pdf_jobs_ = 0;
 };
 
 }  // namespace kv::qtb
