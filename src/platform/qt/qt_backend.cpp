@@ -487,7 +487,7 @@ void QtBackend::pump() {
   QApplication::processEvents(QEventLoop::AllEvents, 5);
   last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
-  if (ui::script().active() && !answer_modeless()) script_turn_nested();
+  if (ui::script().active()) answer_modeless();
 }
 
 void QtBackend::pump_window(ui::ModelessId id) {
