@@ -28,6 +28,7 @@ class QtBackend : public QObject, public ui::Backend {
   void message_line(const std::string& ansi) override;
   int message_box(const std::string& caption, const std::string& text, int style) override;
   void set_wait_cursor(bool on) override;
+  void set_colours_distinct(bool on) override;
 
   bool create_main_window(const std::string& title, ui::MainHandler* handler) override;
   void destroy_main_window() override;
