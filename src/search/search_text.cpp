@@ -1,9 +1,6 @@
 #include "search/search_text.h"
 
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <thread>
 
 #include "fileops/driver.h"
 #include "fileops/view_store.h"
@@ -84,18 +81,6 @@ void show_finished_view(bool files) {
   }
   schedule_step(kStepWaitClose);
   if (step_running()) g_step.keep_stepping = true;
-}
-
-bool wait_for_input() {
-  ui::Backend* b = ui::backend();
-  if (!b) return false;
-  const bool had = b->input_pending();
-  b->pump();
-  if (had) return true;
-  if (std::strcmp(b->name(), "headless") == 0) return false;
-  // Nothing came: wait a little instead of spinning.
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return true;
 }
 
 }  // namespace kv

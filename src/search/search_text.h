@@ -36,8 +36,4 @@ void view_empty();
 // be finished shows 2071 and closes the window.
 void show_finished_view(bool files);
 
-// Lets waiting input through while a command waits for a button of its modeless window;
-// false when nobody can answer (the tests' screen with its script used up).
-bool wait_for_input();
-
 }  // namespace kv

@@ -378,12 +378,26 @@ bool HeadlessBackend::input_possible(ui::ModelessId id) {
   return it != modeless_.end() && modeless_answerable(it->second);
 }
 
-// Only the answers for that dialog; the script's keys and menu commands wait.
+// Only the answers for that dialog; the script's keys and menu commands wait. A sleep or
+// a picture next in the script goes on meanwhile, as in the window: the sleep holds the
+// dialog's answers until its time has passed.
 void HeadlessBackend::pump_window(ui::ModelessId id) {
   ui::NestingGuard nest;
   if (held()) return;
   auto it = modeless_.find(id);
-  if (it == modeless_.end() || !modeless_answerable(it->second)) return;
+  if (it == modeless_.end()) return;
+  if (!modeless_answerable(it->second)) {
+    auto& sc = ui::script();
+    const ScriptAction* a = sc.peek();
+    if (!a || (a->kind != ScriptAction::Sleep && a->kind != ScriptAction::Screenshot)) return;
+    const ScriptAction copy = *a;
+    sc.pop();
+    if (copy.kind == ScriptAction::Sleep)
+      hold_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(copy.value);
+    else
+      run_action(copy);
+    return;
+  }
   Modeless& m = it->second;
   answer(*m.tpl, *m.host, *m.proc, true);
   if (m.host->ended()) modeless_.erase(it);

@@ -22,6 +22,7 @@
 #include "platform/qt/qt_input_hold.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_main_window.h"
+#include "platform/qt/qt_progress.h"
 #include "platform/qt/qt_scroll_bar.h"
 #include "platform/script.h"
 
@@ -86,6 +87,12 @@ int QtBackend::message_box(const std::string& caption, const std::string& text, 
 void QtBackend::set_wait_cursor(bool on) {
   if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();
+}
+
+void QtBackend::set_colours_distinct(bool on) {
+  ProgressBar::distinct_colours = on;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* bar = dynamic_cast<ProgressBar*>(w)) bar->update();
 }
 
 bool QtBackend::create_main_window(const std::string& title, ui::MainHandler* handler) {
@@ -487,7 +494,7 @@ void QtBackend::pump() {
   QApplication::processEvents(QEventLoop::AllEvents, 5);
   last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
-  if (ui::script().active() && !answer_modeless()) script_turn_nested();
+  if (ui::script().active()) answer_modeless();
 }
 
 void QtBackend::pump_window(ui::ModelessId id) {

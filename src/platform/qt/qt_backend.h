@@ -28,6 +28,7 @@ class QtBackend : public QObject, public ui::Backend {
   void message_line(const std::string& ansi) override;
   int message_box(const std::string& caption, const std::string& text, int style) override;
   void set_wait_cursor(bool on) override;
+  void set_colours_distinct(bool on) override;
 
   bool create_main_window(const std::string& title, ui::MainHandler* handler) override;
   void destroy_main_window() override;
@@ -73,8 +74,8 @@ class QtBackend : public QObject, public ui::Backend {
  private:
   void idle_turn();
   void script_turn();
-  // The script's sleeps and pictures while a command pumps its own loop (the script's timer
-  // does not fire again inside the turn that started the command).
+  // The script's sleeps and pictures while a command pumps the window it works in (the
+  // script's timer does not fire again inside the turn that started the command).
   void script_turn_nested();
   void start_sleep(int ms);
   // The script's answers for a dialog; a modeless one takes one block per turn.
