@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "fileops/work_input.h"
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
 #include "panes/pane_select_cursor.h"
@@ -83,6 +84,32 @@ int main() {
   }
   std::printf("editor open + save of %zu bytes: ours %.2f ms   cp %.2f ms   ratio %.2f (goal: under 50 ms)\n",
               text.size(), ours * 1e3, cp * 1e3, cp / ours);
+
+  // The same through the commands as a user gives them: "Editer" on the cursor file, one
+  // character typed over, F2 with "Remplacer" in the question, "Quitter".
+  kv::pane_reload(kv::source_pane(), 'C', "\\WORK", false);
+  kv::Pane& p = kv::source_pane();
+  const int row = kv::pane_find_entry(p, "F", "TXT") - p.top;
+  if (row < 0) return std::fprintf(stderr, "no F.TXT in the pane\n"), 1;
+  double commands = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    // The pane's cursor is where the mouse stands; the closed window took it away.
+    p.cursor_row = row;
+    const double t = now();
+    kv::dispatch_command(9096);
+    if (!kv::editor_open()) return std::fprintf(stderr, "round %d: the editor did not open: %s\n", r, screen.message().c_str()), 1;
+    screen.edit().set_selection(text.size() / 2, text.size() / 2 + 1);
+    kv::work_window_char(r % 2 ? 'x' : 'y');
+    std::string why;
+    if (kv::ui::script().parse("dialog EXISTS\n  press 1\n", why) != 0) return 1;
+    kv::dispatch_command(9043);
+    if (screen.edit().modified()) return std::fprintf(stderr, "not saved\n"), 1;
+    kv::dispatch_command(9035);
+    if (kv::editor_open()) return std::fprintf(stderr, "the editor stayed open\n"), 1;
+    commands = std::min(commands, now() - t);
+  }
+  std::printf("editor through its commands (open, one key, save, quit): %.2f ms   cp %.2f ms   ratio %.2f (goal: under 50 ms)\n",
+              commands * 1e3, cp * 1e3, cp / commands);
 
 #ifdef KV_BENCH_QT_BOX
   {

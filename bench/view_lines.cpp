@@ -17,6 +17,7 @@
 #include "fileops/view_store.h"
 #include "platform/dos/machine.h"
 
+#include "viewing/file_analysis.h"
 #include "viewing/view_format.h"
 
 namespace {
@@ -156,6 +157,25 @@ int main() {
               e_text, t_text / e_text);
   std::printf("dump 10 MB: %llu lines, ours %.3f s, xxd %.3f s, ratio %.2f\n", (unsigned long long)c.n, t_dump, e_dump,
               t_dump / e_dump);
+  // The analysis reads the file in the view's 2048-byte pieces; wc -L measures the longest
+  // line (tabs to multiples of 8) of the same file.
+  double t_an = 1e9;
+  uint64_t longest = 0;
+  for (int r = 0; r < 3; ++r) {
+    const int fd = open(text.c_str(), O_RDONLY);
+    std::vector<uint8_t> buf(kv::kViewBuffer);
+    const double t = now();
+    kv::FileAnalysis a;
+    for (long long got; (got = ::read(fd, buf.data(), buf.size())) > 0;) a.add(buf.data(), size_t(got));
+    a.finish();
+    const std::vector<std::string> report = a.report();
+    t_an = std::min(t_an, now() - t);
+    longest = report.empty() ? 0 : a.longest_line;
+    close(fd);
+  }
+  const double e_an = tool("wc -L '" + text + "' > /dev/null");
+  std::printf("analysis 100 MB: longest line %llu, ours %.3f s, wc -L %.3f s, ratio %.2f\n",
+              (unsigned long long)longest, t_an, e_an, t_an / e_an);
   kv::dos::Machine m;
   std::string why;
   const std::string mdir = dir + "/machine";

@@ -34,8 +34,7 @@ int make_disk_temp(DiskDataFile& f) {
   return 0;
 }
 
-// Steps 1 to the end of the reading pass, common to copy and compare: the chosen disk read
-// into the temporary file. 0 with its capacity in `kb`, or 1 (shown) and the command ends.
+// The start common to copy and compare: the chosen disk read into the temporary file. 0 with its capacity in `kb`, or 1 (shown) and the command ends.
 int read_first_disk(int title, int reading_title, DiskDataFile& f, uint16_t& kb) {
   if (!drive_dialog(title)) return 1;
   if (make_disk_temp(f)) return 1;
@@ -109,12 +108,12 @@ void disk_copy_command(int) {
 }
 
 void disk_compare_command(int) {
-  start_disk_command();
   std::unique_ptr<uint8_t[]> second(new (std::nothrow) uint8_t[kTrackBufferSize]);
   if (!second) {
     show_error(2044);
     return;
   }
+  start_disk_command();
   WindowGone gone;
   DiskDataFile f;
   uint16_t first_kb = 0;

@@ -103,6 +103,11 @@ void pane_reload(Pane& p, char drive, const char* path, bool read_label) {
   p.drive = drive;
   std::memcpy(p.path, dir, sizeof p.path);
   if (drive) remember_drive_dir(drive, dir);
+  {
+    char full[140];
+    if (drive) drive_path(full, drive, dir);
+    fs_show_names(&p, drive ? full : nullptr);
+  }
   pane_load(p, drive, dir);
   pane_sort(p, false);
   if ((read_label || p.label_wanted) && p.state == kPaneValid) {

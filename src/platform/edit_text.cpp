@@ -17,7 +17,7 @@ Reverse make_reverse(bool oem) {
   return t;
 }
 
-bool is_break(char32_t u) { return u == U'\n' || u == 0x2028 || u == 0x2029; }
+bool is_break(char32_t u) { return u == U'\n' || u == U'\r' || u == 0x2028 || u == 0x2029; }
 
 }  // namespace
 
@@ -126,6 +126,9 @@ std::string bytes_of_shown(std::string_view shown_utf8, const Lines& before, boo
       const size_t j = from_end <= n_old - 1 ? n_old - 1 - from_end : 0;
       e = old_end(std::max(j, std::min(prefix, n_old - 1)));
     }
+    // A CR, then an empty line ended by LF, would read back as one CR LF: that line ends
+    // in CR LF instead.
+    if (e == LineEnd::Lf && now[k].empty() && !out.empty() && out.back() == '\r') e = LineEnd::CrLf;
     out += end_bytes(e);
   }
   return out;
@@ -165,7 +168,8 @@ size_t byte_at(std::string_view bytes, size_t position) {
   return i;
 }
 
-std::string typed_bytes(std::string_view ansi, bool oem) {
+std::string typed_bytes(std::string_view ansi, bool oem, bool* all) {
+  if (all) *all = true;
   if (!oem) return std::string(ansi);
   std::string out;
   out.reserve(ansi.size());
@@ -175,6 +179,7 @@ std::string typed_bytes(std::string_view ansi, bool oem) {
       continue;
     }
     const int b = byte_for(cp::ansi_to_unicode(c), true);
+    if (b < 0 && all) *all = false;
     out += static_cast<char>(b < 0 ? '?' : b);
   }
   return out;

@@ -34,11 +34,12 @@ std::string_view end_bytes(LineEnd e);
 // What the box shows for `bytes`: UTF-8 text with '\n' between lines.
 std::string shown_text(std::string_view bytes, bool oem);
 
-// The bytes of what the box holds now (UTF-8; '\n', U+2028 and U+2029 break lines) when it
+// The bytes of what the box holds now (UTF-8; LF, CR, U+2028 and U+2029 break lines) when it
 // was given the text cut into `before`. A line the user left keeps its end; a changed line
 // keeps the end of the line it stands in for; a new line takes the end of the line it was
-// cut from. A text that had no line end at all gets CR LF for new ones. Characters the
-// code page lacks become '?'.
+// cut from. A text that had no line end at all gets CR LF for new ones. An empty line that
+// would end in LF after a CR ends in CR LF, so that the bytes read back as the same lines.
+// Characters the code page lacks become '?'.
 std::string bytes_of_shown(std::string_view shown_utf8, const Lines& before, bool oem);
 
 // The bytes a line break typed at byte `at` of `bytes` inserts: the end of the line the
@@ -51,8 +52,8 @@ size_t position_of(std::string_view bytes, size_t byte);
 size_t byte_at(std::string_view bytes, size_t position);
 
 // Characters typed (ANSI text of the system) as bytes of the font's code page; '?' for a
-// character that code page lacks.
-std::string typed_bytes(std::string_view ansi, bool oem);
+// character that code page lacks (`*all` is then cleared).
+std::string typed_bytes(std::string_view ansi, bool oem, bool* all = nullptr);
 
 // A byte upper-cased for searching: by the ANSI rules; under the OEM font through the
 // letter code page 437 shows (a byte whose letter 1252 lacks stays as it is).

@@ -39,7 +39,7 @@ constexpr uint32_t kBlock = 512;
 
 struct PartialRun {
   int source = -1, target = -1, protocol = -1;
-  uint32_t size = 0, position = 0, unreadable = 0;
+  uint64_t size = 0, position = 0, unreadable = 0;  // host files may pass 4 GiB
   bool protocol_failed = false;
   std::string name;  // "NAME.EXT" of the damaged file
   std::string path;  // its full path
@@ -51,11 +51,11 @@ PartialRun& run() {
 }
 
 // A message with its "%lu" places filled in order.
-std::string with_numbers(int msg, uint32_t a, uint32_t b) {
+std::string with_numbers(int msg, uint64_t a, uint64_t b) {
   std::string t = text_str(msg);
-  const uint32_t v[2] = {a, b};
+  const uint64_t v[2] = {a, b};
   size_t at = 0;
-  for (uint32_t x : v) {
+  for (uint64_t x : v) {
     size_t k = t.find("%lu", at);
     if (k == std::string::npos) break;
     std::string n = std::to_string(x);
@@ -68,9 +68,9 @@ std::string with_numbers(int msg, uint32_t a, uint32_t b) {
 }  // namespace
 
 // Reckoned in 64 bits: 32 would overflow past 429 KB of unreadable data.
-std::string unreadable_share_text(uint32_t unreadable, uint32_t size) {
-  uint64_t p = uint64_t(unreadable) * 100 / size;
-  uint64_t q = (uint64_t(unreadable) * 10000 / size) % 100;
+std::string unreadable_share_text(uint64_t unreadable, uint64_t size) {
+  uint64_t p = unreadable * 100 / size;
+  uint64_t q = (unreadable * 10000 / size) % 100;
   if (unreadable >= size) q = 0;
   else if (p == 0 && q == 0 && unreadable > 0) q = 1;
   char num[32];
@@ -105,10 +105,10 @@ void start_step() {
 
 void block_step() {
   PartialRun& r = run();
-  const uint32_t n = r.size - r.position < kBlock ? r.size - r.position : kBlock;
+  const uint32_t n = r.size - r.position < kBlock ? uint32_t(r.size - r.position) : kBlock;
   line(with_numbers(2626, r.position, r.position + n - 1));
   long got = -1;
-  if (fs_seek(r.source, r.position) == 0) got = fs_read(r.source, r.block, n);
+  if (fs_seek64(r.source, r.position) == 0) got = fs_read(r.source, r.block, n);
   bool stop = false;
   if (got < static_cast<long>(n)) {
     const std::string err = with_numbers(2627, r.position, r.position + n - 1);
@@ -232,7 +232,7 @@ void partial_recovery_command(int) {
     if (single_selected_file(&e)) return;
     full = path_with(pane_dir_text(source_pane()), dotted(e.name, e.ext));
   }
-  if (e.size == 0) {
+  if (entry_size(e) == 0) {
     show_note(2103);
     return;
   }
@@ -247,7 +247,7 @@ void partial_recovery_command(int) {
   r = PartialRun{};
   r.name = dotted(e.name, e.ext);
   r.path = full;
-  r.size = e.size;
+  r.size = entry_size(e);
   if ((r.source = fs_open_read(full.c_str())) < 0) {
     show_error(2017);
     return;

@@ -1,6 +1,7 @@
 // Search (9101), replace (9100) and text zones (9103) in the selected files with their
 // subtrees, or in the cursor file: one file per step, its finds or zones into the view store.
 // A search opens its files for reading only; a replace writes nothing it has not read again.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ std::unique_ptr<SearchRun>& run() {
 }
 void release_run() { run().reset(); }
 
+// Files from this size on are looked at for holes.
+constexpr uint64_t kHoleCheckMin = 1u << 20;
+
 void keep(uint16_t code) {
   schedule_step(code);
   g_step.keep_stepping = true;
@@ -56,17 +60,38 @@ void keep(uint16_t code) {
 // The file of one step, read through the DOS layer; it knows how far its reads reached.
 class DosFile : public ScanFile {
  public:
-  explicit DosFile(int h) : h_(h) {}
+  // `listed`: the size of the file's entry; a large file is looked at for holes.
+  DosFile(int h, uint64_t listed) : h_(h) {
+    if (listed >= kHoleCheckMin && listed != kPlaceholderSize) holes_.handle = h;
+  }
   int seek(uint64_t off) override {
     at_ = off;
     return fs_seek64(h_, off);
   }
+  // Fewer than n bytes only at the end of the file. The holes of a sparse file read as
+  // zeros: they are made here, not read.
   long read(uint8_t* buf, size_t n) override {
-    const long long got = fs_read_huge(h_, buf, n);
-    if (got < 0) return -1;
-    at_ += uint64_t(got);
+    size_t done = 0;
+    while (done < n) {
+      const uint64_t hole = holes_.handle != -1 ? holes_.hole_at(at_) : 0;
+      if (hole > 0) {
+        const size_t k = size_t(std::min<uint64_t>(hole, n - done));
+        std::memset(buf + done, 0, k);
+        done += k;
+        at_ += k;
+        if (fs_seek64(h_, at_) != 0) return -1;
+        continue;
+      }
+      size_t want = n - done;
+      if (holes_.handle != -1 && holes_.data_until > at_) want = size_t(std::min<uint64_t>(want, holes_.data_until - at_));
+      const long long got = fs_read_huge(h_, buf + done, want);
+      if (got < 0) return -1;
+      done += size_t(got);
+      at_ += uint64_t(got);
+      if (size_t(got) < want) break;
+    }
     if (at_ > reached_) reached_ = at_;
-    return long(got);
+    return long(done);
   }
   long write(const uint8_t* buf, size_t n) override {
     const long put = fs_write(h_, buf, unsigned(n));
@@ -78,6 +103,7 @@ class DosFile : public ScanFile {
  private:
   int h_;
   uint64_t at_ = 0, reached_ = 0;
+  HoleFinder holes_;
 };
 
 // What one file gave: the lines of its finds, and the result that ended it.
@@ -182,7 +208,7 @@ int scan_one(SearchRun& r, const std::string& full, const std::string& shown, co
     if (r.kind == Kind::Zones) {
       rc = scan_zones(r, h, fl, bytes);
     } else {
-      DosFile f(h);
+      DosFile f(h, listed_size);
       FindHandler fh(r, f, fl, name, pane_index);
       rc = scan_file(f, r.finder, fh);
       bytes = f.bytes_reached();

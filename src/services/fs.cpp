@@ -44,6 +44,10 @@ void fs_step_scope(bool open) {
 
 int fs_last_error() { return g_last_error; }
 
+void fs_show_names(const void* holder, const char* path) {
+  if (Machine* m = machine()) m->show_names(holder, path ? path : "");
+}
+
 int fs_failure_text(int fallback) {
   if (g_last_error == kErrTooLarge) return kMsgFileTooLarge;
   if (g_last_error == kErrNameNotInCodePage) return kMsgNameNotInCodePage;

@@ -95,6 +95,9 @@ int fs_exists(const char* path);                           // 0 exists, -1 not
 // Around one step of a command: inside, host drives trust the directories they have
 // already checked during that step.
 void fs_step_scope(bool open);
+// The directory `path` is what `holder` (a pane) shows now (null: nothing): the names a
+// host drive handed out in it keep their meaning while it is on show.
+void fs_show_names(const void* holder, const char* path);
 int fs_find_first(const char* pattern, uint8_t mask, FindRecord* rec);  // 0, 2, -1
 int fs_find_next(FindRecord* rec);
 int fs_volume_label(char letter, char* out);               // 0, or 1 on error

@@ -342,9 +342,10 @@ void find(bool from_start) {
   e->selection(&from, &to);
   const std::string t = e->text();
   // The search text was typed as characters: under the OEM font they are looked for as the
-  // bytes that show them.
-  const std::string what = edit::typed_bytes(g_ed.search, g_ed.oem);
-  const size_t at = editor_find(t, what, from_start ? 0 : to, g_ed.ignore_case, g_ed.oem);
+  // bytes that show them; a character the font has no byte for is nowhere in the text.
+  bool all = true;
+  const std::string what = edit::typed_bytes(g_ed.search, g_ed.oem, &all);
+  const size_t at = all ? editor_find(t, what, from_start ? 0 : to, g_ed.ignore_case, g_ed.oem) : std::string::npos;
   if (at == std::string::npos) {
     show_error(2042);
     return;

@@ -159,6 +159,22 @@ TEST_F(DiskCopyTest, CopiesOneReadingOntoSeveralTargets) {
   EXPECT_EQ(temp_files(), 0);
 }
 
+// A script's sleep and picture go on while the work window works and waits: the press that
+// follows them comes at the end (Ok), not as a cancel after the first track.
+TEST_F(DiskCopyTest, ScriptSleepsAndTakesPicturesWhileTheWorkWindowRuns) {
+  const std::string t1 = formatted("t1.img", kRow1440);
+  run(9061, first_drive(0) + swap("DISKCOPY", t1) + "dialog DISKCOPY\n check 201 0\n press 1\n" +
+                "sleep 100\nscreenshot map.png\ndialog DISKWORK\n press 2\n" +
+                "dialog DISKCOPY\n press 2\n");
+  const std::string t = transcript();
+  const size_t pass = t.find("MODELESS DISKWORK \"Ecriture sur la disquette cible...\"");
+  const size_t shot = t.find("SCREENSHOT map.png", pass);
+  ASSERT_NE(shot, std::string::npos) << t;
+  EXPECT_NE(t.find("END DISKWORK press 2 \"Ok\"", shot), std::string::npos) << t;
+  EXPECT_EQ(t.find("UNANSWERED"), std::string::npos) << t;
+  EXPECT_EQ(differing(dir / "a.img", t1), "");
+}
+
 struct WrongTargetCase {
   const char* name;
   int kb;
@@ -314,6 +330,37 @@ TEST_F(DiskCopyTest, ImageFileRoundTrip) {
   run(9070, first_drive(1) + "dialog FILEDISK\n select 445 0\n press 1\n");
   EXPECT_EQ(g_disk_work.track(0, 12), kTrackDifferent);
   EXPECT_EQ(cells_not(kTrackDone, 40, 2), 1);
+}
+
+struct GeometryCase {
+  int row;
+  int kb;
+  char drive;
+  int tracks, heads;
+};
+
+// Single-sided, 8-sector and 80-track disks: the image holds every track of the geometry,
+// and nothing past it, and the map shows only the disk's tracks.
+TEST_F(DiskCopyTest, ImageFileOfEachGeometry) {
+  const GeometryCase cases[] = {{5, 160, 'B', 40, 1}, {3, 180, 'B', 40, 1}, {6, 320, 'B', 40, 2},
+                                {kRow720, 720, 'A', 80, 2}};
+  for (const GeometryCase& g : cases) {
+    SCOPED_TRACE(g.kb);
+    const std::string disk = formatted("g" + std::to_string(g.kb) + ".img", g.row);
+    std::string bytes = kvtest::read_file(disk);
+    for (size_t i = 16 * 512; i < bytes.size(); i += 509) bytes[i] = static_cast<char>(i / 509);
+    kvtest::write_file(disk, bytes);
+    insert(g.drive, disk);
+    const std::string name = "G" + std::to_string(g.kb);
+    run(9069, first_drive(g.drive - 'A') + "dialog GETNAME\n set 421 " + name + "\n press 1\n");
+    const std::string image = kvtest::read_file(c("WORK/" + name));
+    ASSERT_EQ(image.size(), image_file_size(static_cast<uint16_t>(g.kb)));
+    EXPECT_EQ(static_cast<uint8_t>(image[40]) | static_cast<uint8_t>(image[41]) << 8, g.kb);
+    EXPECT_TRUE(image.compare(42, std::string::npos, bytes) == 0);
+    EXPECT_EQ(cells_not(kTrackDone, g.tracks, g.heads), 0);
+    EXPECT_EQ(g_disk_work.track(1, 0), g.heads == 2 ? kTrackDone : kTrackAbsent);
+    EXPECT_EQ(g_disk_work.track(0, 79), g.tracks == 80 ? kTrackDone : kTrackAbsent);
+  }
 }
 
 // A disk whose last track cannot be read leaves no image file behind.

@@ -197,6 +197,35 @@ TEST_F(DiskSearchTest, NextTrackSkipsTheRestAndCancelEndsAtOnce) {
   EXPECT_EQ(g_disk_work.track(1, 6), kTrackToDo);
 }
 
+// Text written by DOS is in the OEM character set: "Convertir en caractères &OEM" finds it
+// as typed, without the option the same word is looked for in ANSI.
+TEST_F(DiskSearchTest, OemOptionFindsDosText) {
+  plant(track_at(7, 1) + 1234, "Caf\x82 cr\x8Ame");  // "Café crème" in code page 437
+  insert();
+  for (bool oem : {false, true}) {
+    SCOPED_TRACE(oem);
+    const size_t before = lines_with("395: ").size();
+    run(9074, std::string("dialog DISKSEARCH\n set 544 caf\xC3\xA9 cr\xC3\xA8me\n check 547 ") + (oem ? "1" : "0") +
+                  "\n press 1\ndialog DISKFOUND\n press 408\n");
+    const auto found = lines_with("395: ");
+    ASSERT_EQ(found.size(), before + (oem ? 1 : 0)) << transcript();
+    if (oem) {
+      EXPECT_NE(found.back().find("piste 07, face 1, offset $04d2"), std::string::npos) << found.back();
+    }
+    ui::script().clear();
+  }
+}
+
+// The work window's button stops the examination before the next track.
+TEST_F(DiskSearchTest, WorkWindowButtonStopsBeforeTheNextTrack) {
+  run(9065, "dialog DISKTEXT\n press 1\ndialog DISKWORK\n press 2\n");
+  EXPECT_TRUE(ui::script().done());
+  EXPECT_NE(message().find("interrompu"), std::string::npos) << message();
+  EXPECT_EQ(g_disk_work.track(0, 0), kTrackDone);
+  EXPECT_EQ(g_disk_work.track(1, 0), kTrackToDo);
+  EXPECT_FALSE(g_disk_work.is_open());
+}
+
 struct RefusedCase {
   const char* answers;
   bool error;

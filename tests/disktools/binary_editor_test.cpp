@@ -2,6 +2,8 @@
 // saved, checked with cmp; failed saves (a full disk, a write-protected disk, a read-only
 // file) leave the file as it was and keep the edits; an empty file; the walk over the
 // selection.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "disk/binary_editor.h"
@@ -303,6 +305,25 @@ TEST_F(BinaryEditor, TheMouseMovesTheCursorAndTheScrollBarPagesThroughTheFile) {
   std::snprintf(first, sizeof first, "%07X:", v.top * 16);
   EXPECT_EQ(first, after.rows.at(0).text.substr(0, 8));
   kv::dispatch_command(9006);
+}
+
+TEST_F(BinaryEditor, AFileCutShortUnderTheEditorIsAnErrorNotItsEnd) {
+  kvtest::write_file(c("WORK/CUT.BIN"), pattern(5000, 4));
+  cursor_on('C', "\\WORK", "CUT", "BIN");
+  kv::dispatch_command(9095);
+  ASSERT_TRUE(kv::binary_editor_state().editing);
+  type("11");
+  // Another program cuts the file: the saved bytes of the next window cannot all be read.
+  ASSERT_EQ(0, ::truncate(c("WORK/CUT.BIN").c_str(), 1000));
+  go(3000);
+  EXPECT_EQ("ERREUR : Impossible de lire le contenu du fichier", message());
+  // The edit made before stays in the copy, and the editor goes on where it can read.
+  const kv::BinaryEditorState s = kv::binary_editor_state();
+  EXPECT_TRUE(s.modified);
+  EXPECT_EQ('\x11', read_dos(s.working_copy)[0]);
+  script("dialog REQ02\n  press 540\n");
+  kv::dispatch_command(9006);
+  EXPECT_FALSE(kv::work_window_open());
 }
 
 }  // namespace

@@ -232,4 +232,12 @@ TEST_F(SectorEditor, ASectorIsNeverWrittenOnADiskChangedUnderTheEditor) {
   EXPECT_FALSE(drive_b().medium_held());
 }
 
+TEST_F(SectorEditor, AHostDirectoryHasNoSectorsToEdit) {
+  script(choose('C'));
+  kv::dispatch_command(9063);
+  EXPECT_FALSE(kv::work_window_open());
+  EXPECT_EQ("ERREUR  : Impossible de lire le secteur", message());
+  EXPECT_FALSE(kv::sector_editor_state().open);
+}
+
 }  // namespace

@@ -233,4 +233,42 @@ TEST_F(HostNames, NamesKeepTheirMeaningAfterHundredsOfOtherDirectories) {
   EXPECT_EQ(read_dos("C:\\D599\\F.TXT"), "D599");
 }
 
+// The tables of directories with aliases are bounded too: past the limit the one used
+// longest ago goes (its aliases are made again from the directory), but never one a pane
+// shows, whose names keep their meaning while it is on show.
+TEST_F(HostNames, TablesWithAliasesAreBoundedExceptThoseOnShow) {
+  const int pane = 0;  // the holder of the shown directory
+  for (const char* d : {"SHOWN", "OTHER"}) {
+    mkdir(host(d).c_str(), 0755);
+    put(std::string(d) + "/Long Name One.txt", "one");
+    ASSERT_TRUE(listing(std::string("C:\\") + d + "\\*.*").count("LONGNA~1.TXT")) << d;
+    unlink(host(std::string(d) + "/Long Name One.txt").c_str());
+    put(std::string(d) + "/Long Name Two.txt", "two");
+    ASSERT_TRUE(listing(std::string("C:\\") + d + "\\*.*").count("LONGNA~2.TXT")) << d;
+  }
+  machine->show_names(&pane, "C:\\SHOWN");
+  for (int i = 0; i < 300; ++i) {
+    char dir[16];
+    std::snprintf(dir, sizeof dir, "A%03d", i);
+    mkdir(host(dir).c_str(), 0755);
+    put(std::string(dir) + "/A long name.txt", dir);
+    ASSERT_EQ(listing("C:\\" + std::string(dir) + "\\*.*").count("ALONGN~1.TXT"), 1u) << dir;
+  }
+  EXPECT_EQ(read_dos("C:\\SHOWN\\LONGNA~1.TXT"), "<missing>");  // never given to another file
+  EXPECT_EQ(read_dos("C:\\SHOWN\\LONGNA~2.TXT"), "two");
+  // The other table went: made again from the directory as it is now.
+  EXPECT_EQ(read_dos("C:\\OTHER\\LONGNA~1.TXT"), "two");
+  EXPECT_EQ(read_dos("C:\\A299\\ALONGN~1.TXT"), "A299");
+  // Shown elsewhere: the directory is no longer held.
+  machine->show_names(&pane, "C:\\A000");
+  for (int i = 300; i < 600; ++i) {
+    char dir[16];
+    std::snprintf(dir, sizeof dir, "A%03d", i);
+    mkdir(host(dir).c_str(), 0755);
+    put(std::string(dir) + "/A long name.txt", dir);
+    ASSERT_EQ(listing("C:\\" + std::string(dir) + "\\*.*").size(), 3u) << dir;
+  }
+  EXPECT_EQ(read_dos("C:\\SHOWN\\LONGNA~1.TXT"), "two");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "dos/machine_fixture.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_drive.h"
 #include "platform/dos/lookup_scope.h"
 
 using namespace kv::dos;
@@ -294,6 +296,118 @@ TEST_F(HostCache, ArchiveBitAtTheCloseOfAFileMadeHere) {
     ASSERT_EQ(machine->get_attr("C:\\A\\B\\M.TXT", a), kOk);
     EXPECT_EQ(a, k.expect);
   }
+}
+
+// Inside a scope the drive works in the directories it reached through their descriptors:
+// a directory moved away and replaced by a link to another place never takes a read, a
+// write or a delete there. After the scope the link is a plain file and the path is gone.
+TEST_F(HostCache, ALinkPutInPlaceOfADirectoryInsideAScopeLeadsNowhereElse) {
+  char out_tmpl[] = "/tmp/kv_elsewhere.XXXXXX";
+  ASSERT_NE(mkdtemp(out_tmpl), nullptr);
+  const std::string elsewhere = out_tmpl;
+  kvtest::write_file(elsewhere + "/F.TXT", "elsewhere");
+  open_lookup_scope();
+  ASSERT_EQ(contents("C:\\A\\B\\F.TXT"), "one");
+  fs::rename(host("A/B"), host("A/MOVED"));
+  ASSERT_EQ(symlink(elsewhere.c_str(), host("A/B").c_str()), 0);
+  EXPECT_EQ(contents("C:\\A\\B\\F.TXT"), "one");
+  int h = -1;
+  size_t n = 0;
+  ASSERT_EQ(machine->create_new("C:\\A\\B\\NEW.TXT", 0, h), kOk);
+  ASSERT_EQ(machine->write(h, "new", 3, n), kOk);
+  ASSERT_EQ(machine->close(h), kOk);
+  EXPECT_EQ(machine->remove("C:\\A\\B\\F.TXT"), kOk);
+  close_lookup_scope();
+  EXPECT_FALSE(fs::exists(elsewhere + "/NEW.TXT"));
+  EXPECT_EQ(kvtest::read_file(elsewhere + "/F.TXT"), "elsewhere");
+  EXPECT_EQ(kvtest::read_file(host("A/MOVED/NEW.TXT")), "new");
+  EXPECT_FALSE(host_exists("A/MOVED/F.TXT"));
+  EXPECT_EQ(stat_of("C:\\A\\B\\NEW.TXT"), kErrPathNotFound);
+  fs::remove_all(elsewhere);
+}
+
+// A listing takes the attribute value it read before only while the entry is unchanged:
+// a value set, changed or removed on the host, or a file put in the entry's place, shows at
+// the next listing.
+TEST_F(HostCache, AttributeValuesChangedOnTheHostShowInTheNextListing) {
+  if (!xattrs_supported()) GTEST_SKIP() << "no user extended attributes here";
+  auto attr_listed = [&] {
+    FindRecord rec{};
+    int r = machine->find_first("C:\\A\\B\\F.TXT", 0x37, rec);
+    EXPECT_EQ(r, kOk);
+    r = machine->find_first("C:\\A\\B\\*.*", 0x37, rec);
+    int found = -1;
+    while (r == kOk) {
+      if (std::string(rec.name) == "F.TXT") found = rec.attr;
+      r = machine->find_next(rec);
+    }
+    return found;
+  };
+  const std::string f = host("A/B/F.TXT");
+  auto set = [&](const char* v) { ASSERT_EQ(setxattr(f.c_str(), kDosAttribXattr, v, std::strlen(v) + 1, 0), 0); };
+  EXPECT_EQ(attr_listed(), kAttrArchive);
+  set("0x2");
+  EXPECT_EQ(attr_listed(), kAttrHidden);
+  set("0x4");
+  EXPECT_EQ(attr_listed(), kAttrSystem);
+  ASSERT_EQ(removexattr(f.c_str(), kDosAttribXattr), 0);
+  EXPECT_EQ(attr_listed(), kAttrArchive);
+  put("A/B/F.NEW", "other");
+  const char* v = "0x6";
+  ASSERT_EQ(setxattr(host("A/B/F.NEW").c_str(), kDosAttribXattr, v, 4, 0), 0);
+  fs::rename(host("A/B/F.NEW"), f);
+  EXPECT_EQ(attr_listed(), kAttrHidden | kAttrSystem);
+}
+
+// Seeks move the handle's position only; the next transfer starts where they left it.
+TEST_F(HostCache, ReadsAndWritesStartWhereTheSeeksLeftThem) {
+  put("A/B/S.TXT", "0123456789");
+  struct Step {
+    Whence whence;
+    int64_t off;
+    int64_t pos;      // -1: the seek fails
+    const char* read; // what 3 bytes read next give ("" none)
+  };
+  const std::vector<Step> steps = {
+      {Whence::End, 0, 10, ""},   {Whence::Set, 0, 0, "012"}, {Whence::Cur, 2, 5, "567"},
+      {Whence::End, -3, 7, "789"}, {Whence::Cur, -20, -1, ""}, {Whence::Cur, 0, 10, ""},
+      {Whence::Set, 4, 4, "456"},  {Whence::End, 5, 15, ""},
+  };
+  int h = -1;
+  ASSERT_EQ(machine->open("C:\\A\\B\\S.TXT", OpenMode::ReadWrite, h), kOk);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    uint64_t pos = 0;
+    int r = machine->seek(h, s.off, s.whence, pos);
+    if (s.pos < 0) {
+      EXPECT_NE(r, kOk);
+      continue;
+    }
+    ASSERT_EQ(r, kOk);
+    EXPECT_EQ(pos, static_cast<uint64_t>(s.pos));
+    if (*s.read) {
+      char buf[3];
+      size_t got = 0;
+      ASSERT_EQ(machine->read(h, buf, 3, got), kOk);
+      EXPECT_EQ(std::string(buf, got), s.read);
+    }
+  }
+  // A write after a seek past the end lands there (the gap reads as zeros).
+  size_t n = 0;
+  ASSERT_EQ(machine->write(h, "X", 1, n), kOk);
+  ASSERT_EQ(machine->close(h), kOk);
+  EXPECT_EQ(kvtest::read_file(host("A/B/S.TXT")), std::string("0123456789") + std::string(5, '\0') + "X");
+  // The same on a handle for reading, right after its open.
+  ASSERT_EQ(machine->open("C:\\A\\B\\S.TXT", OpenMode::Read, h), kOk);
+  uint64_t pos = 0;
+  ASSERT_EQ(machine->seek(h, -1, Whence::End, pos), kOk);
+  EXPECT_EQ(pos, 15u);
+  char c = 0;
+  size_t got = 0;
+  ASSERT_EQ(machine->read(h, &c, 1, got), kOk);
+  EXPECT_EQ(std::string(&c, got), "X");
+  ASSERT_EQ(machine->close(h), kOk);
 }
 
 }  // namespace

@@ -93,9 +93,45 @@ TEST(EditText, AnEditKeepsTheEndsOfTheLinesItLeft) {
       {"everything removed", mixed, U"", ""},
       {"nothing left but breaks", "x\ry", U"\n\n", "\r\r"},
       {"a shift-return break", "a\nb", U"a\x2028z\nb", "a\nz\nb"},
+      {"a CR pasted in a line", "a\nb", U"a\rz\nb", "a\nz\nb"},
+      // "b" removed: CR then LF would read back as one line end.
+      {"an emptied line after a CR line", "a\rb\nc", U"a\n\nc", "a\r\r\nc"},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(kv::edit::bytes_of_shown(utf8(k.after), kv::edit::split_lines(k.before), false), k.expected) << k.what;
+  }
+}
+
+// Random texts of mixed ends, one line's characters changed (repeated lines included):
+// the bytes that come back differ from the old ones in that line only.
+TEST(EditText, ChangingOneLineNeverMovesAnotherLinesEnd) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* const pieces[] = {"a", "b", "", "\x80", "\xC9"};
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  for (int round = 0; round < 300; ++round) {
+    std::string before;
+    for (size_t i = 0, n = 1 + next(8); i < n; ++i) before += std::string(pieces[next(5)]) + ends[next(3)];
+    if (next(2)) before += pieces[next(5)];
+    // The lines as the file holds them (a CR then an empty LF line is one CR LF).
+    const kv::edit::Lines old = kv::edit::split_lines(before);
+    const bool oem = next(2) != 0;
+    const size_t k = next(static_cast<uint32_t>(old.lines.size()));
+    std::string expected;
+    std::u32string shown;
+    for (size_t i = 0; i < old.lines.size(); ++i) {
+      const std::string line = i == k ? old.lines[i] + "z" : old.lines[i];
+      expected += line;
+      for (unsigned char c : line) shown += kv::edit::shown_char(c, oem);
+      if (i < old.ends.size()) {
+        expected += kv::edit::end_bytes(old.ends[i]);
+        shown += U'\n';
+      }
+    }
+    EXPECT_EQ(kv::edit::bytes_of_shown(utf8(shown), old, oem), expected) << "round " << round << " line " << k;
   }
 }
 

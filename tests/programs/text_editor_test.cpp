@@ -186,6 +186,14 @@ TEST_F(TextEditor, OemFontAndMixedLineEnds) {
   edit().selection(&f, &t);
   EXPECT_EQ(f, 15u) << message();
   EXPECT_EQ(t, 19u);
+  // The euro sign has no byte in 437: not found, although the text holds a '?'.
+  edit().set_selection(0, 0);
+  edit().replace_selection("?");
+  script("dialog EDSEARCH\n  set 171 €\n  press 1\n");
+  kv::dispatch_command(9036);
+  EXPECT_EQ(message(), "Chaîne non trouvée depuis la position du curseur");
+  kv::dispatch_command(9045);  // undone
+  EXPECT_FALSE(edit().text().starts_with("?"));
   // An e with acute typed on the LF line, a break typed inside it, then one removed.
   edit().set_selection(7, 7);
   kv::work_window_char(0xE9);

@@ -309,6 +309,11 @@ TEST_F(QtControls, PictureWindowPaintsTheIconCentredOnWhite) {
   const kv::ui::DialogTemplate* tpl = kv::ui::find_dialog("ABOUT");
   ASSERT_NE(tpl, nullptr);
   kv::ui::DialogProc proc;
+  // Before it is shown the dialog tells what its picture will draw (the transcript's line).
+  {
+    kv::qtb::QtDialog unshown(*tpl, proc, nullptr);
+    EXPECT_EQ(unshown.host().picture_paint(600).bitmap_name, "iconmini");
+  }
   auto dlg = shown(*tpl, proc);
   auto* pic = dynamic_cast<kv::qtb::PictureWidget*>(dlg->control(600));
   ASSERT_NE(pic, nullptr);

@@ -85,10 +85,12 @@ TEST_F(PartialRecovery, AnExistingTargetOrProtocolStopsBeforeAnythingIsRead) {
 }
 
 TEST(PartialRecoveryShare, TwoDecimalsWithTheirRoundings) {
-  struct Case { uint32_t bad, size; const char* text; };
-  // Through a 32-bit product, 500000 of 1000000 would have overflowed.
+  struct Case { uint64_t bad, size; const char* text; };
+  // Through a 32-bit product, 500000 of 1000000 would have overflowed; a host file may
+  // pass 4 GiB.
   const Case cases[] = {{512, 1300, "39.38"}, {1300, 1300, "100.00"}, {1, 1000000, "0.01"},
-                        {500000, 1000000, "50.00"}, {0, 10, "0.00"}, {2, 3, "66.66"}};
+                        {500000, 1000000, "50.00"}, {0, 10, "0.00"}, {2, 3, "66.66"},
+                        {512, 5ull << 30, "0.01"}, {3ull << 30, 6ull << 30, "50.00"}};
   for (const Case& c : cases)
     EXPECT_EQ(cp::ansi_to_utf8(unreadable_share_text(c.bad, c.size)),
               std::string("Impossible de lire les données ") + c.text + "% ")

@@ -14,6 +14,7 @@
 #include "platform/dialog_state.h"
 #include "search/search_dialogs.h"
 #include "shell/main_handler.h"
+#include "support/sparse_files.h"
 
 namespace {
 
@@ -68,6 +69,19 @@ TEST_F(SearchCmd, ListsTheFindsOfEveryFileAndChangesNothing) {
   kv::set_cancel();
   run_steps();
   EXPECT_FALSE(kv::work_window_open());
+}
+
+// Finds past 4 GiB keep their whole offset; the file is read to its end.
+TEST_F(SearchCmd, AFileOfMoreThanFourGigabytesIsSearchedToItsEnd) {
+  const uint64_t size = 0x100000000ull + 4096;
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/HUGE.BIN"), size,
+                         std::vector<kvtest::SparsePiece>{{5, "kestrel"}, {0xFFFFFFFCull, "kestrel"}, {size - 8, "kestrel"}});
+  panes("\\WORK");
+  select("HUGE", "BIN");
+  command(9101, search("kestrel"));
+  EXPECT_EQ(view(), (std::vector<std::string>{"HUGE.BIN", "", "$00000005", "$FFFFFFFC", "$100000FF8"}));
+  kv::set_cancel();
+  run_steps();
 }
 
 TEST_F(SearchCmd, ManualSelectionAndTheNextFileButton) {

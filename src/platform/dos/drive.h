@@ -148,6 +148,12 @@ class Drive {
   virtual void media_changed() {}
   // Host path behind a DOS path, for host-directory drives (empty elsewhere).
   virtual std::string host_path(const std::string& dos_path) { (void)dos_path; return {}; }
+  // The names of directory `dir` are on show for `holder` (a pane) until it shows another
+  // one (`dir` null: none): meanwhile they keep meaning the same entries.
+  virtual void show_names(const void* holder, const std::string* dir) {
+    (void)holder;
+    (void)dir;
+  }
   // The BIOS unit behind a floppy drive letter, nullptr for other drives.
   virtual FloppyDevice* floppy() { return nullptr; }
   // True while a file handle of this drive is open.

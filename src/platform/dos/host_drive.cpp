@@ -127,6 +127,7 @@ struct DirCache {
   bool scanned = false;
   bool stale = false;        // changed here without its new time read: read again at the next look
   uint64_t checked_in = 0;   // the lookup scope of the last look at the directory
+  uint64_t used = 0;         // when the table was last asked for (the drive's count)
   struct timespec mtim {};
   dev_t dev = 0;
   ino_t ino = 0;
@@ -200,6 +201,7 @@ class HostDrive final : public Drive {
     if (r) return r;
     if (!d) return kErrPathNotFound;
     const int dfd = dirfd(d);
+    out.reserve(names.size() + 2);
     if (!p.root) {
       DirItem dot;
       fill_item(p.path, ".", p.st, dot);
@@ -217,7 +219,10 @@ class HostDrive final : public Drive {
       if (fstatat(dfd, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
       DirItem it;
-      fill_item(path_via(dfd, h, p.path + "/" + h), *dn, st, it, c->names.memo_of(h), dfd, h);
+      // The value is read by the path from the top: through /proc/self/fd it takes twice as
+      // long, and a link put on the way since the look at the directory shows no more than
+      // another entry's attribute bits.
+      fill_item(p.path + "/" + h, *dn, st, it, c->names.memo_of(h), dfd, h);
       out.push_back(std::move(it));
     }
     closedir(d);
@@ -936,6 +941,7 @@ class HostDrive final : public Drive {
       if (it != dirs_.end() && it->second.scanned &&
           (trusted || (scope != 0 && it->second.checked_in == scope))) {
         out = &it->second;
+        out->used = ++table_tick_;
         return kOk;
       }
     }
@@ -950,6 +956,7 @@ class HostDrive final : public Drive {
     }
     DirCache& c = found->second;
     out = &c;
+    c.used = ++table_tick_;
     if (!force && c.scanned && !c.stale && c.dev == st.st_dev && c.ino == st.st_ino &&
         c.mtim.tv_sec == st.st_mtim.tv_sec && c.mtim.tv_nsec == st.st_mtim.tv_nsec) {
       c.checked_in = scope;
@@ -1189,17 +1196,53 @@ class HostDrive final : public Drive {
       c.scanned = false;  // read again at the next look, with the names kept
       dirs_[k] = std::move(c);
     }
+    for (auto& [holder, dir] : shown_)
+      if (dir == from || (dir.size() > from.size() && dir.compare(0, from.size(), from) == 0 &&
+                          dir[from.size()] == '/'))
+        dir = to + dir.substr(from.size());
   }
 
-  // The name tables of directories looked at. A name handed out keeps its meaning for the
-  // run, so a table stays unless making it again from the directory gives the same names;
-  // past this many tables those go.
+  // The name tables of directories looked at, at most this many. Past it, the tables that
+  // making again from the directory gives alike go first; then the ones used longest ago,
+  // except those of directories on show (their names keep their meaning while a pane shows
+  // them), down to three quarters of the limit.
   static constexpr size_t kDirTables = 256;
   void limit_dir_tables() {
     if (dirs_.size() < kDirTables) return;
+    auto shown = [&](const std::string& dir) {
+      for (const auto& [holder, d] : shown_)
+        if (d == dir) return true;
+      return false;
+    };
     for (auto it = dirs_.begin(); it != dirs_.end();)
       it = it->second.names.remade_alike() ? dirs_.erase(it) : std::next(it);
+    const size_t keep = kDirTables * 3 / 4;
+    if (dirs_.size() <= keep) return;
+    std::vector<std::pair<uint64_t, std::string>> by_use;
+    for (const auto& [dir, c] : dirs_)
+      if (!shown(dir)) by_use.emplace_back(c.used, dir);
+    std::sort(by_use.begin(), by_use.end());
+    for (size_t i = 0; i < by_use.size() && dirs_.size() > keep; ++i) dirs_.erase(by_use[i].second);
   }
+
+  // Host directories on show, by holder (a pane).
+  std::unordered_map<const void*, std::string> shown_;
+  uint64_t table_tick_ = 0;
+
+ public:
+  void show_names(const void* holder, const std::string* dir) override {
+    if (!dir) {
+      shown_.erase(holder);
+      return;
+    }
+    Place p;
+    if (locate(*dir, p) == kOk && (p.root || S_ISDIR(p.st.st_mode)))
+      shown_[holder] = p.path;
+    else
+      shown_.erase(holder);
+  }
+
+ private:
 
   // After this drive made an entry under a new name.
   void note_new_name(const Place& p) {
@@ -1247,8 +1290,8 @@ class HostDrive final : public Drive {
   // extended attributes is asked once; a memo that still holds answers without asking.
   bool dos_bits(const std::string& path, const struct stat& st, uint8_t& bits,
                 HostNameTable::AttrMemo* memo = nullptr) {
-    if (memo && memo->ctime_sec == st.st_ctim.tv_sec && memo->ctime_nsec == st.st_ctim.tv_nsec &&
-        memo->ino == static_cast<uint64_t>(st.st_ino)) {
+    const int64_t ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (memo && memo->ctime == ctime && memo->ino == static_cast<uint64_t>(st.st_ino)) {
       bits = memo->bits;
       return memo->have;
     }
@@ -1260,8 +1303,7 @@ class HostDrive final : public Drive {
     }
     if (memo) {
       memo->ino = static_cast<uint64_t>(st.st_ino);
-      memo->ctime_sec = st.st_ctim.tv_sec;
-      memo->ctime_nsec = st.st_ctim.tv_nsec;
+      memo->ctime = ctime;
       memo->have = have;
       memo->bits = have ? bits : 0;
     }

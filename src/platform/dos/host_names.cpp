@@ -1,7 +1,6 @@
 #include "platform/dos/host_names.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_set>
 
 #include "platform/codepage.h"
@@ -59,12 +58,12 @@ std::string alias_name(std::string_view host, int n) {
 
 const std::string* HostNameTable::host_of(const std::string& dos) const {
   auto it = by_dos_.find(dos);
-  return it == by_dos_.end() ? nullptr : &it->second;
+  return it == by_dos_.end() ? nullptr : it->second;
 }
 
 const std::string* HostNameTable::dos_of(const std::string& host) const {
   auto it = by_host_.find(host);
-  return it == by_host_.end() ? nullptr : &it->second.dos;
+  return it == by_host_.end() ? nullptr : it->second.dos;
 }
 
 HostNameTable::AttrMemo* HostNameTable::memo_of(const std::string& host) {
@@ -72,66 +71,96 @@ HostNameTable::AttrMemo* HostNameTable::memo_of(const std::string& host) {
   return it == by_host_.end() ? nullptr : &it->second.memo;
 }
 
+void HostNameTable::add(const std::string& dos, const std::string& host, bool alias) {
+  auto h = by_host_.emplace(host, Binding{}).first;
+  auto d = by_dos_.emplace(dos, &h->first).first;
+  h->second.dos = &d->first;
+  h->second.alias = alias;
+}
+
+void HostNameTable::erase(std::unordered_map<std::string, Binding>::iterator it) {
+  auto d = by_dos_.find(*it->second.dos);
+  if (d != by_dos_.end()) by_dos_.erase(d);
+  by_host_.erase(it);
+}
+
 void HostNameTable::bind(const std::string& dos, const std::string& host) {
   if (by_dos_.count(dos) || by_host_.count(host)) return;
-  by_dos_[dos] = host;
-  by_host_[host] = Binding{dos, false, {}};
+  add(dos, host, false);
   if (host != kv::cp::ansi_to_utf8(dos)) case_differs_ = true;
 }
 
 void HostNameTable::forget(const std::string& host) {
   auto it = by_host_.find(host);
   if (it == by_host_.end() || it->second.alias) return;
-  by_dos_.erase(it->second.dos);
-  by_host_.erase(it);
+  erase(it);
 }
 
+bool HostNameTable::remade_alike() const { return next_number_.empty() && !case_differs_; }
+
 void HostNameTable::update(const std::vector<std::string>& host_names) {
-  std::unordered_set<std::string> present(host_names.begin(), host_names.end());
+  std::vector<std::string> copy;
+  const std::vector<std::string>* sorted = &host_names;
+  if (!std::is_sorted(host_names.begin(), host_names.end())) {
+    copy = host_names;
+    std::sort(copy.begin(), copy.end());
+    sorted = &copy;
+  }
+  auto present = [&](const std::string& h) { return std::binary_search(sorted->begin(), sorted->end(), h); };
   // Plain names whose file has gone are free again; aliases stay taken.
   for (auto it = by_host_.begin(); it != by_host_.end();) {
-    if (!it->second.alias && !present.count(it->first)) {
-      by_dos_.erase(it->second.dos);
-      it = by_host_.erase(it);
-    } else {
-      ++it;
-    }
+    auto next = std::next(it);
+    if (!it->second.alias && !present(it->first)) erase(it);
+    it = next;
   }
-  std::vector<std::string> sorted(host_names);
-  std::sort(sorted.begin(), sorted.end());
 
-  std::unordered_set<std::string> avoid;  // plain names of every host name present
-  std::map<std::string, std::vector<const std::string*>> groups;
+  // The host names not bound yet: with their plain name, grouped by it (in host-name order
+  // within a group), or needing an alias.
+  std::vector<std::pair<std::string, const std::string*>> plain;
   std::vector<const std::string*> need_alias;
-  for (const std::string& h : sorted) {
-    std::string d = direct_dos_name(h);
-    if (!d.empty()) avoid.insert(d);
+  for (const std::string& h : *sorted) {
     if (by_host_.count(h)) continue;
+    std::string d = direct_dos_name(h);
     if (d.empty())
       need_alias.push_back(&h);
     else
-      groups[d].push_back(&h);
+      plain.emplace_back(std::move(d), &h);
   }
-  for (auto& [dos, hosts] : groups) {
-    const std::string* plain = nullptr;
+  std::stable_sort(plain.begin(), plain.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < plain.size();) {
+    size_t j = i;
+    while (j < plain.size() && plain[j].first == plain[i].first) ++j;
+    const std::string& dos = plain[i].first;
+    const std::string* keep = nullptr;
     if (!by_dos_.count(dos)) {
-      if (hosts.size() == 1) {
-        plain = hosts[0];
+      if (j - i == 1) {
+        keep = plain[i].second;
       } else {
         std::string exact = kv::cp::ansi_to_utf8(dos);
-        for (const std::string* h : hosts)
-          if (*h == exact) plain = h;
+        for (size_t k = i; k < j; ++k)
+          if (*plain[k].second == exact) keep = plain[k].second;
       }
     }
-    for (const std::string* h : hosts) {
-      if (h == plain) {
-        by_dos_[dos] = *h;
-        by_host_[*h] = Binding{dos, false, {}};
+    for (size_t k = i; k < j; ++k) {
+      const std::string* h = plain[k].second;
+      if (h == keep) {
+        add(dos, *h, false);
         if (!case_differs_ && *h != kv::cp::ansi_to_utf8(dos)) case_differs_ = true;
       } else {
         need_alias.push_back(h);
       }
     }
+    i = j;
+  }
+  if (need_alias.empty()) return;
+  plain.clear();
+  plain.shrink_to_fit();
+
+  std::unordered_set<std::string> avoid;  // plain names of every host name present
+  for (const std::string& h : *sorted) {
+    std::string d = direct_dos_name(h);
+    if (!d.empty()) avoid.insert(std::move(d));
   }
   std::sort(need_alias.begin(), need_alias.end(),
             [](const std::string* a, const std::string* b) { return *a < *b; });
@@ -146,8 +175,7 @@ void HostNameTable::update(const std::vector<std::string>& host_names) {
       std::string cand = alias_from(base, ext, n);
       if (cand.empty()) break;  // numbers used up: the entry stays without a DOS name
       if (by_dos_.count(cand) || avoid.count(cand)) continue;
-      by_dos_[cand] = *h;
-      by_host_[*h] = Binding{cand, true, {}};
+      add(cand, *h, true);
       ++n;
       break;
     }

@@ -31,12 +31,12 @@ class HostNameTable {
   // change time, so a later listing need not read the value again.
   struct AttrMemo {
     uint64_t ino = 0;
-    int64_t ctime_sec = -1;  // -1: nothing kept
-    long ctime_nsec = 0;
+    int64_t ctime = -1;  // the change time in nanoseconds; -1: nothing kept
     uint8_t bits = 0;
     bool have = false;  // the entry carries a value (`bits`)
   };
-  // Brings the table up to date with the directory's host names (any order).
+  // Brings the table up to date with the directory's host names (any order; sorted ones
+  // need no copy).
   void update(const std::vector<std::string>& host_names);
   // Host name bound to a DOS name, nullptr when none.
   const std::string* host_of(const std::string& dos) const;
@@ -49,18 +49,24 @@ class HostNameTable {
   // The attribute memo of a host name that has a DOS name, nullptr otherwise.
   AttrMemo* memo_of(const std::string& host);
   // Whether the table made again from the directory would give every name the same
-  // meaning: no alias was ever handed out and every host name bound is spelt as its DOS
-  // name (a newcomer differing only in case then gets an alias again, never the name).
-  bool remade_alike() const { return next_number_.empty() && !case_differs_; }
+  // meaning, now and to newcomers: no alias was ever handed out (a newcomer sorting first
+  // would take another's number) and every host name bound is spelt as its DOS name (a
+  // newcomer differing only in case then gets an alias again, never the name).
+  bool remade_alike() const;
+  size_t size() const { return by_host_.size(); }
 
  private:
+  // Each name is kept once: a binding points at the key of the other map (the keys of an
+  // unordered map stay where they are while their element does).
   struct Binding {
-    std::string dos;
-    bool alias = false;
+    const std::string* dos = nullptr;
     AttrMemo memo;
+    bool alias = false;
   };
+  void add(const std::string& dos, const std::string& host, bool alias);
+  void erase(std::unordered_map<std::string, Binding>::iterator it);
   std::unordered_map<std::string, Binding> by_host_;
-  std::unordered_map<std::string, std::string> by_dos_;
+  std::unordered_map<std::string, const std::string*> by_dos_;
   std::unordered_map<std::string, int> next_number_;  // per alias stem
   bool case_differs_ = false;  // a plain name was bound to a host name spelt otherwise
 };

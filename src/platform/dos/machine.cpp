@@ -475,6 +475,16 @@ int Machine::set_file_time(int handle, uint16_t time, uint16_t date) {
   return d ? d->set_time(h->fh, time, date) : kErrInvalidHandle;
 }
 
+void Machine::show_names(const void* holder, const std::string& path) {
+  int drive = -1;
+  std::string inside;
+  if (path.empty() || resolve(path, drive, inside) != kOk) drive = -1;
+  Drive* shown = drive >= 0 ? impl_->at(drive) : nullptr;
+  for (int i = 0; i < 26; ++i)
+    if (Drive* d = impl_->drives[i].get(); d && d != shown) d->show_names(holder, nullptr);
+  if (shown) shown->show_names(holder, &inside);
+}
+
 int Machine::get_attr(const std::string& path, uint8_t& attr) {
   KV_RESOLVE(path, d, inside);
   return d->get_attr(inside, attr);
@@ -622,26 +632,29 @@ int Machine::find_first(const std::string& pattern, uint8_t mask, FindRecord& re
   }
   char fp[11];
   pattern_to_fcb(pat, fp);
-  std::vector<DirItem> found;
-  for (DirItem& it : items) {
-    if (it.attr == kAttrLongName) continue;
+  // The entries found stay in the list read, in their order (a big directory is not held
+  // twice).
+  auto skip = [&](const DirItem& it) {
+    if (it.attr == kAttrLongName) return true;
     bool is_label = (it.attr & kAttrVolume) != 0;
     if (label_only) {
-      if (!is_label || !root) continue;
+      if (!is_label || !root) return true;
     } else if (is_label) {
-      if (!(mask & kAttrVolume) || !root) continue;
+      if (!(mask & kAttrVolume) || !root) return true;
     } else {
       // Read-only and archive never exclude; hidden, system and directory need the mask.
       uint8_t need = it.attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
-      if (need & ~mask) continue;
+      if (need & ~mask) return true;
     }
     if (!is_label) {
       char fn[11];
       to_fcb(it.name, fn);
-      if (!fcb_match(fp, fn)) continue;
+      if (!fcb_match(fp, fn)) return true;
     }
-    found.push_back(std::move(it));
-  }
+    return false;
+  };
+  items.erase(std::remove_if(items.begin(), items.end(), skip), items.end());
+  std::vector<DirItem>& found = items;
   if (found.empty()) return kErrNoMoreFiles;
   std::memset(rec.reserved, 0, sizeof rec.reserved);
   fill_record(found[0], rec);

@@ -78,6 +78,9 @@ class Machine {
   // directory for relative paths, "." and "..", upper-casing, 8.3 checks.
   // 0 with the drive index and the absolute path inside the drive, else a DOS error.
   int resolve(const std::string& path, int& drive, std::string& inside) const;
+  // The directory `path` is on show for `holder` (empty: nothing), on its drive; the
+  // other drives learn that it shows none of theirs.
+  void show_names(const void* holder, const std::string& path);
 
   // INT 21h services, on full or relative DOS paths. Handles are the machine's own
   // (5 and up), never a drive's.

@@ -356,35 +356,12 @@ bool HeadlessBackend::answer_modeless() {
   return false;
 }
 
-namespace {
-// The actions a pump takes while a command works: time passing and pictures.
-bool pump_action(const ScriptAction* a) {
-  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot);
-}
-}  // namespace
-
-bool HeadlessBackend::take_pump_action() {
-  auto& sc = ui::script();
-  const ScriptAction* a = sc.peek();
-  if (!pump_action(a)) return false;
-  const ScriptAction copy = *a;
-  sc.pop();
-  // A sleep inside a command holds the script's next action until the time has passed
-  // while the command goes on, as at the screen.
-  if (copy.kind == ScriptAction::Sleep)
-    hold_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(copy.value);
-  else
-    run_action(copy);
-  return true;
-}
-
 void HeadlessBackend::pump() {
   // Input that arrives while a step works: the next key or menu command of the script,
   // or the answers for an open modeless dialog.
   ui::NestingGuard nest;
   if (held()) return;
   if (answer_modeless()) return;
-  if (take_pump_action()) return;
   auto& sc = ui::script();
   const ScriptAction* a = sc.peek();
   if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {
@@ -396,19 +373,29 @@ void HeadlessBackend::pump() {
 
 // While a sleep holds the script, input is still to come.
 bool HeadlessBackend::input_possible(ui::ModelessId id) {
-  if (held() || pump_action(ui::script().peek())) return true;
+  if (held()) return true;
   auto it = modeless_.find(id);
   return it != modeless_.end() && modeless_answerable(it->second);
 }
 
-// Only the answers for that dialog (and the script's sleeps and pictures); the script's
-// keys and menu commands wait.
+// Only the answers for that dialog; the script's keys and menu commands wait. A sleep or
+// a picture next in the script goes on meanwhile, as in the window: the sleep holds the
+// dialog's answers until its time has passed.
 void HeadlessBackend::pump_window(ui::ModelessId id) {
   ui::NestingGuard nest;
   if (held()) return;
   auto it = modeless_.find(id);
-  if (it == modeless_.end() || !modeless_answerable(it->second)) {
-    take_pump_action();
+  if (it == modeless_.end()) return;
+  if (!modeless_answerable(it->second)) {
+    auto& sc = ui::script();
+    const ScriptAction* a = sc.peek();
+    if (!a || (a->kind != ScriptAction::Sleep && a->kind != ScriptAction::Screenshot)) return;
+    const ScriptAction copy = *a;
+    sc.pop();
+    if (copy.kind == ScriptAction::Sleep)
+      hold_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(copy.value);
+    else
+      run_action(copy);
     return;
   }
   Modeless& m = it->second;
@@ -455,7 +442,7 @@ bool HeadlessBackend::input_pending() {
 
 // What pump() would take: answers for an open modeless dialog, or a key or menu command.
 bool HeadlessBackend::input_possible() {
-  if (held() || pump_action(ui::script().peek())) return true;
+  if (held()) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m)) return true;
   const ScriptAction* a = ui::script().peek();

@@ -97,9 +97,6 @@ class HeadlessBackend : public ui::Backend {
   // dialog is answered.
   bool held() const { return std::chrono::steady_clock::now() < hold_until_; }
   void wait_out_hold();
-  // Takes the script's next action when it is a sleep or a screenshot (what a pump takes
-  // while a command works); true when it did.
-  bool take_pump_action();
   void answer(const ui::DialogTemplate& tpl, ui::DataDialogHost& host, ui::DialogProc& proc,
               bool one_block = false);
   void fire_timers();

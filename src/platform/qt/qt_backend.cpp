@@ -510,7 +510,7 @@ void QtBackend::pump() {
   QApplication::processEvents(QEventLoop::AllEvents, 5);
   last_events_ = std::chrono::steady_clock::now();
   // A step that waits for a modeless dialog's button takes the script's answers here.
-  if (ui::script().active() && !answer_modeless()) script_turn_nested();
+  if (ui::script().active()) answer_modeless();
 }
 
 void QtBackend::pump_window(ui::ModelessId id) {
@@ -530,17 +530,16 @@ void QtBackend::pump_window(ui::ModelessId id) {
 }
 
 // A person at the screen may always answer. A script is the only one at the screen while
-// it runs: input can come while it sleeps, while a dialog block waits for an open modeless
-// dialog, or while the actions a pump takes (sleep, screenshot) stand next; a script used
-// up, or one whose next block is for a dialog not open, brings nothing more.
+// it runs: input can come while it sleeps or while a dialog block waits for an open
+// modeless dialog, and for a work window also while a sleep or a picture stands next (its
+// pump takes them); a script used up, or one whose next block is for a dialog not open,
+// brings nothing more.
 bool QtBackend::input_possible() {
   auto& sc = ui::script();
-  if (!sc.active()) return true;
-  if (sleeping_) return true;
+  if (!sc.active() || sleeping_) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m.dlg.get())) return true;
-  const ScriptAction* a = sc.peek();
-  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot);
+  return false;
 }
 
 bool QtBackend::input_possible(ui::ModelessId id) {

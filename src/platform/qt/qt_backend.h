@@ -77,8 +77,8 @@ class QtBackend : public QObject, public ui::Backend {
  private:
   void idle_turn();
   void script_turn();
-  // The script's sleeps and pictures while a command pumps its own loop (the script's timer
-  // does not fire again inside the turn that started the command).
+  // The script's sleeps and pictures while a command pumps the window it works in (the
+  // script's timer does not fire again inside the turn that started the command).
   void script_turn_nested();
   void start_sleep(int ms);
   // The script's answers for a dialog; a modeless one takes one block per turn.

@@ -431,10 +431,10 @@ int QtDialogHost::scroll_pos(int id) {
 }
 
 ui::PicturePaint QtDialogHost::picture_paint(int id) {
-  // A window not painted yet shows what its first paint will draw.
+  // A window not painted yet tells what its first paint will draw.
   auto* p = dynamic_cast<PictureWidget*>(d_.control(id));
   if (!p) return {};
-  return p->last_paint().fill_w || p->last_paint().fill_h ? p->last_paint() : p->plan();
+  return p->painted() ? p->last_paint() : p->plan();
 }
 
 ui::CellGrid* QtDialogHost::grid(int id) {

@@ -57,7 +57,10 @@ class Box : public QPlainTextEdit {
  private:
   QString as_saved(const QString& s) const {
     QString out;
-    for (char32_t u : s.toStdU32String()) {
+    // The line breaks of pasted text, of any form, are the box's own.
+    QString t = s;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (char32_t u : t.toStdU32String()) {
       const bool control = u < 0x20 || u == 0x2028 || u == 0x2029;  // line breaks, tabs, key codes
       if (!control && edit::byte_for(u, *oem_) < 0) u = edit::shown_char('?', *oem_);
       out += QString::fromUcs4(&u, 1);

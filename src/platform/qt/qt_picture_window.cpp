@@ -16,6 +16,12 @@ void PictureWidget::set_window_text(const std::string& ansi) {
   update();
 }
 
+ui::PicturePaint PictureWidget::plan() const {
+  ui::PictureWindow w = window_;
+  ui::picture_window_sized(w, width(), height());
+  return ui::picture_window_paint(w);
+}
+
 void PictureWidget::resizeEvent(QResizeEvent* e) {
   ui::picture_window_sized(window_, e->size().width(), e->size().height());
   QWidget::resizeEvent(e);
@@ -23,6 +29,7 @@ void PictureWidget::resizeEvent(QResizeEvent* e) {
 
 void PictureWidget::paintEvent(QPaintEvent*) {
   last_ = ui::picture_window_paint(window_);
+  painted_ = true;
   QPainter g(this);
   g.fillRect(QRect(0, 0, last_.fill_w, last_.fill_h), Qt::white);
   if (!last_.bitmap) return;

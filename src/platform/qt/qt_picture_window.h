@@ -13,8 +13,10 @@ class PictureWidget : public QWidget {
   const std::string& window_text() const { return window_.text; }
   // What the last paint drew.
   const ui::PicturePaint& last_paint() const { return last_; }
-  // What a paint draws now (the last paint before the first one).
-  ui::PicturePaint plan() const { return ui::picture_window_paint(window_); }
+  bool painted() const { return painted_; }
+  // What the first paint will draw, at the size the window has now (a window not shown yet
+  // has had no size change).
+  ui::PicturePaint plan() const;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -23,6 +25,7 @@ class PictureWidget : public QWidget {
  private:
   ui::PictureWindow window_;
   ui::PicturePaint last_;
+  bool painted_ = false;
 };
 
 }  // namespace kv::qtb
