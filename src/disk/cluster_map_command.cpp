@@ -92,8 +92,9 @@ int run_cluster_map(char letter, bool colour) {
 void cluster_map_command(int) {
   char letter = select_drive_dialog(2602, 2603);
   if (!letter) return;
-  // The colours-distinct flag is always set on this platform's screens: the colour design.
-  run_cluster_map(letter, true);
+  // The colour design where a button's face and shadow differ, the monochrome one elsewhere.
+  ui::Backend* b = ui::backend();
+  run_cluster_map(letter, !b || ui::colours_distinct(b->metrics()));
 }
 
 }  // namespace kv

@@ -114,6 +114,9 @@ class Backend {
   virtual int message_box(const std::string& caption_ansi, const std::string& text_ansi,
                           int style) = 0;
   virtual void set_wait_cursor(bool on) = 0;
+  // The program's colours-distinct flag (a button's face and shadow differ): progress bars
+  // draw their two parts in red and blue when it is set, in the window's colours otherwise.
+  virtual void set_colours_distinct(bool on) { (void)on; }
 
   // The main window. create_main_window returns false when it cannot be made.
   virtual bool create_main_window(const std::string& title_ansi, MainHandler* handler) = 0;

@@ -96,7 +96,10 @@ int startup(const StartRequest& request) {
   g_app.intern = std::strcmp(value, "1") == 0;
   get_private_profile_string(kSection, "kv2design", "", value, kValueBuffer, ini.c_str());
   // The colours-distinct flag from the screen's button face and shadow.
-  if (ui::Backend* b = ui::backend()) g_app.colours_distinct = ui::colours_distinct(b->metrics());
+  if (ui::Backend* b = ui::backend()) {
+    g_app.colours_distinct = ui::colours_distinct(b->metrics());
+    b->set_colours_distinct(g_app.colours_distinct);
+  }
   g_app.design3d = std::strcmp(value, "0") != 0;
   ui::register_picture_window(g_app.colours_distinct);
 

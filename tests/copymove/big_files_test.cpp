@@ -105,7 +105,7 @@ TEST_F(BigFiles, RefusedOntoAFatImageBeforeAnythingIsWritten) {
   close_report();
   dos::Machine::current()->flush_all();
   EXPECT_EQ(kvtest::read_file(dir / "d.img") == before, true) << "the image was written";
-  EXPECT_EQ(cmtest::look("C:\\WORK\\HUGE.BIN").size, 0x40000000u);  // the source stays
+  EXPECT_EQ(kv::dos::find_size(cmtest::look("C:\\WORK\\HUGE.BIN")), kFiveGiB);  // the source stays
   // The copy of the view's file lines says the same.
   show_note(0);
   EXPECT_EQ(fs_copy_file(false, "C:\\WORK\\HUGE.BIN", "D:\\HUGE.BIN", nullptr), 1);

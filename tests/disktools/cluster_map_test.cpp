@@ -145,4 +145,18 @@ TEST_F(ClusterMapCommand, TheMapShowsEveryClusterOfTheDiskByItsFatEntry) {
   EXPECT_EQ(expect, shown) << grid;
 }
 
+// On a screen whose buttons have their shadow in the colour of their face the map is the
+// monochrome one, whose radio buttons choose the class shown.
+TEST_F(ClusterMapCommand, AFlatScreenGetsTheMonochromeMap) {
+  kv::ui::Metrics m;
+  m.button_face = m.button_shadow = 0xC0C0C0;
+  screen.set_metrics(m);
+  script(choose('D') + "dialog DISKFATMONO\n  check 505 1\n  press 1\n");
+  kv::dispatch_command(9064);
+  const std::string t = transcript();
+  EXPECT_EQ(std::string::npos, t.find("DIALOG DISKFAT ")) << t;
+  EXPECT_NE(std::string::npos, t.find("END DISKFATMONO press 1")) << t;
+  EXPECT_EQ(std::string::npos, t.find("UNANSWERED")) << t;
+}
+
 }  // namespace

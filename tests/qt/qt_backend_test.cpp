@@ -64,6 +64,16 @@ TEST_F(QtBackendTest, ProgressBarRepaintsOnlyWhenTheValueChanges) {
   QImage img = bar.grab().toImage();
   EXPECT_EQ(QColor(img.pixel(20, 6)), QColor(Qt::red));
   EXPECT_EQ(QColor(img.pixel(80, 6)), QColor(Qt::blue));
+
+  // Told that the screen's button colours are not distinct, the bar takes the window's
+  // text and base colours, and the red and blue again when told they are.
+  backend->set_colours_distinct(false);
+  img = bar.grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(20, 6)), bar.palette().color(QPalette::WindowText));
+  EXPECT_EQ(QColor(img.pixel(80, 6)), bar.palette().color(QPalette::Base));
+  backend->set_colours_distinct(true);
+  img = bar.grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(20, 6)), QColor(Qt::red));
 }
 
 TEST_F(QtBackendTest, TemplateBecomesWidgetsAndTheProcedureSeesThem) {

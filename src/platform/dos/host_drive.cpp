@@ -219,7 +219,10 @@ class HostDrive final : public Drive {
       if (fstatat(dfd, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
       DirItem it;
-      fill_item(path_via(dfd, h, p.path + "/" + h), *dn, st, it, c->names.memo_of(h), dfd, h);
+      // The value is read by the path from the top: through /proc/self/fd it takes twice as
+      // long, and a link put on the way since the look at the directory shows no more than
+      // another entry's attribute bits.
+      fill_item(p.path + "/" + h, *dn, st, it, c->names.memo_of(h), dfd, h);
       out.push_back(std::move(it));
     }
     closedir(d);
