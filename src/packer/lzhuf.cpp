@@ -635,6 +635,8 @@ int lzhuf_expand(const uint8_t* tables, ByteSource& in, ByteSink& out, uint64_t 
       const uint8_t* from = op - p - 1;
       if (unsigned(p) + 1 >= n) {
         std::memcpy(op, from, n);
+      } else if (p == 0) {
+        std::memset(op, op[-1], n);  // a run of one byte
       } else {
         // The copy overlaps its own output: a run of a short pattern.
         for (unsigned k = 0; k < n; ++k) op[k] = from[k];
