@@ -26,6 +26,7 @@ constexpr int kNodes = 2 * kSymbols - 1;            // 627
 constexpr int kRoot = kNodes - 1;                   // 626
 constexpr unsigned kFreqLimit = 0x8000;
 constexpr std::size_t kIoBuffer = 65536;
+constexpr int kPathMax = 32;
 
 constexpr int kMsgRead = 2018, kMsgWrite = 2023, kMsgCancel = 3670, kMsgNoMemory = 2044,
               kMsgNoLinkMemory = 2071, kMsgBadTables = 2091;
@@ -121,7 +122,32 @@ struct HuffTree {
 
   void update(int s) {
     if (freq[kRoot] == kFreqLimit) rebuild();
-    int k = parent[s + kNodes];
+    climb(parent[s + kNodes]);
+  }
+
+  // The same update for a symbol just decoded, given the nodes its walk went through
+  // (path[0] the root, path[depth - 1] the symbol's leaf): until the first swap the next
+  // node is known without reading parent[].
+  void update_walked(int s, const uint16_t* path, int depth) {
+    if (freq[kRoot] == kFreqLimit) {
+      rebuild();  // the walk's path is gone with the old tree
+      climb(parent[s + kNodes]);
+      return;
+    }
+    for (int i = depth - 1; i >= 0; --i) {
+      int k = path[i];
+      unsigned f = ++freq[k];
+      if (f > freq[k + 1]) {
+        --freq[k];
+        climb(k);
+        return;
+      }
+    }
+  }
+
+  // Adds one to node k and each node above it, swapping a node past the run of nodes that
+  // its new frequency overtakes.
+  void climb(int k) {
     do {
       unsigned f = ++freq[k];
       if (f > freq[k + 1]) {
@@ -272,6 +298,10 @@ struct Decoder {
     uint64_t b = bitbuf;
     int avail = bitcnt;
     int len = 0;
+    // The nodes on the way down, the root first and the symbol's leaf last. Codes are far
+    // shorter than kPathMax in practice; a longer one takes the plain update.
+    uint16_t path[kPathMax];
+    path[0] = uint16_t(kRoot);
     while (c < kNodes) {
       if (len == avail) {
         // Only near the end of the input (or on a code deeper than the bits held).
@@ -282,16 +312,18 @@ struct Decoder {
         b = bitbuf;
         avail = len + bitcnt;
       }
-      c = tree.child[c + int(b >> 63)];
+      int n = c + int(b >> 63);
       b <<= 1;
       ++len;
+      if (len < kPathMax) path[len] = uint16_t(n);
+      c = tree.child[n];
     }
     bitbuf = b;
     bitcnt = avail - len;
     if (unsigned(len) > max_bits) max_bits = unsigned(len);
     ++symbols;
     c -= kNodes;
-    tree.update(c);
+    if (len < kPathMax) tree.update_walked(c, path, len + 1); else tree.update(c);
     return c;
   }
   int receive_position() {
