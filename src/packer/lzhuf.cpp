@@ -623,7 +623,9 @@ int lzhuf_compress(const uint8_t* tables, ByteSource& in, ByteSink& out, const P
 int lzhuf_expand(const uint8_t* tables, ByteSource& in, ByteSink& out, uint64_t size,
                  const Progress& progress, LzhufStats* stats) {
   if (!tables_ok(tables)) return kMsgBadTables;
-  std::unique_ptr<Decoder> d(new (std::nothrow) Decoder());
+  // Not value-initialised: every part is set below or before it is read, and zeroing
+  // the buffers would cost more than expanding a small file.
+  std::unique_ptr<Decoder> d(new (std::nothrow) Decoder);
   if (!d) return kMsgNoMemory;
   d->pos.load(tables);
   d->source = &in;
