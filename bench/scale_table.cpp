@@ -8,8 +8,8 @@
 //   - unpacking 2,000 files packed with the strong coding (tar xzf of the same files).
 // Copy and delete figures are the best of two rounds that alternate which side goes first.
 //   [KV_BENCH_DIR=/dev/shm] [KV_BENCH_MARK=1] scale_table [quick]
-// "quick" runs the flat directory at 1,000 and 10,000 files only; "tree", "walk" and
-// "list" run those rows alone. KV_BENCH_MARK=1 puts marks
+// "quick" runs the flat directory at 1,000 and 10,000 files only; "tree", "walk", "list"
+// and "unpack" run those rows alone. KV_BENCH_MARK=1 puts marks
 // into a system call trace (access of /kv-mark-*) around our copy and delete of the tree,
 // for bench/syscall_counts.sh.
 // Internal: scale_table --list DIR lists DIR in a pane and exits (the listing's own process,
@@ -432,6 +432,8 @@ int main(int argc, char** argv) {
     list_row();
   } else if (only == "walk") {
     walk_row();
+  } else if (only == "unpack") {
+    unpack_row(root);
   } else {
     flat_rows(quick);
     tree_rows();

@@ -12,6 +12,7 @@
 #include "fileops/step_codes.h"
 #include "fileops/step_engine.h"
 #include "fileops/walk.h"
+#include "fileops/walk_file.h"
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
 #include "platform/dialog.h"
@@ -417,44 +418,19 @@ void walk_start() {
   keep(kStepBinEditFile);
 }
 
-class FileProc : public ui::DialogProc {
- public:
-  FileProc(std::string dir, std::string name) : dir_(std::move(dir)), name_(std::move(name)) {}
-  void init(ui::DialogHost& h) override {
-    h.set_text(189, dir_);
-    h.set_text(190, name_);
-  }
-  void command(ui::DialogHost& h, int id, int) override {
-    if (id == 1 || id == 2 || id == 3) h.end(id);
-  }
-
- private:
-  std::string dir_, name_;
-};
-
 void file_step() {
   if (!editor_shown()) return end_abort();
   BinaryEditor& e = be();
   DirEntry rec;
-  for (;;) {
-    if (!next_walk_record(rec)) return close_editor();
-    if ((rec.flags & kFlagSkip) || entry_is_dir(rec)) continue;
-    break;
-  }
-  const Pane& p = source_pane();
-  std::string dir = std::string(1, p.drive) + ":" + p.path;
-  if (!walk_path().empty()) {
-    if (dir.back() != '\\') dir += '\\';
-    dir += walk_path();
-  }
+  if (!next_walk_file(rec)) return close_editor();
+  const std::string dir = walk_source_dir();
   std::string padded, plain;
   record_names(rec, padded, plain);
   report_set_source(dir);
-  if (!(p.selected_files == 1 && p.selected_dirs == 0)) {
-    FileProc d(dir, plain);
-    const int r = run_dialog("BINEDFILE", d);
-    if (r == 3) return keep(kStepBinEditFile);
-    if (r != 1) return close_editor();
+  if (!walk_single_file()) {
+    const WalkFileChoice c = ask_walk_file("BINEDFILE", dir, plain);
+    if (c == WalkFileChoice::Next) return keep(kStepBinEditFile);
+    if (c != WalkFileChoice::Edit) return close_editor();
   }
   e.name = plain;
   e.edited = dir + (dir.back() == '\\' ? "" : "\\") + plain;

@@ -15,6 +15,15 @@ int separators(HexGrouping g) { return g == HexGrouping::Bytes ? 16 : g == HexGr
 
 uint32_t last_line(const HexView& v) { return v.line_count ? v.line_count - 1 : 0; }
 
+// The offset digits of every line: the editor's, more where the last line's offset needs
+// them (a file of 256 MiB and more has eight), so that no offset loses a digit; a 32-bit
+// offset has eight at most.
+int offset_width(const HexView& v) {
+  int digits = 1;
+  for (uint32_t o = last_line(v) * 16u; o >= 16u; o >>= 4) ++digits;
+  return std::clamp(std::max(v.offset_digits, digits), 1, 8);
+}
+
 // The top line follows the cursor line: above the page it becomes the top, below the page
 // the last line of the page.
 void follow(HexView& v) {
@@ -111,10 +120,10 @@ int hex_digit_cell(const HexView& v, int b) {
   int g = 3 * b;
   if (v.grouping == HexGrouping::Words) g = 2 * b + b / 2;
   else if (v.grouping == HexGrouping::Longs) g = 2 * b + b / 4;
-  return v.offset_digits + 2 + g;
+  return offset_width(v) + 2 + g;
 }
 
-int hex_char_cell(const HexView& v, int b) { return v.offset_digits + 3 + 32 + separators(v.grouping) + b; }
+int hex_char_cell(const HexView& v, int b) { return offset_width(v) + 3 + 32 + separators(v.grouping) + b; }
 
 int hex_line_cells(const HexView& v) { return hex_char_cell(v, kHexBytesPerLine); }
 
@@ -138,10 +147,11 @@ int hex_cell_byte(const HexView& v, uint32_t line, int cell, int* byte, int* nib
 
 std::string hex_line_text(const HexView& v, uint32_t line, const uint8_t* bytes, int count) {
   std::string t(static_cast<size_t>(hex_line_cells(v)), ' ');
+  const int digits = offset_width(v);
   char off[16];
-  std::snprintf(off, sizeof off, "%0*lX", v.offset_digits, static_cast<unsigned long>(line) * 16UL);
-  t.replace(0, static_cast<size_t>(v.offset_digits), off, static_cast<size_t>(v.offset_digits));
-  t[size_t(v.offset_digits)] = ':';
+  std::snprintf(off, sizeof off, "%0*lX", digits, static_cast<unsigned long>(line) * 16UL);
+  t.replace(0, static_cast<size_t>(digits), off, static_cast<size_t>(digits));
+  t[size_t(digits)] = ':';
   static const char kDigits[] = "0123456789ABCDEF";
   for (int b = 0; b < count && b < kHexBytesPerLine; ++b) {
     const int d = hex_digit_cell(v, b);

@@ -32,7 +32,7 @@ struct HexView {
   uint32_t size = 0;
   uint32_t line_count = 0;
   int last_line_bytes = kHexBytesPerLine;
-  int offset_digits = 7;
+  int offset_digits = 7;   // at least; more where the last offset needs them
   int header_height = 2;  // pixels above the first line
   uint32_t top = 0;
   uint32_t cursor_line = 0;

@@ -52,6 +52,7 @@ int read_journal_dirs(JournalIo& io, std::vector<JournaledDir>& out, bool& too_l
     if (skipping) continue;
     DirEntry e;
     std::memcpy(&e, rec.data, sizeof e);
+    e.size_high = 0;  // a journal keeps files of a FAT volume: their size is 32 bits
     out.back().files.push_back(e);
   }
   delete r;

@@ -70,6 +70,11 @@ int scan_file(ScanFile& f, const PatternFinder& finder, ScanHandler& h, size_t p
   uint64_t base = 0, next_read = 0;  // file offsets of buf[0] and of the next read
   size_t len = 0, pos = 0;
   bool eof = false;
+  // A pattern that no run of zeros matches finds nothing inside a long stretch of zeros:
+  // such a stretch (a hole of a sparse file) is passed over, but for its edges.
+  const std::vector<uint8_t> zeros(n, 0);
+  const bool zeros_pass = finder.find(zeros.data(), 0, n) == n;
+  const uint64_t long_zeros = 2 * uint64_t(piece) + kScanKeep + kScanReserve;
   for (;;) {
     if (!eof && len - pos < kScanReserve) {
       const size_t from = pos - std::min(pos, kScanKeep);
@@ -78,6 +83,17 @@ int scan_file(ScanFile& f, const PatternFinder& finder, ScanHandler& h, size_t p
       len -= from;
       pos -= from;
       if (int r = h.poll()) return r;
+      if (zeros_pass) {
+        // What is left to scan is zeros and more follow: no find can start before the
+        // last piece of them. The buffer then stands for zeros of that piece's front.
+        const uint64_t z = f.zeros_at(next_read);
+        if (z > long_zeros && std::all_of(buf.begin() + long(pos), buf.begin() + long(len), [](uint8_t b) { return b == 0; })) {
+          const uint64_t jump = z - piece;
+          std::fill(buf.begin(), buf.begin() + long(len), uint8_t(0));
+          base += jump;
+          next_read += jump;
+        }
+      }
       if (f.seek(next_read) != 0) return 2018;
       const long got = f.read(buf.data() + len, piece);
       if (got < 0) return 2018;

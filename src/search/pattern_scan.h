@@ -48,6 +48,9 @@ class ScanFile {
   virtual int seek(uint64_t offset) = 0;                    // 0, or nonzero on failure
   virtual long read(uint8_t* buf, size_t n) = 0;            // bytes read (0 at the end), -1
   virtual long write(const uint8_t* buf, size_t n) = 0;     // bytes written, -1
+  // Bytes from `offset` on known to be zeros without a read (a hole of a sparse file); 0
+  // where nothing is known.
+  virtual uint64_t zeros_at(uint64_t offset) { (void)offset; return 0; }
 };
 
 // What the scan asks its command.

@@ -93,6 +93,7 @@ class DosFile : public ScanFile {
     if (at_ > reached_) reached_ = at_;
     return long(done);
   }
+  uint64_t zeros_at(uint64_t offset) override { return holes_.handle != -1 ? holes_.hole_at(offset) : 0; }
   long write(const uint8_t* buf, size_t n) override {
     const long put = fs_write(h_, buf, unsigned(n));
     if (put > 0) at_ += uint64_t(put);

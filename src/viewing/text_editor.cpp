@@ -7,6 +7,7 @@
 #include "fileops/driver.h"
 #include "fileops/step_codes.h"
 #include "fileops/walk.h"
+#include "fileops/walk_file.h"
 #include "fileops/work_input.h"
 #include "fileops/work_window.h"
 #include "panes/pane_model.h"
@@ -261,45 +262,20 @@ void edit_walk_start() {
   keep(kStepEditFile);
 }
 
-class EdFileDialog : public ui::DialogProc {
- public:
-  EdFileDialog(std::string dir, std::string name) : dir_(std::move(dir)), name_(std::move(name)) {}
-  void init(ui::DialogHost& h) override {
-    h.set_text(189, dir_);
-    h.set_text(190, name_);
-  }
-  void command(ui::DialogHost& h, int id, int) override {
-    if (id == 1 || id == 2 || id == 3) h.end(id);
-  }
-
- private:
-  std::string dir_, name_;
-};
-
 void edit_file_step() {
   if (!editor_open()) return end_abort();
   DirEntry e;
-  for (;;) {
-    if (!next_walk_record(e)) return close_walk();
-    if ((e.flags & kFlagSkip) || entry_is_dir(e)) continue;
-    break;
-  }
-  const Pane& p = source_pane();
-  std::string dir = std::string(1, p.drive) + ":" + p.path;
-  if (!walk_path().empty()) {
-    if (dir.back() != '\\') dir += '\\';
-    dir += walk_path();
-  }
+  if (!next_walk_file(e)) return close_walk();
+  const std::string dir = walk_source_dir();
   report_set_source(dir);
   g_ed.dir = dir;
   g_ed.name = e.name;
   g_ed.ext = e.ext;
   g_ed.pane_index = walk_depth() == 0 ? -1 : kIndexSubdir;
-  if (!(p.selected_files == 1 && p.selected_dirs == 0)) {
-    EdFileDialog d(dir, file_name());
-    const int r = run_dialog("EDFILE", d);
-    if (r == 3) return keep(kStepEditFile);
-    if (r != 1) return close_walk();
+  if (!walk_single_file()) {
+    const WalkFileChoice c = ask_walk_file("EDFILE", dir, file_name());
+    if (c == WalkFileChoice::Next) return keep(kStepEditFile);
+    if (c != WalkFileChoice::Edit) return close_walk();
   }
   g_ed.walk = true;
   report_set_item(file_name());

@@ -112,6 +112,28 @@ TEST(HexView, LineTextPlacesDigitsAndCharactersForEachGrouping) {
   EXPECT_EQ(-1, kv::hex_cell_byte(v, 1, kv::hex_digit_cell(v, 3) + 2, &byte, &nib));
 }
 
+TEST(HexView, OffsetsPastSevenDigitsWidenTheWholeLayout) {
+  std::vector<uint8_t> b(16, 0x41);
+  // 256 MiB and more: the last offset needs eight digits, and every line shows them all.
+  HexView big = view_of(0x10000010u);
+  big.offset_digits = 7;
+  EXPECT_EQ("10000000: 41", kv::hex_line_text(big, 0x1000000u, b.data(), 16).substr(0, 12));
+  EXPECT_EQ("00000010: 41", kv::hex_line_text(big, 1, b.data(), 16).substr(0, 12));
+  HexView small = view_of(0x10000000u);
+  small.offset_digits = 7;
+  EXPECT_EQ("FFFFFF0: 41", kv::hex_line_text(small, 0xFFFFFFu, b.data(), 16).substr(0, 11));
+  // The digits, the characters and the mouse follow the wider offset.
+  EXPECT_EQ(kv::hex_digit_cell(small, 0) + 1, kv::hex_digit_cell(big, 0));
+  EXPECT_EQ(kv::hex_line_cells(small) + 1, kv::hex_line_cells(big));
+  const std::string t = kv::hex_line_text(big, 1, b.data(), 16);
+  EXPECT_EQ(size_t(kv::hex_line_cells(big)), t.size());
+  EXPECT_EQ('A', t[size_t(kv::hex_char_cell(big, 15))]);
+  int byte = -1, nib = -1;
+  EXPECT_EQ(0, kv::hex_cell_byte(big, 1, kv::hex_digit_cell(big, 2) + 1, &byte, &nib));
+  EXPECT_EQ(2, byte);
+  EXPECT_EQ(1, nib);
+}
+
 TEST(HexView, CursorMovesWrapAtLineEndsAndStopAtTheData) {
   struct Step {
     bool ascii;

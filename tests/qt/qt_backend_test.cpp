@@ -318,4 +318,45 @@ TEST_F(QtBackendTest, ALongStepIsToldInputMayWaitOnceTheEventsHaveWaited) {
   EXPECT_FALSE(backend->input_pending());
 }
 
+// A scripted press that ends a modeless question writes its END line (and no CLOSE); a
+// question the script has no block left for is closed unanswered instead of waiting for
+// ever; without a script a person may still answer.
+TEST_F(QtBackendTest, ScriptedModelessQuestionsEndInTheTranscriptAndAUsedUpScriptClosesThem) {
+  KeyCounter main;
+  ASSERT_TRUE(backend->create_main_window("t", &main));
+  kvtest::TempDir dir;
+  kv::ui::transcript_open(dir / "t.txt");
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("dialog DELETE4\n press 2\n", why), 0) << why;
+  {
+    kv::ModelessWait w;
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    EXPECT_EQ(w.wait({633}), kv::ModelessWait::kClosed);
+    EXPECT_FALSE(w.is_open());
+  }
+  EXPECT_TRUE(kv::ui::script().done());
+  EXPECT_FALSE(backend->input_possible());
+  {
+    kv::ModelessWait w;
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    w.host()->enable(633, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.wait({633}), kv::ModelessWait::kClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  kv::ui::transcript_open("");
+  const std::string t = kvtest::read_file(dir / "t.txt");
+  const size_t end = t.find("END DELETE4 press 2");
+  ASSERT_NE(end, std::string::npos) << t;
+  const size_t second = t.find("MODELESS DELETE4", end);
+  ASSERT_NE(second, std::string::npos) << t;
+  EXPECT_EQ(t.substr(end, second - end).find("CLOSE DELETE4"), std::string::npos) << t;
+  EXPECT_NE(t.find("UNANSWERED DELETE4 -> cancel", second), std::string::npos) << t;
+  EXPECT_NE(t.find("CLOSE DELETE4", second), std::string::npos) << t;
+
+  kv::ui::script().clear();
+  EXPECT_TRUE(backend->input_possible());
+  backend->destroy_main_window();
+}
+
 }  // namespace

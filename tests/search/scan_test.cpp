@@ -296,4 +296,56 @@ TEST(Replace, WritesEachFindAtItsOffsetAndChecksTheBytesFirst) {
   EXPECT_EQ(g.data, "..XY1Z..Ab2D..");
 }
 
+// A file that says where it holds long runs of zeros (the holes of a sparse file).
+class HoleFile : public MemFile {
+ public:
+  HoleFile(std::string d, std::vector<std::pair<uint64_t, uint64_t>> h) : MemFile(std::move(d)), holes(std::move(h)) {}
+  uint64_t zeros_at(uint64_t off) override {
+    for (const auto& [from, to] : holes)
+      if (off >= from && off < to) return to - off;
+    return 0;
+  }
+  long read(uint8_t* buf, size_t n) override {
+    const long got = MemFile::read(buf, n);
+    if (got > 0) bytes_read += uint64_t(got);
+    return got;
+  }
+  std::vector<std::pair<uint64_t, uint64_t>> holes;
+  uint64_t bytes_read = 0;
+};
+
+TEST(Scan, LongRunsOfZerosArePassedOverWithTheSameFinds) {
+  // Finds right before, right after and across the edges of two runs of zeros.
+  const uint64_t mib = 1 << 20;
+  std::string data(3 * mib, '\0');
+  auto put = [&](uint64_t at, const char* t) { std::memcpy(data.data() + at, t, std::strlen(t)); };
+  put(100, "xab");
+  put(mib - 1, "b");      // the last byte before the first run
+  put(2 * mib, "b");      // the first byte after it
+  put(2 * mib + 2, "ab"); // the second run starts at 2 MiB + 4
+  put(3 * mib - 2, "ab");
+  const std::vector<std::pair<uint64_t, uint64_t>> holes = {{mib, 2 * mib}, {2 * mib + 4, 3 * mib - 2}};
+  for (const char* pattern : {"?b", "b?", "ab", "b"}) {
+    SCOPED_TRACE(pattern);
+    const kv::PatternFinder finder(compile(pattern));
+    MemFile plain(data);
+    HoleFile holey(data, holes);
+    Collect a, b;
+    ASSERT_EQ(kv::scan_file(plain, finder, a, 4096), 0);
+    ASSERT_EQ(kv::scan_file(holey, finder, b, 4096), 0);
+    EXPECT_FALSE(a.offsets.empty());
+    EXPECT_EQ(b.offsets, a.offsets);
+    for (size_t i = 0; i < a.contexts.size() && i < b.contexts.size(); ++i) {
+      const kv::MatchContext &x = a.contexts[i], &y = b.contexts[i];
+      EXPECT_EQ(y.window_offset, x.window_offset);
+      EXPECT_EQ(y.find_pos, x.find_pos);
+      EXPECT_EQ(y.window_length, x.window_length);
+      EXPECT_EQ(std::memcmp(y.bytes, x.bytes, x.window_length), 0) << a.offsets[i];
+    }
+    // The first MiB is zeros it does not know of: read; of the runs only their edges.
+    EXPECT_GE(holey.bytes_read, mib);
+    EXPECT_LT(holey.bytes_read, mib + 64 * 1024);
+  }
+}
+
 }  // namespace

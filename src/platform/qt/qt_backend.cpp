@@ -293,6 +293,11 @@ void QtBackend::apply_answers(QtDialog* d, bool one_block) {
           }
           d->command(a.id, ui::kNotifyClicked);
           if (!d->ended()) ui::transcript_dialog(d->tpl(), d->host(), "STILL");
+          // A modal dialog's END follows its exec(); a modeless one ends here.
+          else if (!d->isModal()) {
+            ui::transcript_dialog_end(d->host(), a.id, d->result_value());
+            end_written_.insert(d);
+          }
           break;
         default:
           break;
@@ -337,7 +342,12 @@ ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
   ui::transcript_dialog(tpl, d->host(), "MODELESS");
   QtDialog* raw = d.get();
   connect(raw, &QDialog::finished, this, [this, id] {
-    QTimer::singleShot(0, this, [this, id] { modeless_.erase(id); });
+    QTimer::singleShot(0, this, [this, id] {
+      auto it = modeless_.find(id);
+      if (it == modeless_.end()) return;
+      end_written_.erase(it->second.dlg.get());
+      modeless_.erase(it);
+    });
   });
   raw->show();
   modeless_[id] = Modeless{std::move(d), std::move(proc)};
@@ -353,7 +363,8 @@ ui::ModelessId QtBackend::open_modeless(const ui::DialogTemplate& tpl,
 void QtBackend::close_modeless(ui::ModelessId id) {
   auto it = modeless_.find(id);
   if (it == modeless_.end()) return;
-  transcript("CLOSE " + it->second.dlg->tpl().name);
+  // A dialog the script's press ended has its END line already.
+  if (!end_written_.erase(it->second.dlg.get())) transcript("CLOSE " + it->second.dlg->tpl().name);
   it->second.dlg->set_quiet(true);
   modeless_.erase(it);
 }
@@ -399,7 +410,12 @@ void QtBackend::script_turn() {
       ui::check_skipped_answers(skip);
       return;
     }
-    if (sc.done()) script_timer_.stop();
+    if (sc.done() && !more_work_ && !idle_.isActive()) {
+      // A used-up script ends the run once the work it started is done, as the headless
+      // run does: nobody is left at the screen.
+      script_timer_.stop();
+      quit(exit_code_);
+    }
     return;
   }
   ScriptAction act = *a;
@@ -511,6 +527,28 @@ void QtBackend::pump_window(ui::ModelessId id) {
     apply_answers(d, true);
   else
     script_turn_nested();
+}
+
+// A person at the screen may always answer. A script is the only one at the screen while
+// it runs: input can come while it sleeps or while a dialog block waits for an open
+// modeless dialog, and for a work window also while a sleep or a picture stands next (its
+// pump takes them); a script used up, or one whose next block is for a dialog not open,
+// brings nothing more.
+bool QtBackend::input_possible() {
+  auto& sc = ui::script();
+  if (!sc.active() || sleeping_) return true;
+  for (const auto& [id, m] : modeless_)
+    if (modeless_answerable(m.dlg.get())) return true;
+  return false;
+}
+
+bool QtBackend::input_possible(ui::ModelessId id) {
+  auto& sc = ui::script();
+  if (!sc.active() || sleeping_) return true;
+  auto it = modeless_.find(id);
+  if (it != modeless_.end() && modeless_answerable(it->second.dlg.get())) return true;
+  const ScriptAction* a = sc.peek();
+  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot);
 }
 
 // Qt cannot tell whether the window system holds input without taking it: a step that asks

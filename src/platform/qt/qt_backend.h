@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/ui.h"
 
@@ -57,6 +58,8 @@ class QtBackend : public QObject, public ui::Backend {
   void pump() override;
   void pump_window(ui::ModelessId id) override;
   bool input_pending() override;
+  bool input_possible() override;
+  bool input_possible(ui::ModelessId id) override;
   bool screenshot(const std::string& path) override;
   void minimise_main_window() override;
   ui::EditControl* edit_control() override;
@@ -96,6 +99,8 @@ class QtBackend : public QObject, public ui::Backend {
   };
   std::map<ui::ModelessId, Modeless> modeless_;
   ui::ModelessId next_modeless_ = 1;
+  // Modeless dialogs ended by a scripted press, whose END line stands for their CLOSE.
+  std::set<const QtDialog*> end_written_;
   bool more_work_ = true;
   int exit_code_ = 0;
   int beeps_ = 0;
