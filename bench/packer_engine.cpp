@@ -1,6 +1,8 @@
 // The strong-coding engine on one corpus made from this machine's files: compression and
 // expansion speed and ratio, beside gzip -6 (the command) and liblhasa's "-lh1-" decoder
 // (the same code stream, so the same ratio).
+//   packer_engine [expand]
+// "expand" times the decoder alone: best of five expansions of each row beside liblhasa's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -89,9 +91,35 @@ struct Row {
   std::vector<uint8_t> data;
 };
 
+// The decoder alone, best of five runs on each side.
+int expand_only(const uint8_t* tables, const std::vector<Row>& rows) {
+  std::printf("%-9s %9s | %8s %8s | %7s\n", "data", "MB", "expand", "lhasa", "ratio");
+  bool ok = true;
+  for (const auto& r : rows) {
+    double mb = double(r.data.size()) / 1e6;
+    std::vector<uint8_t> code, back, theirs(r.data.size());
+    if (lzhuf_compress_buffer(tables, r.data.data(), r.data.size(), code)) return 1;
+    double ours = 1e9, lh = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      double t0 = now();
+      int rc = lzhuf_expand_buffer(tables, code.data(), code.size(), r.data.size(), back);
+      double t1 = now();
+      std::size_t got = lhasa_decode(code, theirs);
+      double t2 = now();
+      if (rc || back != r.data || got != r.data.size() || theirs != r.data) ok = false;
+      ours = std::min(ours, t1 - t0);
+      lh = std::min(lh, t2 - t1);
+    }
+    std::printf("%-9s %9.2f | %8.1f %8.1f | %7.2f\n", r.name, mb, mb / ours, mb / lh, lh / ours);
+  }
+  std::printf("expand in MB/s; ratio = our speed / liblhasa's (above 1: faster).\n");
+  if (!ok) std::printf("round trip FAILED\n");
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   uint8_t tables[kDataFileSize];
   build_kstdata(tables);
   std::vector<Row> rows;
@@ -105,6 +133,7 @@ int main() {
   std::vector<uint8_t> all;
   for (auto& r : rows) all.insert(all.end(), r.data.begin(), r.data.end());
   rows.push_back({"corpus", all});
+  if (argc > 1 && std::strcmp(argv[1], "expand") == 0) return expand_only(tables, rows);
 
   fs::path tmp = fs::temp_directory_path() / ("kv_bench_packer_" + std::to_string(std::random_device{}()));
   fs::create_directories(tmp);

@@ -222,20 +222,33 @@ struct Encoder {
 struct Decoder {
   HuffTree tree;
   PositionCode pos;
-  uint8_t ring[kRing];
+  // The output window: the last kRing bytes written (blanks before the first) and then the
+  // block being filled. A match copies from the window itself, so there is no ring to keep.
+  uint8_t win[kRing + kIoBuffer];
   uint8_t inbuf[kIoBuffer];
-  uint8_t outbuf[kIoBuffer];
   const uint8_t* ip = inbuf;
   const uint8_t* iend = inbuf;
   bool eof = false;
   bool read_failed = false;
   ByteSource* source = nullptr;
-  uint64_t bitbuf = 0;  // left-aligned
+  uint64_t bitbuf = 0;  // left-aligned; bits past bitcnt are either zero or the stream's own
   int bitcnt = 0;
   unsigned max_bits = 0;
   uint64_t symbols = 0;
 
   void refill() {
+    if (bitcnt <= 56 && iend - ip >= 8) {
+      // Eight bytes at once; the whole bytes that fit are taken, the rest of the word lands
+      // where the next refill puts the same bits again.
+      uint64_t w;
+      std::memcpy(&w, ip, 8);
+      if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+      bitbuf |= w >> bitcnt;
+      int take = (64 - bitcnt) >> 3;
+      ip += take;
+      bitcnt += take * 8;
+      return;
+    }
     while (bitcnt <= 56) {
       if (ip == iend) {
         if (eof) return;
@@ -256,18 +269,26 @@ struct Decoder {
   int receive_symbol() {
     if (bitcnt < 32) refill();
     int c = tree.child[kRoot];
-    unsigned len = 0;
+    uint64_t b = bitbuf;
+    int avail = bitcnt;
+    int len = 0;
     while (c < kNodes) {
-      if (bitcnt == 0) {
+      if (len == avail) {
+        // Only near the end of the input (or on a code deeper than the bits held).
+        bitbuf = b;
+        bitcnt = 0;
         refill();
         if (bitcnt == 0) return -1;
+        b = bitbuf;
+        avail = len + bitcnt;
       }
-      c = tree.child[c + int(bitbuf >> 63)];
-      bitbuf <<= 1;
-      --bitcnt;
+      c = tree.child[c + int(b >> 63)];
+      b <<= 1;
       ++len;
     }
-    if (len > max_bits) max_bits = len;
+    bitbuf = b;
+    bitcnt = avail - len;
+    if (unsigned(len) > max_bits) max_bits = unsigned(len);
     ++symbols;
     c -= kNodes;
     tree.update(c);
@@ -575,23 +596,25 @@ int lzhuf_expand(const uint8_t* tables, ByteSource& in, ByteSink& out, uint64_t 
   d->pos.load(tables);
   d->source = &in;
   d->tree.init();
-  // Every ring position starts as a blank, so no code can reach unwritten memory.
-  std::memset(d->ring, ' ', kRing);
+  // Every window position starts as a blank, so no code can reach unwritten memory.
+  std::memset(d->win, ' ', kRing);
 
-  uint8_t* ring = d->ring;
-  uint8_t* outbuf = d->outbuf;
-  std::size_t fill = 0;
-  unsigned r = kStart;
+  uint8_t* const win = d->win;
+  uint8_t* const block = win + kRing;  // where the bytes not yet written start
+  uint8_t* op = block;
+  uint8_t* const flush_at = win + kRing + kIoBuffer - kLook;
   uint64_t count = 0, reported = 0;
   int result = 0;
   while (count < size) {
-    if (fill > kIoBuffer - kLook) {
-      if (!out.write(outbuf, fill)) {
+    if (op > flush_at) {
+      if (!out.write(block, std::size_t(op - block))) {
         result = kMsgWrite;
-        fill = 0;
+        op = block;
         break;
       }
-      fill = 0;
+      // The last kRing bytes stay behind as the history of the next block.
+      std::memmove(win, op - kRing, kRing);
+      op = block;
     }
     int c = d->receive_symbol();
     if (c < 0) {
@@ -599,9 +622,7 @@ int lzhuf_expand(const uint8_t* tables, ByteSource& in, ByteSink& out, uint64_t 
       break;
     }
     if (c < 256) {
-      outbuf[fill++] = uint8_t(c);
-      ring[r] = uint8_t(c);
-      r = (r + 1) & (kRing - 1);
+      *op++ = uint8_t(c);
       ++count;
     } else {
       int p = d->receive_position();
@@ -611,13 +632,16 @@ int lzhuf_expand(const uint8_t* tables, ByteSource& in, ByteSink& out, uint64_t 
       }
       unsigned n = unsigned(c - 253);
       if (n > size - count) n = unsigned(size - count);  // stop at exactly the size
-      unsigned from = (r - unsigned(p) - 1) & (kRing - 1);
-      for (unsigned k = 0; k < n; ++k) {
-        uint8_t b = ring[(from + k) & (kRing - 1)];
-        outbuf[fill++] = b;
-        ring[r] = b;
-        r = (r + 1) & (kRing - 1);
+      const uint8_t* from = op - p - 1;
+      if (unsigned(p) + 1 >= n) {
+        std::memcpy(op, from, n);
+      } else if (p == 0) {
+        std::memset(op, op[-1], n);  // a run of one byte
+      } else {
+        // The copy overlaps its own output: a run of a short pattern.
+        for (unsigned k = 0; k < n; ++k) op[k] = from[k];
       }
+      op += n;
       count += n;
     }
     if (count > reported + 1000) {
@@ -628,8 +652,8 @@ int lzhuf_expand(const uint8_t* tables, ByteSource& in, ByteSink& out, uint64_t 
       }
     }
   }
-  if (fill && result != kMsgWrite) {
-    if (!out.write(outbuf, fill) && result == 0) result = kMsgWrite;
+  if (op != block && result != kMsgWrite) {
+    if (!out.write(block, std::size_t(op - block)) && result == 0) result = kMsgWrite;
   }
   if (result == 0 && !progress.report(count)) result = kMsgCancel;
   if (result == 0 && d->read_failed) result = kMsgRead;
