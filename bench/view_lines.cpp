@@ -1,11 +1,13 @@
 // The file view's formatting: a 100 MB text file as text lines (against expand -t 8) and a
 // 10 MB binary file as dump lines (against xxd), from the page cache, best of three rounds.
 // Then the view as it runs: the first screen (file opened, 200 lines into the view store,
-// one page read back), the worst wait for a page while the rest is made in 8 ms slices, and
-// paging through the finished store page by page.
+// one page read back), the wait for a page while the rest is made in the view's own slices
+// (a page asked for as a slice starts waits for all of it), and paging through the finished
+// store page by page. Goal: under 16 ms a page also while formatting.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 
 #include "viewing/file_analysis.h"
 #include "viewing/view_format.h"
+#include "viewing/view_slice.h"
 
 namespace {
 
@@ -91,19 +94,20 @@ void view_run(const char* what, const std::string& path, Fmt fmt) {
   fmt.run(src, sink, 200);
   kv::view_read_lines(0, kPage, page);
   const double first = now() - t0;
-  double worst_busy = 0;
+  std::vector<double> waits;
   uint32_t top = 0;
   while (!fmt.done()) {
     const double t = now();
-    const double until = t + 0.008;
-    while (!fmt.done()) {
-      fmt.run(src, sink, 512);
-      if (now() >= until) break;
-    }
+    kv::format_slice([&](size_t n) { return fmt.run(src, sink, n); }, [&] { return fmt.done(); });
     top = std::min(top + kPage, kv::view_line_count() - 1);
     kv::view_read_lines(top, kPage, page);
-    worst_busy = std::max(worst_busy, now() - t);
+    waits.push_back(now() - t);
   }
+  std::sort(waits.begin(), waits.end());
+  const double worst_busy = waits.empty() ? 0 : waits.back();
+  const double p99 = waits.empty() ? 0 : waits[waits.size() * 99 / 100];
+  size_t over = 0;
+  for (double w : waits) over += w >= 0.016;
   const double last = now() - t0;
   close(fd);
   kv::view_store_finish();
@@ -117,9 +121,12 @@ void view_run(const char* what, const std::string& path, Fmt fmt) {
     worst_page = std::max(worst_page, d);
     sum += d;
   }
-  std::printf("%s view: first screen %.2f ms, last line %.3f s, worst page wait while formatting %.2f ms, "
+  std::printf("%s view: first screen %.2f ms, last line %.3f s, page wait while formatting in %lld ms slices: "
+              "worst %.2f ms, 99%% %.2f ms, %zu of %zu slices over 16 ms (ratio worst/16 ms %.2f); "
               "paging %u pages: worst %.3f ms, mean %.4f ms\n",
-              what, first * 1e3, last, worst_busy * 1e3, pages, worst_page * 1e3, sum / pages * 1e3);
+              what, first * 1e3, last, (long long)std::chrono::milliseconds(kv::kFormatSlice).count(),
+              worst_busy * 1e3, p99 * 1e3, over, waits.size(), worst_busy / 0.016, pages, worst_page * 1e3,
+              sum / pages * 1e3);
   kv::view_store_free();
 }
 

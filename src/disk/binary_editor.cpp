@@ -161,6 +161,20 @@ void drop_copy() {
   e.dirty = false;
 }
 
+// Copies what `in` has left into `out` through `block` (kBinaryCopyBlock bytes) and closes
+// both: 0, or 2018 / 2023 / 2020 for the read, the write or the close that failed.
+int copy_whole(WholeFile& in, int out, char* block) {
+  int err = 0;
+  while (!err && !in.at_end()) {
+    const long long got = fs_read_whole(&in, block, kBinaryCopyBlock);
+    if (got <= 0) err = 2018;  // nothing more before the promised end is no end
+    else if (fs_write(out, block, static_cast<unsigned>(got)) != got) err = 2023;
+  }
+  if (fs_close(out) != 0 && !err) err = 2020;
+  fs_close_whole(&in);
+  return err;
+}
+
 // The copy of the edited file: 0, or the message to show (the copy is gone then).
 int make_copy() {
   BinaryEditor& e = be();
@@ -185,15 +199,7 @@ int make_copy() {
     drop_copy();
     return 2022;
   }
-  int err = 0;
-  while (!err && !in.at_end()) {
-    const long long got = fs_read_whole(&in, block.get(), kBinaryCopyBlock);
-    if (got < 0) err = 2018;
-    else if (got > 0 && fs_write(out, block.get(), static_cast<unsigned>(got)) != got) err = 2023;
-    else if (got == 0) break;
-  }
-  if (fs_close(out) != 0 && !err) err = 2020;
-  fs_close_whole(&in);
+  int err = copy_whole(in, out, block.get());
   if (err) {
     drop_copy();
     return err;
@@ -293,15 +299,7 @@ int replace_with_copy() {
     fs_close_whole(&in);
     return 2022;
   }
-  int err = 0;
-  while (!err && !in.at_end()) {
-    const long long got = fs_read_whole(&in, block.get(), kBinaryCopyBlock);
-    if (got < 0) err = 2018;
-    else if (got == 0) break;
-    else if (fs_write(out, block.get(), static_cast<unsigned>(got)) != got) err = 2023;
-  }
-  if (fs_close(out) != 0 && !err) err = 2020;
-  fs_close_whole(&in);
+  int err = copy_whole(in, out, block.get());
   if (!err && fs_set_attributes(temp.c_str(), static_cast<uint8_t>((attr & 0x06) | 0x20)) != 0) err = 2013;
   if (!err && fs_replace(temp.c_str(), e.edited.c_str()) != 0) err = 2022;
   if (err) fs_delete_forced(temp.c_str(), true);

@@ -63,7 +63,7 @@ int add_view_line(const char* text, int length, uint16_t flags, const char* path
     return 1;
   }
   try {
-    if (s.lines.size() == s.lines.capacity()) s.lines.reserve(std::max<size_t>(300, s.lines.size() * 2));
+    s.lines.make_room();
     if (flags & kLineFile) {
       std::string p;
       if (path) p = path;

@@ -2,7 +2,9 @@
 // line records in memory. Lines that name a file keep that file's path in memory as well,
 // so copy and delete act on the path the command listed, never on text read back.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,37 @@ constexpr int kViewLineMax = 410;
 constexpr uint32_t kViewTextLimit = 0xFFFFFFFFu - 2 * kViewLineMax;
 constexpr int kFileLinePathColumn = 47;
 
+// The line records in blocks of a fixed size. A growing view never moves what it holds: a
+// single vector would copy all its records at each doubling (milliseconds past a million
+// lines), and the view has to answer its page keys while it grows.
+class ViewLineTable {
+ public:
+  static constexpr size_t kBlockShift = 14;
+  static constexpr size_t kBlock = size_t(1) << kBlockShift;
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  ViewLineRecord& operator[](size_t i) { return blocks_[i >> kBlockShift][i & (kBlock - 1)]; }
+  const ViewLineRecord& operator[](size_t i) const { return blocks_[i >> kBlockShift][i & (kBlock - 1)]; }
+  // Room for one more record (throws std::bad_alloc, the table unchanged); push_back then
+  // cannot fail.
+  void make_room() {
+    if ((count_ >> kBlockShift) < blocks_.size()) return;
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(std::make_unique_for_overwrite<ViewLineRecord[]>(kBlock));
+  }
+  void push_back(const ViewLineRecord& r) {
+    make_room();
+    (*this)[count_++] = r;
+  }
+
+ private:
+  std::vector<std::unique_ptr<ViewLineRecord[]>> blocks_;
+  size_t count_ = 0;
+};
+
 struct ViewStore {
-  std::vector<ViewLineRecord> lines;   // grows geometrically
+  ViewLineTable lines;
   uint32_t file_length = 0;
   bool finished = false;
   int handle = -1;                     // write handle, -1 once closed

@@ -70,6 +70,10 @@ void cursor_to_row(Pane& p, int row) {
   }
 }
 
+void cursor_follow(Pane& p) {
+  if (p.cursor_row >= 0) cursor_to_row(p, p.cursor_row);
+}
+
 void cursor_to_entry(Pane& p, int index, bool from_below) {
   if (index < 0 || index >= p.count) return;
   if (index < p.top || index >= p.top + p.visible_rows) {

@@ -19,6 +19,8 @@ enum PaneKey : int {
 };
 
 void cursor_to_row(Pane& p, int row);
+// The cursor row was set by the listing: with a mouse the pointer goes to it as for a key.
+void cursor_follow(Pane& p);
 // Makes entry `index` the cursor entry, scrolling so that it becomes the last visible row
 // (from_below) or the top one.
 void cursor_to_entry(Pane& p, int index, bool from_below);

@@ -6,6 +6,7 @@ namespace kv::pane_detail {
 
 void repaint(Pane& p);
 void place_cursor(Pane& p);
+void follow_cursor(Pane& p);
 void wait_cursor(bool on);
 // The next multiple of 64 above n.
 int round_capacity(int n);

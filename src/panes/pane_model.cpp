@@ -30,6 +30,10 @@ void repaint(Pane& p) {
 void place_cursor(Pane& p) {
   if (g_hooks.place_cursor) g_hooks.place_cursor(p);
 }
+void follow_cursor(Pane& p) {
+  if (g_hooks.follow_cursor) g_hooks.follow_cursor(p);
+  else place_cursor(p);
+}
 void wait_cursor(bool on) {
   if (ui::Backend* b = ui::backend()) b->set_wait_cursor(on);
 }

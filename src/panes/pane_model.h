@@ -71,6 +71,9 @@ struct PaneViewHooks {
   void (*repaint)(Pane&) = nullptr;            // full repaint
   void (*place_cursor)(Pane&) = nullptr;       // cursor placed again from the mouse position
   void (*remove_cursor)(Pane&) = nullptr;      // cursor row taken away before an exchange
+  // The listing put the cursor on a row itself (the cursor entry kept by name through a
+  // refresh): the pointer goes to that row so that the cursor stays where it is.
+  void (*follow_cursor)(Pane&) = nullptr;
 };
 void set_pane_view_hooks(const PaneViewHooks& h);
 

@@ -28,6 +28,19 @@ std::string entry_key(const char* name, const char* ext) {
   return k;
 }
 
+// Puts the cursor back on the entry named by key, on the row it had where the list can
+// scroll so; false when the entry is no longer listed.
+bool keep_cursor_entry(Pane& p, const std::string& key, int row) {
+  for (int i = 0; i < p.count; ++i) {
+    if (entry_key(p.entries[i].name, p.entries[i].ext) != key) continue;
+    fix_top(p);
+    p.top = std::clamp(i - row, 0, p.max_top);
+    p.cursor_row = i - p.top;
+    return true;
+  }
+  return false;
+}
+
 bool is_root(const char* path) { return path[0] == '\\' && path[1] == '\0'; }
 
 }  // namespace
@@ -168,6 +181,12 @@ int pane_reread_keep(Pane& p) {
   }
   if (r != 2) return -1;
 
+  // The cursor entry, to find again by name once the listing is sorted.
+  std::string cursor_key;
+  const int cursor_row = p.cursor_row;
+  if (cursor_row >= 0 && p.top + cursor_row < p.count && !entry_is_blank(p.entries[p.top + cursor_row]))
+    cursor_key = entry_key(p.entries[p.top + cursor_row].name, p.entries[p.top + cursor_row].ext);
+
   // Entries not found again no longer exist.
   size_t n = 0;
   for (size_t i = 0; i < work.size(); ++i) {
@@ -192,8 +211,13 @@ int pane_reread_keep(Pane& p) {
   pane_recount(p);
   fix_top(p);
   pane_sort(p, false);
-  repaint(p);
-  place_cursor(p);
+  if (!cursor_key.empty() && keep_cursor_entry(p, cursor_key, cursor_row)) {
+    repaint(p);
+    follow_cursor(p);
+  } else {
+    repaint(p);
+    place_cursor(p);
+  }
   return 0;
 }
 

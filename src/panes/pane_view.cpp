@@ -119,11 +119,24 @@ void pane_place(int k, const PanePlace& place) {
   Pane& p = g_panes[k];
   w.place = place;
   w.painted = 0;
+  w.covered = false;
   p.columns = place.columns;
   p.visible_rows = place.rows;
+  // Fewer rows: the list scrolls so that the cursor entry stays on the last one.
+  if (p.cursor_row >= place.rows && place.rows > 0) {
+    p.top += p.cursor_row - (place.rows - 1);
+    p.cursor_row = place.rows - 1;
+  }
   fix_top(p);
-  if (p.cursor_row >= place.rows) p.cursor_row = place.rows > 0 ? place.rows - 1 : -1;
+  if (p.cursor_row >= place.rows) p.cursor_row = -1;
   make_buttons(k);
+}
+
+void panes_cover() {
+  for (auto& w : g_pane_windows) {
+    w.painted = 0;
+    w.covered = true;
+  }
 }
 
 void pane_redraw() {
@@ -141,7 +154,7 @@ void pane_paint(Pane& p, int mode) {
   (void)mode;
   PaneWindow& w = pane_window(p);
   pane_redraw();
-  if (w.exists) {
+  if (w.exists && !w.covered) {
     w.painted = 2;
     w.ready = true;
   }
@@ -155,7 +168,7 @@ void panes_paint_all() {
   }
   pane_redraw();
   for (int k = 0; k < 2; ++k) {
-    if (g_pane_windows[k].exists) {
+    if (g_pane_windows[k].exists && !g_pane_windows[k].covered) {
       g_pane_windows[k].painted = 2;
       g_pane_windows[k].ready = true;
     }

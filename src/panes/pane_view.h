@@ -59,6 +59,7 @@ struct PaneWindow {
   int mouse_x = -1, mouse_y = -1;   // last mouse position in pane coordinates, -1 outside
   std::vector<ui::ButtonFace> buttons;
   int pressed = 0;         // the button held down, 0 none
+  bool covered = false;    // a work window lies over the pane: its place kept, nothing painted
 };
 extern PaneWindow g_pane_windows[2];
 
@@ -72,6 +73,9 @@ bool panes_exist();
 // Moves a pane to its laid-out place: columns, rows and buttons made again; the painted
 // flag drops to 0 until the next paint.
 void pane_place(int k, const PanePlace& place);
+// A work window takes the client area: both panes keep their place, listing, top and
+// cursor, and count as unpainted (so nothing follows the mouse) until placed again.
+void panes_cover();
 
 // Paint modes.
 enum : int { kPaintScroll = 0, kPaintFull = 1, kPaintCursor = 2 };

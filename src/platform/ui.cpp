@@ -74,13 +74,12 @@ bool idle_batch(MainHandler& h, double budget_ms) {
     more = h.on_idle();
     ++n;
     if (!more) break;
-    // Look at the clock and the input queue only every few steps: both cost more than a
-    // cheap step.
-    if ((n & 15) == 0) {
-      double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
-      if (ms >= budget_ms) break;
-      if (g_backend && g_backend->input_pending()) break;
-    }
+    // The clock after every step: a long step (a slice of a view's formatting) uses the
+    // budget alone, and waiting input must not wait for fifteen more. The input queue only
+    // every few steps: it costs more than a cheap step.
+    double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    if (ms >= budget_ms) break;
+    if ((n & 15) == 0 && g_backend && g_backend->input_pending()) break;
   }
   return more;
 }

@@ -93,15 +93,19 @@ void main_view_layout() {
   g_layout = compute_layout(in);
   g_have_layout = true;
   g_hover_slot = g_pressed_slot = -1;
+  if (g_layout.work_window) {
+    // The panes wait under the work window with their rows and cursors as they were.
+    panes_cover();
+    main_view_redraw();
+    return;
+  }
   for (int k = 0; k < 2; ++k) {
     const PaneLayout& pl = g_layout.panes[k];
     PanePlace place;
-    if (!g_layout.work_window) {
-      place.frame = pl.frame;
-      place.list = pl.list;
-      place.scroll = pl.scroll;
-      place.counts = pl.counts;
-    }
+    place.frame = pl.frame;
+    place.list = pl.list;
+    place.scroll = pl.scroll;
+    place.counts = pl.counts;
     place.columns = pl.columns;
     place.line_width = pl.line_width;
     place.rows = pl.rows;

@@ -194,6 +194,10 @@ void main_view_wire() {
     pane_redraw();
   };
   vh.remove_cursor = [](Pane& p) { cursor_remove(p); };
+  vh.follow_cursor = [](Pane& p) {
+    cursor_follow(p);
+    pane_redraw();
+  };
   set_pane_view_hooks(vh);
 
   PaneWindowHooks wh;

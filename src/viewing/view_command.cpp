@@ -22,6 +22,7 @@
 #include "viewing/print_command.h"
 #include "viewing/view_dialogs.h"
 #include "viewing/view_format.h"
+#include "viewing/view_slice.h"
 #include "viewing/viewing_commands.h"
 
 namespace kv {
@@ -121,9 +122,6 @@ void release_run() { run().reset(); }
 
 // Lines made before the window shows them: more than a screen of the tallest window.
 constexpr size_t kFirstScreenLines = 200;
-// One step of formatting stays this short, so paging and cancel answer between steps.
-constexpr auto kFormatSlice = std::chrono::milliseconds(8);
-constexpr size_t kFormatBatch = 512;
 
 // Starts one file: its header and its first screen of lines; 0 or the message that ended it.
 int view_begin(ViewRun& r, const std::string& path, uint64_t promised) {
@@ -137,12 +135,8 @@ int view_begin(ViewRun& r, const std::string& path, uint64_t promised) {
 
 // Makes lines for one short slice; 0 or the message that ended the file.
 int view_continue(ViewRun& r) {
-  const auto until = std::chrono::steady_clock::now() + kFormatSlice;
-  while (!r.file->done()) {
-    if (int rc = r.file->more(kFormatBatch)) return rc;
-    if (std::chrono::steady_clock::now() >= until) break;
-  }
-  return 0;
+  ViewFile& f = *r.file;
+  return format_slice([&](size_t n) { return f.more(n); }, [&] { return f.done(); });
 }
 
 // Starts one file of the analysis: its path and an empty line, then the file opened; 0 or

@@ -44,7 +44,14 @@ TEST_F(View, HundredThousandLinesScrollByFourAndReadBackFromTheFile) {
   ASSERT_EQ(kv::open_report_window(3702), 0);
   ASSERT_EQ(kv::view_store_open(), 0);
   const std::string temp = kv::view_store().file_name;
-  for (int i = 0; i < 100000; ++i) ASSERT_EQ(kv::add_view_text("ligne " + std::to_string(i)), 0);
+  ASSERT_EQ(kv::add_view_text("ligne 0"), 0);
+  // Growing never moves the records already held (no copy of them all while paging waits).
+  const kv::ViewLineRecord* first = kv::view_line(0);
+  for (int i = 1; i < 100000; ++i) ASSERT_EQ(kv::add_view_text("ligne " + std::to_string(i)), 0);
+  EXPECT_EQ(kv::view_line(0), first);
+  std::vector<std::string> across;
+  ASSERT_EQ(kv::view_read_lines(16382, 4, across), 0);
+  EXPECT_EQ(across, (std::vector<std::string>{"ligne 16382", "ligne 16383", "ligne 16384", "ligne 16385"}));
   // Lines still waiting in the write buffer read back as well as those in the file.
   std::vector<std::string> got;
   ASSERT_EQ(kv::view_read_lines(99998, 5, got), 0);
