@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -164,6 +165,65 @@ TEST(Lzhuf, OutputIsDeterministic) {
   std::vector<uint8_t> junk(1 << 20, 0xA5);  // disturb the heap between the two runs
   ASSERT_EQ(0, lzhuf_compress_buffer(tables(), data.data(), data.size(), c2));
   EXPECT_TRUE(c1 == c2);
+}
+
+// Hands out the code a few bytes at a time, so the decoder's input runs dry in the middle
+// of codes, positions and eight-byte loads.
+class TrickleSource : public ByteSource {
+ public:
+  explicit TrickleSource(const std::vector<uint8_t>& v) : data_(v) {}
+  long read(uint8_t* buf, std::size_t n) override {
+    std::size_t left = data_.size() - pos_;
+    std::size_t k = std::min({n, left, std::size_t(1 + (pos_ * 7) % 13)});
+    std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return long(k);
+  }
+
+ private:
+  const std::vector<uint8_t>& data_;
+  std::size_t pos_ = 0;
+};
+
+TEST(Lzhuf, EveryMatchShapeExpandsLikeTheRing) {
+  // Matches at the nearest and the farthest position (a run of one byte, a copy that
+  // overlaps its own output, one that reaches the oldest byte of the ring, the blanks
+  // before the first byte), short and long, over several 64 KiB output blocks.
+  std::mt19937 g(5);
+  std::vector<LzhufToken> tokens;
+  const uint16_t far_positions[] = {0, 1, 2, 7, 59, 60, 4094, 4095};
+  std::size_t out = 0;
+  while (out < 300000) {
+    if (g() % 3 == 0) {
+      tokens.push_back({uint16_t(g() % 256), 0});
+      ++out;
+    } else {
+      unsigned len = 3 + g() % 58;
+      uint16_t pos = g() % 2 ? far_positions[g() % 8] : uint16_t(g() % 4096);
+      tokens.push_back({uint16_t(253 + len), pos});
+      out += len;
+    }
+  }
+  std::vector<uint8_t> data = apply_tokens(tokens), code, back;
+  ASSERT_EQ(0, lzhuf_encode_tokens(tables(), tokens.data(), tokens.size(), code));
+  ASSERT_EQ(0, lzhuf_expand_buffer(tables(), code.data(), code.size(), data.size(), back));
+  EXPECT_TRUE(back == data);
+  EXPECT_TRUE(kvtest::lh::lhasa_decode(code, data.size()) == data);
+
+  // The same code arriving in reads of 1 to 13 bytes.
+  TrickleSource src(code);
+  std::vector<uint8_t> trickled;
+  MemorySink sink(trickled);
+  ASSERT_EQ(0, lzhuf_expand(tables(), src, sink, data.size(), Progress{}));
+  EXPECT_TRUE(trickled == data);
+  // And cut short in the middle: an error, with what came out before it right.
+  std::vector<uint8_t> part(code.begin(), code.begin() + long(code.size() * 2 / 3));
+  TrickleSource cut(part);
+  std::vector<uint8_t> got;
+  MemorySink cut_sink(got);
+  EXPECT_EQ(2018, lzhuf_expand(tables(), cut, cut_sink, data.size(), Progress{}));
+  EXPECT_LT(got.size(), data.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
 }
 
 TEST(Lzhuf, TreeRebuildKeepsBothSidesInStep) {
