@@ -112,6 +112,41 @@ int expand_only(const uint8_t* tables, const std::vector<Row>& rows) {
     }
     std::printf("%-9s %9.2f | %8.1f %8.1f | %7.2f\n", r.name, mb, mb / ours, mb / lh, lh / ours);
   }
+  // Small files, each its own code (a fresh tree every time), as an unpack of many files.
+  {
+    const std::vector<uint8_t>& text = rows[0].data;
+    std::mt19937 g(42);
+    std::vector<std::vector<uint8_t>> plain, codes;
+    std::size_t at = 0, total = 0;
+    for (int i = 0; i < 2000 && at < text.size(); ++i) {
+      std::size_t n = std::min<std::size_t>(200 + g() % 3000, text.size() - at);
+      plain.emplace_back(text.begin() + long(at), text.begin() + long(at + n));
+      at += n;
+      total += n;
+      codes.emplace_back();
+      if (lzhuf_compress_buffer(tables, plain.back().data(), n, codes.back(), nullptr, 0)) return 1;
+    }
+    double ours = 1e9, lh = 1e9;
+    std::vector<uint8_t> back;
+    for (int round = 0; round < 5; ++round) {
+      double t0 = now();
+      for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (lzhuf_expand_buffer(tables, codes[i].data(), codes[i].size(), plain[i].size(), back) ||
+            back != plain[i])
+          ok = false;
+      }
+      double t1 = now();
+      for (std::size_t i = 0; i < codes.size(); ++i) {
+        std::vector<uint8_t> theirs(plain[i].size());
+        if (lhasa_decode(codes[i], theirs) != plain[i].size() || theirs != plain[i]) ok = false;
+      }
+      double t2 = now();
+      ours = std::min(ours, t1 - t0);
+      lh = std::min(lh, t2 - t1);
+    }
+    double mb = double(total) / 1e6;
+    std::printf("%-9s %9.2f | %8.1f %8.1f | %7.2f\n", "2000 text", mb, mb / ours, mb / lh, lh / ours);
+  }
   std::printf("expand in MB/s; ratio = our speed / liblhasa's (above 1: faster).\n");
   if (!ok) std::printf("round trip FAILED\n");
   return ok ? 0 : 1;
