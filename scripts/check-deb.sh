@@ -25,10 +25,12 @@ echo "check-deb: Depends: $depends"
 # Every library the program needs, by its package, with a least version (dpkg-shlibdeps).
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for lib in $(objdump -p "$root/usr/bin/kestrelvane" | awk '/NEEDED/ {print $2}'); do
-  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64/ {print $NF; exit}')
-  [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
-  pkg=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -1 | cut -d: -f1) ||
-    pkg=$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1) || true
+  # Every reader takes its whole input: a reader that stops early (awk's exit, head) leaves
+  # the writer to die of SIGPIPE, which pipefail turns into a failed check.
+  path=$(ldconfig -p | awk -v l="$lib" '!p && $1 == l && /x86-64|x86_64/ {p = $NF} END {print p}')
+  [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '!p && $1 == l {p = $NF} END {print p}')
+  pkg=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | awk -F: 'NR == 1 {print $1}') || true
+  [ -n "$pkg" ] || pkg=$(dpkg -S "$path" 2>/dev/null | awk -F: 'NR == 1 {print $1}') || true
   if [ -z "$pkg" ]; then bad "no package owns $lib ($path)"; continue; fi
   grep -qx "$pkg" <<<"$names" || bad "$lib comes from $pkg, which Depends does not name"
   grep -qF ", $pkg (>= " <<<", $depends" || bad "$pkg is named without a least version"
