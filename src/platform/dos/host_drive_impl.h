@@ -45,6 +45,10 @@ inline XattrOf xattr_of(const std::string& path, int fd = -1) { return XattrOf{f
 
 // `err` learns the errno of a failed read (ENODATA: the entry carries no value).
 bool read_xattr(XattrOf e, uint8_t& bits, int* err = nullptr);
+// The same for the entry `name` in the directory of descriptor `dfd` (never followed when it
+// is a link), which spares the walk of the path from the top. `err` ENOSYS: the system has
+// no such call.
+bool read_xattr_at(int dfd, const char* name, uint8_t& bits, int* err);
 // True when the value was written; a failed write leaves no value behind.
 bool remove_xattr(XattrOf e);
 bool write_xattr(XattrOf e, uint8_t bits, bool had);
@@ -347,17 +351,25 @@ class HostDrive final : public Drive {
 
   // The attribute value of an entry (lstat data `st`). A file system that keeps no
   // extended attributes is asked once; a memo that still holds answers without asking.
+  // `dfd` and `at`: the entry as the *at calls name it (see Place); where both are given
+  // the value is read relative to the directory, else by `path`.
   bool dos_bits(const std::string& path, const struct stat& st, uint8_t& bits,
-                HostNameTable::AttrMemo* memo = nullptr);
+                HostNameTable::AttrMemo* memo = nullptr, int dfd = AT_FDCWD,
+                const std::string* at = nullptr);
 
   // Devices whose file system answered that it keeps no user extended attributes.
   std::vector<dev_t> no_xattr_devs_;
   bool no_xattrs_on(dev_t dev) const;
+  // The system reads an attribute value relative to a directory descriptor (until it
+  // answers that it cannot).
+  bool xattr_at_ = true;
 
   // DOS attributes of a host entry (lstat data).
   // `memo`: what was read of the entry before, taken while it still holds.
+  // `dfd`, `at`: as for dos_bits.
   uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st,
-                  HostNameTable::AttrMemo* memo = nullptr);
+                  HostNameTable::AttrMemo* memo = nullptr, int dfd = AT_FDCWD,
+                  const std::string* at = nullptr);
 
   struct AttrState {
     bool known = false, had = false;
