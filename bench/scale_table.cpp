@@ -11,7 +11,7 @@
 // "quick" runs the flat directory at 1,000 and 10,000 files only; "tree", "walk", "list"
 // and "unpack" run those rows alone. KV_BENCH_MARK=1 puts marks
 // into a system call trace (access of /kv-mark-*) around our copy and delete of the tree
-// and our first unpack, for bench/syscall_counts.sh.
+// and around the first walk and the first unpack, for bench/syscall_counts.sh.
 // Internal: scale_table --list DIR lists DIR in a pane and exits (the listing's own process,
 // so that its peak RSS is its own).
 #include <fcntl.h>
@@ -232,9 +232,11 @@ void walk_row() {
   double ours = 1e9, theirs = 1e9;
   size_t records = 0;
   for (int round = 0; round < 2; ++round) {
+    if (round == 0) mark("walk");
     double t = now();
     kv::build_walk(true, kv::kWalkSelected, false);
     ours = std::min(ours, now() - t);
+    if (round == 0) mark("walked");
     records = kv::walk_count();
     kv::free_walk();
     theirs = std::min(theirs, timed_sh("find " + g_c + "/WALK -printf '%s %p\\n' > /dev/null"));
