@@ -1,7 +1,10 @@
 // DOS attributes of host entries: read-only from the write permission, hidden from a
 // leading dot, the rest from the user.DOSATTRIB extended attribute.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,11 +16,10 @@
 
 namespace kv::dos::host_detail {
 
-bool read_xattr(XattrOf e, uint8_t& bits, int* err) {
-  char buf[64];
-  ssize_t n = e.fd >= 0 ? fgetxattr(e.fd, kDosAttribXattr, buf, sizeof buf - 1)
-                        : lgetxattr(e.path->c_str(), kDosAttribXattr, buf, sizeof buf - 1);
-  if (err) *err = n < 0 ? errno : 0;
+namespace {
+
+// The DOS bits of a value of `n` bytes in `buf` (which has room for one byte more).
+bool parse_bits(char* buf, ssize_t n, uint8_t& bits) {
   if (n <= 2) return false;
   buf[n] = 0;
   if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
@@ -26,6 +28,46 @@ bool read_xattr(XattrOf e, uint8_t& bits, int* err) {
   if (end == buf + 2) return false;
   bits = static_cast<uint8_t>(v & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
   return true;
+}
+
+// getxattrat(2), Linux 6.13 and later; C libraries have no wrapper for it yet. From 424 on
+// system calls have the same number on every architecture but Alpha.
+#if defined(__NR_getxattrat)
+constexpr long kSysGetxattrat = __NR_getxattrat;
+#elif defined(__linux__) && !defined(__alpha__)
+constexpr long kSysGetxattrat = 464;
+#else
+constexpr long kSysGetxattrat = -1;
+#endif
+
+struct XattrArgs {  // struct xattr_args of the kernel
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
+}  // namespace
+
+bool read_xattr(XattrOf e, uint8_t& bits, int* err) {
+  char buf[64];
+  ssize_t n = e.fd >= 0 ? fgetxattr(e.fd, kDosAttribXattr, buf, sizeof buf - 1)
+                        : lgetxattr(e.path->c_str(), kDosAttribXattr, buf, sizeof buf - 1);
+  if (err) *err = n < 0 ? errno : 0;
+  return parse_bits(buf, n, bits);
+}
+
+bool read_xattr_at(int dfd, const char* name, uint8_t& bits, int* err) {
+  char buf[64];
+  ssize_t n = -1;
+  if (kSysGetxattrat < 0) {
+    errno = ENOSYS;
+  } else {
+    XattrArgs args{reinterpret_cast<uintptr_t>(buf), sizeof buf - 1, 0};
+    n = static_cast<ssize_t>(
+        syscall(kSysGetxattrat, dfd, name, AT_SYMLINK_NOFOLLOW, kDosAttribXattr, &args, sizeof args));
+  }
+  if (err) *err = n < 0 ? errno : 0;
+  return parse_bits(buf, n, bits);
 }
 
 // True when the value was written; a failed write leaves no value behind.
@@ -48,7 +90,8 @@ int HostDrive::get_attr(const std::string& path, uint8_t& attr) {
   Place p;
   int r = locate(path, p);
   if (r) return r;
-  attr = p.root ? static_cast<uint8_t>(kAttrDirectory) : attr_of(p.via(), p.leaf_host, p.st);
+  attr = p.root ? static_cast<uint8_t>(kAttrDirectory)
+                : attr_of(p.via(), p.leaf_host, p.st, nullptr, p.dfd, &p.at);
   return kOk;
 }
 
@@ -63,12 +106,13 @@ int HostDrive::set_attr(const std::string& path, uint8_t attr) {
 }
 
 bool HostDrive::read_only(const Place& p, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return (attr_of(p.via(), p.leaf_host, st) & kAttrReadOnly) != 0;
+  if (S_ISDIR(st.st_mode))
+    return (attr_of(p.via(), p.leaf_host, st, nullptr, p.dfd, &p.at) & kAttrReadOnly) != 0;
   return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
 bool HostDrive::dos_bits(const std::string& path, const struct stat& st, uint8_t& bits,
-                         HostNameTable::AttrMemo* memo) {
+                         HostNameTable::AttrMemo* memo, int dfd, const std::string* at) {
   const int64_t ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   if (memo && memo->ctime == ctime && memo->ino == static_cast<uint64_t>(st.st_ino)) {
     bits = memo->bits;
@@ -77,7 +121,15 @@ bool HostDrive::dos_bits(const std::string& path, const struct stat& st, uint8_t
   bool have = false;
   if (!no_xattrs_on(st.st_dev)) {
     int err = 0;
-    have = read_xattr(xattr_of(path), bits, &err);
+    bool answered = false;
+    if (xattr_at_ && at && dfd != AT_FDCWD) {
+      have = read_xattr_at(dfd, at->c_str(), bits, &err);
+      // An answer about the entry itself is taken; any other (the call missing or refused,
+      // the entry gone meanwhile) is asked again by the path.
+      answered = err == 0 || err == ENODATA || err == ENOTSUP || err == ERANGE;
+      if (err == ENOSYS || err == EPERM) xattr_at_ = false;
+    }
+    if (!answered) have = read_xattr(xattr_of(path), bits, &err);
     if (err == ENOTSUP) no_xattr_devs_.push_back(st.st_dev);
   }
   if (memo) {
@@ -94,9 +146,9 @@ bool HostDrive::no_xattrs_on(dev_t dev) const {
 }
 
 uint8_t HostDrive::attr_of(const std::string& path, const std::string& leaf, const struct stat& st,
-                           HostNameTable::AttrMemo* memo) {
+                           HostNameTable::AttrMemo* memo, int dfd, const std::string* at) {
   uint8_t bits = 0;
-  bool have = dos_bits(path, st, bits, memo);
+  bool have = dos_bits(path, st, bits, memo, dfd, at);
   uint8_t a = 0;
   if (S_ISDIR(st.st_mode)) {
     a = kAttrDirectory;
@@ -117,12 +169,8 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
   attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
   bool dir = S_ISDIR(st.st_mode);
   if (S_ISREG(st.st_mode)) {
-    mode_t m = st.st_mode & 07777;
-    mode_t want = m;
-    if (attr & kAttrReadOnly)
-      want &= ~static_cast<mode_t>(0222);
-    else if (!(m & S_IWUSR))
-      want |= S_IWUSR;
+    const mode_t m = st.st_mode & 07777;
+    const mode_t want = mode_with(m, attr);
     if (want != m) {
       int r = fd >= 0 ? fchmod(fd, want) : fchmodat(p.dfd, p.at.c_str(), want, 0);
       if (r != 0) return map_errno(errno);
@@ -136,6 +184,17 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
   uint8_t dflt = dir ? 0 : kAttrArchive;
   uint8_t old = 0;
   bool had = !fresh && read_xattr(target, old);
+  AttrState after = put_bits(target, keep, dflt, had, old);
+  if (state) *state = after;
+  return kOk;
+}
+
+mode_t HostDrive::mode_with(mode_t m, uint8_t attr) {
+  if (attr & kAttrReadOnly) return m & ~static_cast<mode_t>(0222);
+  return m & S_IWUSR ? m : m | S_IWUSR;
+}
+
+HostDrive::AttrState HostDrive::put_bits(XattrOf target, uint8_t keep, uint8_t dflt, bool had, uint8_t old) {
   AttrState after;
   after.known = true;
   if (keep == dflt) {
@@ -149,7 +208,38 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
     after.had = true;
     after.bits = old;
   }
-  if (state) *state = after;
+  return after;
+}
+
+int HostDrive::set_open_attr(int fh, uint8_t attr) {
+  OpenFile* f = file(fh);
+  if (!f) return kErrInvalidHandle;
+  if (opt_.read_only) return kErrWriteProtect;
+  attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+  // Read-only in the permission bits, changed on the descriptor only when they differ.
+  if (!f->mode_known) {
+    struct stat st {};
+    if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrAccessDenied;
+    f->mode = st.st_mode & 07777;
+    f->mode_known = true;
+  }
+  const mode_t want = mode_with(f->mode, attr);
+  if (want != f->mode) {
+    if (fchmod(f->fd, want) != 0) return map_errno(errno);
+    f->mode = want;
+  }
+  // The rest in the attribute value, from what the handle knows it carries.
+  const std::string leaf = f->host.substr(f->host.rfind('/') + 1);
+  uint8_t keep = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
+  if (dot_name(leaf)) keep &= ~kAttrHidden;
+  const XattrOf self = xattr_of(f->host, f->fd);
+  uint8_t old = f->xattr_bits;
+  bool had = f->xattr_known ? f->xattr_had : read_xattr(self, old);
+  AttrState after = put_bits(self, keep, kAttrArchive, had, old);
+  f->xattr_known = after.known;
+  f->xattr_had = after.had;
+  f->xattr_bits = after.bits;
+  f->attr_set = true;
   return kOk;
 }
 

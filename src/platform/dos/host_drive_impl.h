@@ -45,6 +45,10 @@ inline XattrOf xattr_of(const std::string& path, int fd = -1) { return XattrOf{f
 
 // `err` learns the errno of a failed read (ENODATA: the entry carries no value).
 bool read_xattr(XattrOf e, uint8_t& bits, int* err = nullptr);
+// The same for the entry `name` in the directory of descriptor `dfd` (never followed when it
+// is a link), which spares the walk of the path from the top. `err` ENOSYS: the system has
+// no such call.
+bool read_xattr_at(int dfd, const char* name, uint8_t& bits, int* err);
 // True when the value was written; a failed write leaves no value behind.
 bool remove_xattr(XattrOf e);
 bool write_xattr(XattrOf e, uint8_t bits, bool had);
@@ -82,6 +86,12 @@ struct OpenFile {
   bool xattr_known = false;
   bool xattr_had = false;
   uint8_t xattr_bits = 0;
+  // The permission bits as this drive made or found them (when `mode_known`), for
+  // attributes set on the open file.
+  bool mode_known = false;
+  mode_t mode = 0;
+  // Attributes set on the open file: the close marks no archive bit over them.
+  bool attr_set = false;
 };
 
 // Where a DOS path lands on the host.
@@ -135,6 +145,7 @@ class HostDrive final : public Drive {
   // Attributes (host_drive_attrs.cpp).
   int get_attr(const std::string& path, uint8_t& attr) override;
   int set_attr(const std::string& path, uint8_t attr) override;
+  int set_open_attr(int fh, uint8_t attr) override;
 
   // Entries (host_drive_entries.cpp).
   int remove(const std::string& path) override;
@@ -347,22 +358,36 @@ class HostDrive final : public Drive {
 
   // The attribute value of an entry (lstat data `st`). A file system that keeps no
   // extended attributes is asked once; a memo that still holds answers without asking.
+  // `dfd` and `at`: the entry as the *at calls name it (see Place); where both are given
+  // the value is read relative to the directory, else by `path`.
   bool dos_bits(const std::string& path, const struct stat& st, uint8_t& bits,
-                HostNameTable::AttrMemo* memo = nullptr);
+                HostNameTable::AttrMemo* memo = nullptr, int dfd = AT_FDCWD,
+                const std::string* at = nullptr);
 
   // Devices whose file system answered that it keeps no user extended attributes.
   std::vector<dev_t> no_xattr_devs_;
   bool no_xattrs_on(dev_t dev) const;
+  // The system reads an attribute value relative to a directory descriptor (until it
+  // answers that it cannot).
+  bool xattr_at_ = true;
 
   // DOS attributes of a host entry (lstat data).
   // `memo`: what was read of the entry before, taken while it still holds.
+  // `dfd`, `at`: as for dos_bits.
   uint8_t attr_of(const std::string& path, const std::string& leaf, const struct stat& st,
-                  HostNameTable::AttrMemo* memo = nullptr);
+                  HostNameTable::AttrMemo* memo = nullptr, int dfd = AT_FDCWD,
+                  const std::string* at = nullptr);
 
   struct AttrState {
     bool known = false, had = false;
     uint8_t bits = 0;
   };
+
+  // The permission bits `m` of a regular file with the read-only of `attr`.
+  static mode_t mode_with(mode_t m, uint8_t attr);
+  // Brings the attribute value of `target` to `keep` (`dflt`: no value), given what it
+  // carries (`had`, `old`); nothing is written where it already holds `keep`.
+  static AttrState put_bits(XattrOf target, uint8_t keep, uint8_t dflt, bool had, uint8_t old);
 
   // `fresh`: the entry was just made here and carries no attribute value yet. `state`, when
   // given, learns what the entry carries afterwards.

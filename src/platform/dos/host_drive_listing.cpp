@@ -41,9 +41,9 @@ int HostDrive::list(const std::string& dir, std::vector<DirItem>& out) {
     if (fstatat(dfd, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
     DirItem it;
-    // The value is read by the path from the top: through /proc/self/fd it takes twice as
-    // long, and a link put on the way since the look at the directory shows no more than
-    // another entry's attribute bits.
+    // The value is read relative to the directory read; where the system cannot, by the
+    // path from the top: through /proc/self/fd it takes twice as long, and a link put on
+    // the way since the look at the directory shows no more than another entry's bits.
     fill_item(p.path + "/" + h, *dn, st, it, c->names.memo_of(h), dfd, h);
     out.push_back(std::move(it));
   }
@@ -77,7 +77,8 @@ void HostDrive::fill_item(const std::string& path, const std::string& dos, const
   it.id = FileId{static_cast<uint64_t>(lst.st_dev), static_cast<uint64_t>(lst.st_ino)};
   std::string leaf = path.substr(path.rfind('/') + 1);
   if (dos == "." || dos == "..") leaf = dos;
-  it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst, memo);
+  it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst, memo, dfd,
+                    at.empty() ? nullptr : &at);
   time_t mt = lst.st_mtime;
   it.link = S_ISLNK(lst.st_mode);
   if (S_ISLNK(lst.st_mode)) {
