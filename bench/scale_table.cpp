@@ -11,7 +11,7 @@
 // "quick" runs the flat directory at 1,000 and 10,000 files only; "tree", "walk", "list"
 // and "unpack" run those rows alone. KV_BENCH_MARK=1 puts marks
 // into a system call trace (access of /kv-mark-*) around our copy and delete of the tree
-// and around the first walk, for bench/syscall_counts.sh.
+// and around the first walk and the first unpack, for bench/syscall_counts.sh.
 // Internal: scale_table --list DIR lists DIR in a pane and exits (the listing's own process,
 // so that its peak RSS is its own).
 #include <fcntl.h>
@@ -381,12 +381,14 @@ void unpack_row(const std::string& scratch) {
     kv::Pane& s = kv::source_pane();
     kv::pane_set_selected(s, kv::pane_find_entry(s, "SCAL0000", "KVC"), true);
     answer("dialog UNPACK2\n  press 1\n");
+    mark("unpack");
     double t = now();
     kv::dispatch_command(9089);
     run_steps();
     ours = std::min(ours, now() - t);
     if (report_has_error()) std::fprintf(stderr, "unpacking failed\n");
     close_report();
+    mark("unpacked");
     if (count_files(g_c + "/BACK") != 2000) std::fprintf(stderr, "the unpacked tree is incomplete!\n");
     fs::remove_all(x);
     fs::create_directories(x);

@@ -101,12 +101,53 @@ bool leave_sector() {
   return a == 540;
 }
 
+void close_editor();
+
+// The geometry of the disk now in the drive, and a hold on that disk; 0, or 1 with the
+// message shown (nothing is held then).
+int take_disk(char letter, SectorGeometry& g, MediumHold& hold) {
+  medium_release(hold);
+  DiskVolume v;
+  if (volume_open(v, kMaxSlots, letter, 0)) return 1;
+  g = SectorGeometry{};
+  g.total_sectors = v.total_sectors;
+  g.first_fat = v.reserved_sectors;
+  g.sectors_per_fat = v.sectors_per_fat;
+  g.fat_count = v.fat_count;
+  g.first_root = root_dir_sector(v);
+  g.first_data = v.first_data_sector;
+  g.sectors_per_cluster = v.sectors_per_cluster;
+  g.cluster_count = v.cluster_count;
+  volume_close(v);
+  // The disk the geometry came from stays in the drive while the editor shows its sectors.
+  if (int m = medium_hold(letter - 'A', hold)) {
+    show_error(m);
+    return 1;
+  }
+  return 0;
+}
+
 void load(uint32_t n) {
   SectorEditor& e = se();
   if (!leave_sector()) return;
+  // A disk changed under the editor: the sector asked for was counted on the other disk's
+  // layout. The change is told, and the editor starts again on the disk now in the drive,
+  // from its boot sector; without a readable disk there it closes.
+  if (medium_check(e.hold) == 3524) {
+    show_error(3524);
+    SectorGeometry g;
+    if (take_disk(e.letter, g, e.hold)) {
+      close_editor();
+      return;
+    }
+    e.geo = g;
+    e.sector = -1;
+    n = 0;
+  }
   uint8_t buf[kSectorBytes];
   if (int m = raw_read_sector(drive_index(), n, buf)) {
     show_error(m);
+    if (e.sector < 0) hex_window_reset(kSectorBytes);   // nothing of the other disk stays shown
     return;
   }
   std::memcpy(e.cur, buf, kSectorBytes);
@@ -250,23 +291,8 @@ void sector_editor_command(int) {
   if (editor_shown()) return;
   const char letter = select_drive_dialog(2386, 2387);
   if (!letter) return;
-  DiskVolume v;
-  if (volume_open(v, kMaxSlots, letter, 0)) return;
   SectorGeometry g;
-  g.total_sectors = v.total_sectors;
-  g.first_fat = v.reserved_sectors;
-  g.sectors_per_fat = v.sectors_per_fat;
-  g.fat_count = v.fat_count;
-  g.first_root = root_dir_sector(v);
-  g.first_data = v.first_data_sector;
-  g.sectors_per_cluster = v.sectors_per_cluster;
-  g.cluster_count = v.cluster_count;
-  volume_close(v);
-  // The disk the geometry came from stays in the drive while the editor shows its sectors.
-  if (int m = medium_hold(letter - 'A', e.hold)) {
-    show_error(m);
-    return;
-  }
+  if (take_disk(letter, g, e.hold)) return;
   if (open_report_window(kTitle)) {
     medium_release(e.hold);
     return;

@@ -27,8 +27,11 @@ int read_test(const char* path, bool quiet) {
   if (fs_open_whole_with(path, compare_read_mode(), &f) != 0) return fs_failure_text(2017);
   char buf[kVerifyPiece];
   int r = 0;
+  // The holes of a sparse host file are stored nowhere: there is nothing of them to read.
+  HoleFinder holes{f.size >= kWholeHoleMin ? f.handle : -1};
   while (!f.at_end()) {
-    if (fs_read_whole(&f, buf, sizeof buf) < 0) {
+    uint64_t zeros = 0;
+    if (fs_read_whole_sparse(&f, &holes, buf, sizeof buf, &zeros) < 0) {
       r = 2018;
       break;
     }

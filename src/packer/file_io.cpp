@@ -89,7 +89,7 @@ int expand_file(const uint8_t* data_file, const char* source, const char* destin
   *created = false;
   int in = kv::fs_open_read(source);
   if (in < 0) return kMsgOpenRead;
-  FsTarget target(destination);
+  FsTarget target(destination, record);
   ByteSink* sink = nullptr;
   int rc = target.create(&sink);
   if (rc) {
@@ -228,14 +228,18 @@ void FsScratch::remove() {
   path_.clear();
 }
 
+FsTarget::FsTarget(std::string path, const ArchiveRecord& record)
+    : path_(std::move(path)), made_attr_(uint8_t(dos_attributes(record) & ~kv::dos::kAttrReadOnly)) {}
+
 FsTarget::~FsTarget() {
   if (handle_ >= 0) kv::fs_close(handle_);
   if (!temp_.empty()) kv::fs_delete_forced(temp_.c_str(), true);  // never left behind
 }
 
 namespace {
-// A new empty file "KV_xxxxx.TMP" beside `path`: its handle or -1, its name in tmp.
-int create_beside(const std::string& path, std::string& tmp) {
+// A new empty file "KV_xxxxx.TMP" beside `path`, made with `attr`: its handle or -1, its
+// name in tmp.
+int create_beside(const std::string& path, uint8_t attr, std::string& tmp) {
   std::size_t cut = path.find_last_of("\\:");
   std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   static unsigned counter = 0;
@@ -243,7 +247,7 @@ int create_beside(const std::string& path, std::string& tmp) {
     char name[16];
     std::snprintf(name, sizeof name, "KV_%05X.TMP", (counter++ * 48271u + 11u) & 0xFFFFF);
     tmp = dir + name;
-    int h = kv::fs_create_new(tmp.c_str());
+    int h = kv::fs_create_new_with(tmp.c_str(), attr);
     if (h != -1) return h;
   }
   tmp.clear();
@@ -253,9 +257,9 @@ int create_beside(const std::string& path, std::string& tmp) {
 
 int FsTarget::create(ByteSink** sink) {
   if (kv::fs_exists(path_.c_str()) == 0) {
-    handle_ = create_beside(path_, temp_);
+    handle_ = create_beside(path_, made_attr_, temp_);
   } else {
-    handle_ = kv::fs_create(path_.c_str());
+    handle_ = kv::fs_create_with(path_.c_str(), made_attr_);
   }
   if (handle_ < 0) return kMsgCreate;
   sink_.reset(new FsSink(handle_));
@@ -268,11 +272,21 @@ int FsTarget::complete(const ArchiveRecord& record) {
   unpack_stamp(record.stamp, &t, &d);
   int rc = 0;
   if (kv::fs_set_file_time(handle_, t, d) != 0) rc = kMsgTime;
+  // A written file keeps what it was made with and gains the archive bit: only other
+  // attributes need setting, on the open file where its drive can.
+  const uint8_t attr = dos_attributes(record);
+  const bool as_made = attr == uint8_t(made_attr_ | kv::dos::kAttrArchive) && !(attr & kv::dos::kAttrReadOnly);
+  bool by_path = false;
+  if (!as_made) {
+    int a = kv::fs_set_open_attributes(handle_, attr);
+    if (a == 1) by_path = true;
+    else if (a != 0 && rc == 0) rc = kMsgAttr;
+  }
   if (kv::fs_close(handle_) != 0 && rc == 0) rc = kMsgClose;
   handle_ = -1;
   sink_.reset();
   const std::string& made = temp_.empty() ? path_ : temp_;
-  if (rc == 0 && kv::fs_set_attributes(made.c_str(), dos_attributes(record)) != 0) rc = kMsgAttr;
+  if (rc == 0 && by_path && kv::fs_set_attributes(made.c_str(), attr) != 0) rc = kMsgAttr;
   if (rc == 0 && !temp_.empty()) {
     if (kv::fs_replace(temp_.c_str(), path_.c_str()) != 0) rc = kMsgCreate;
     else temp_.clear();

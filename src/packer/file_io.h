@@ -129,10 +129,12 @@ class FsScratch : public ScratchStore {
 // An unpacked file: created at `path`, completed with the record's time, date and
 // attributes. When a file of that name exists, the new content goes to a temporary file
 // beside it that takes the old one's place only once it is complete, so a failure leaves
-// the old file as it was.
+// the old file as it was. The file is made with the attributes of `record` (read-only
+// comes last), so that most files need no attribute change once written; the others get
+// theirs on the open file where the drive can.
 class FsTarget : public ContentTarget {
  public:
-  explicit FsTarget(std::string path) : path_(std::move(path)) {}
+  FsTarget(std::string path, const ArchiveRecord& record);
   ~FsTarget() override;
   int create(ByteSink** sink) override;
   int complete(const ArchiveRecord& record) override;
@@ -141,7 +143,8 @@ class FsTarget : public ContentTarget {
 
  private:
   std::string path_;
-  std::string temp_;  // the file being written when it replaces another
+  uint8_t made_attr_;  // the DOS attributes the file is made with
+  std::string temp_;   // the file being written when it replaces another
   int handle_ = -1;
   std::unique_ptr<FsSink> sink_;
 };

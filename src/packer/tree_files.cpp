@@ -110,7 +110,7 @@ int unpack_file_entry(const std::string& target_root, UnpackSession& u, const Ar
   }
   if (path.size() > kPathLimit) return kMsgFormat;
   if (options.series_parts && options.series_parts->is_part(path.c_str())) return kMsgBadSource;
-  FsTarget target(path);
+  FsTarget target(path, r);
   MemoryScratch in_memory;
   FsScratch on_disk;
   ScratchStore& scratch = record_size(r) <= kMemoryScratchMax ? static_cast<ScratchStore&>(in_memory)

@@ -29,6 +29,25 @@ constexpr uint16_t kOnlyCursor = 0xFFFF;
 constexpr int kMsgCancel = 3670, kMsgDialog = 2002;
 const char* const kBlankItem = "            ";
 
+// What is known of the room left on the target drive: the free space asked once, less
+// what this run has written since, counted high (whole units, and a unit more for each
+// entry), so that it never says more than the drive has.
+struct TargetRoom {
+  bool known = false;
+  uint64_t bytes = 0;
+  uint32_t unit = 512;
+  // Taken for a file of `size` bytes: its data in whole units, with a unit for every 256
+  // (index blocks of a host file system), one for its directory entry and one for its
+  // attribute value.
+  void take_file(uint64_t size) {
+    const uint64_t units = (size + unit - 1) / unit;
+    take((units + units / 256 + 2) * unit);
+  }
+  // A directory made: its first cluster, and its entry in its parent.
+  void take_dir() { take(2 * uint64_t(unit)); }
+  void take(uint64_t n) { bytes = n < bytes ? bytes - n : 0; }
+};
+
 struct UnpackRun {
   bool listing = false;
   UnpackOptions options;
@@ -41,6 +60,7 @@ struct UnpackRun {
   std::string archive_name;  // name with extension of the archive being read
   std::string prefix;
   bool lines_for_archive = false;
+  TargetRoom room;
 };
 
 std::unique_ptr<UnpackRun>& run() {
@@ -148,6 +168,8 @@ class CommandSource : public PartSource {
     if (r_.floppies && (n > 0 || first_on_floppy_)) {
       const std::string root = std::string(1, r_.floppy) + ":\\";
       path = root + name;
+      // While the prompt is up, any disk may change: the room is asked again.
+      r_.room.known = false;
       for (;;) {
         // The disk in the drive may be changed at the prompt: nothing of it is held open.
         if (insert_disk(r_.floppy, text_str(2419), text_s(2420, name), text_c(2421, r_.floppy)))
@@ -255,6 +277,8 @@ int unpack_dir(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const s
   line(indent, 2, head);
   DirOutcome out;
   int rc = unpack_directory_entry(r.target_root, u, rec, r.options, &out);
+  if (out.created) r.room.take_dir();
+  if (out.attributes_copied) r.room.take(r.room.unit);  // the directory's attribute value
   const bool in_source = is_source_dir(r, r.target_root + u.walk_path());
   if (rc == 0 || (rc == 2013 && out.created)) {
     DirEntry e = entry_of(rec, plain);
@@ -275,13 +299,27 @@ int unpack_dir(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const s
   return rc;
 }
 
-// Whether the record's size fits on the target drive; asks when it does not.
-int room_for(const UnpackRun& r, const ArchiveRecord& rec, const std::string& plain) {
-  uint32_t free_bytes = 0;
-  if (fs_free_bytes(r.target_root[0], &free_bytes) != 0) return 0;
-  if (record_size(rec) <= free_bytes) return 0;
-  std::string q = plain + " : place insuffisante sur le disque cible - Continuer ?";
-  return ask_continue(q.c_str()) == 1 ? 0 : kMsgCancel;
+// Whether the record's size fits on the target drive; asks when it does not. The drive is
+// asked for its free space only when what is known of it does not show room enough.
+int room_for(UnpackRun& r, const ArchiveRecord& rec, const std::string& plain) {
+  const uint32_t size = record_size(rec);
+  TargetRoom& room = r.room;
+  if (!room.known || size > room.bytes) {
+    uint32_t free_bytes = 0, unit = 0;
+    if (fs_free_room(r.target_root[0], &free_bytes, &unit) != 0) {
+      room.known = false;
+      return 0;
+    }
+    room.known = true;
+    room.bytes = free_bytes;
+    room.unit = unit ? unit : 512;
+    if (size > free_bytes) {
+      std::string q = plain + " : place insuffisante sur le disque cible - Continuer ?";
+      if (ask_continue(q.c_str()) != 1) return kMsgCancel;
+    }
+  }
+  room.take_file(size);
+  return 0;
 }
 
 int unpack_file(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const std::string& plain) {
@@ -428,6 +466,7 @@ void step_archive() {
   r->prefix = std::string(e.name).substr(0, 4);
   if (arg != kOnlyCursor) report_rule(6);
   r->lines_for_archive = false;
+  r->room.known = false;  // asked again for every archive
   UnpackSession u;
   int rc = read_archive(*r, u);
   if (rc == 0) {

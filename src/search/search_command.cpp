@@ -1,6 +1,7 @@
 // Search (9101), replace (9100) and text zones (9103) in the selected files with their
 // subtrees, or in the cursor file: one file per step, its finds or zones into the view store.
 // A search opens its files for reading only; a replace writes nothing it has not read again.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -175,17 +176,29 @@ class ZoneLines : public TextZoneSink {
   std::string fmt_;
 };
 
-int scan_zones(SearchRun& r, int h, FileLines& fl, uint64_t& bytes) {
+// The holes of a large sparse file are zeros for the finder, never read.
+int scan_zones(SearchRun& r, int h, uint64_t listed, FileLines& fl, uint64_t& bytes) {
   TextZoneFinder z(r.zone, r.threshold);
   ZoneLines sink(fl);
   std::vector<uint8_t> buf(kScanPiece);
+  HoleFinder holes{listed >= kHoleCheckMin && listed != kPlaceholderSize ? h : -1};
   for (;;) {
     if (poll_cancel() == 1) return kMsgCancel;
-    const long long got = fs_read_huge(h, buf.data(), buf.size());
+    size_t want = buf.size();
+    if (holes.handle != -1) {
+      if (const uint64_t hole = holes.hole_at(bytes)) {
+        if (fs_seek64(h, bytes + hole) != 0) return 2018;
+        bytes += hole;
+        if (int rc = z.add_zeros(hole, sink)) return rc;
+        continue;
+      }
+      if (holes.data_until > bytes) want = size_t(std::min<uint64_t>(want, holes.data_until - bytes));
+    }
+    const long long got = fs_read_huge(h, buf.data(), want);
     if (got < 0) return 2018;
     bytes += uint64_t(got);
     if (int rc = z.add(buf.data(), size_t(got), sink)) return rc;
-    if (size_t(got) < buf.size()) break;
+    if (size_t(got) < want) break;
   }
   return z.finish(sink);
 }
@@ -207,7 +220,7 @@ int scan_one(SearchRun& r, const std::string& full, const std::string& shown, co
   } else {
     uint64_t bytes = 0;
     if (r.kind == Kind::Zones) {
-      rc = scan_zones(r, h, fl, bytes);
+      rc = scan_zones(r, h, listed_size, fl, bytes);
     } else {
       DosFile f(h, listed_size);
       FindHandler fh(r, f, fl, name, pane_index);

@@ -1,5 +1,6 @@
 // The SHA-256 list of a checksum run: the files it handled with their SHA-256 digests, in
 // the form `sha256sum -c` checks, the paths relative to the top of the checked tree.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "search/checksum_command.h"
 #include "search/search_text.h"
 #include "services/fs.h"
+#include "services/fs_whole.h"
 #include "services/messages.h"
 
 namespace kv {
@@ -54,22 +56,36 @@ std::string list_name(const std::string& dos_path, const std::string& relative, 
   return n;
 }
 
+// Zeros hashed for the holes of a sparse file, which are not read.
+void add_zeros(crypto::Sha256& sha, uint64_t n) {
+  static const uint8_t zeros[64 * 1024] = {};
+  while (n > 0) {
+    const size_t k = size_t(std::min<uint64_t>(n, sizeof zeros));
+    sha.add(zeros, k);
+    n -= k;
+  }
+}
+
+// The digest of the whole file as its entry gave its size at the open: a file that ends
+// before (or goes on past) that size fails with 2018.
 int digest_of(const std::string& path, std::string& out) {
-  const int h = fs_open_read_with(path.c_str(), dos::kReadKeepAccessTime);
-  if (h < 0) return 2017;
+  WholeFile f;
+  if (fs_open_whole_with(path.c_str(), dos::kReadKeepAccessTime, &f) != 0) return 2017;
   crypto::Sha256 sha;
   std::vector<uint8_t> buf(1 << 20);
+  HoleFinder holes{f.size >= kWholeHoleMin ? f.handle : -1};
   int rc = 0;
-  for (;;) {
-    const long long got = fs_read_huge(h, buf.data(), buf.size());
+  while (!f.at_end()) {
+    uint64_t zeros = 0;
+    const long long got = fs_read_whole_sparse(&f, &holes, buf.data(), buf.size(), &zeros);
     if (got < 0) {
       rc = 2018;
       break;
     }
+    add_zeros(sha, zeros);
     sha.add(buf.data(), size_t(got));
-    if (size_t(got) < buf.size()) break;
   }
-  fs_close(h);
+  fs_close_whole(&f);
   if (rc) return rc;
   out = sha.hex_digest();
   return out.empty() ? 2018 : 0;

@@ -59,6 +59,31 @@ int TextZoneFinder::add(const uint8_t* p, size_t n, TextZoneSink& sink) {
   return 0;
 }
 
+bool TextZoneFinder::only_zeros_ahead() const {
+  // A window of zeros reaches the threshold only when the threshold is nothing.
+  if (threshold_ <= 0 || carry_ > 0 || held() <= kZoneAccumulator - kZoneBlock) return false;
+  const uint8_t* a = acc_.data() + head_;
+  return std::all_of(a, a + held(), [](uint8_t c) { return c == 0; });
+}
+
+int TextZoneFinder::add_zeros(uint64_t n, TextZoneSink& sink) {
+  static const uint8_t zeros[kZoneBlock] = {};
+  while (n > 0) {
+    if (n >= kZoneBlock && only_zeros_ahead()) {
+      // Each kZoneBlock zeros would fill the accumulator, judge its first block (nothing
+      // to report) and leave it as it was: only the offset moves.
+      const uint64_t blocks = n / kZoneBlock;
+      offset_ += blocks * kZoneBlock;
+      n -= blocks * kZoneBlock;
+      continue;
+    }
+    const size_t k = size_t(std::min<uint64_t>(n, kZoneBlock));
+    if (int r = add(zeros, k, sink)) return r;
+    n -= k;
+  }
+  return 0;
+}
+
 int TextZoneFinder::finish(TextZoneSink& sink) {
   while (held() > 0)
     if (int r = judge(held(), sink)) return r;

@@ -31,6 +31,9 @@ class TextZoneFinder {
   TextZoneFinder(int zone, int threshold);
   // Adds the next bytes of the file; 0, or what the sink returned.
   int add(const uint8_t* p, size_t n, TextZoneSink& sink);
+  // The same as add() for n zero bytes (a hole of a sparse file), without going through
+  // each of them once they can no longer be part of a zone.
+  int add_zeros(uint64_t n, TextZoneSink& sink);
   // The end of the file: the blocks left are judged as well, a tail shorter than the zone
   // by the printable share of what is left. 0, or what the sink returned.
   int finish(TextZoneSink& sink);
@@ -38,6 +41,9 @@ class TextZoneFinder {
  private:
   int judge(size_t avail, TextZoneSink& sink);
   size_t held() const { return tail_ - head_; }
+  // Only zeros held, enough that a block is judged at every kZoneBlock bytes added, and
+  // nothing carried over: more zeros report nothing.
+  bool only_zeros_ahead() const;
 
   int zone_, threshold_;
   int carry_ = 0;                // the continuation count

@@ -1,5 +1,6 @@
 #include "services/fs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -106,6 +107,14 @@ int fs_create(const char* path) {
   return h;
 }
 
+int fs_create_with(const char* path, uint8_t attr) {
+  Machine* m = machine();
+  if (!m || !path) return note(kErrInvalidDrive), -1;
+  int h = -1;
+  if (note(m->create(path, attr, h))) return -1;
+  return h;
+}
+
 int fs_create_new(const char* path) {
   Machine* m = machine();
   if (!m || !path) return note(kErrInvalidDrive), -1;
@@ -209,6 +218,14 @@ int fs_set_attributes(const char* path, uint8_t attr) {
   Machine* m = machine();
   if (!m || !path) return 2013;
   return note(m->set_attr(path, attr)) ? 2013 : 0;
+}
+
+int fs_set_open_attributes(int handle, uint8_t attr) {
+  Machine* m = machine();
+  if (!m) return 2013;
+  int r = note(m->set_open_attr(handle, attr));
+  if (r == kErrInvalidFunction) return 1;
+  return r ? 2013 : 0;
 }
 
 int fs_get_attributes(const char* path, uint8_t* attr) {
@@ -330,6 +347,27 @@ void fs_now_fields(NowFields* out) {
   out->day = static_cast<uint16_t>(tm.tm_mday);
   out->month = static_cast<uint16_t>(tm.tm_mon + 1);
   out->year = static_cast<uint16_t>(tm.tm_year + 1900 - 1980);
+}
+
+namespace {
+// DOS 36h for drive `letter`: false for no drive.
+bool disk_free_of(char letter, DiskFree& f) {
+  unsigned char c = static_cast<unsigned char>(letter);
+  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+  Machine* m = machine();
+  return c >= 'A' && c <= 'Z' && m && note(m->disk_free(c - 'A' + 1, f)) == 0;
+}
+}  // namespace
+
+int fs_free_room(char letter, uint32_t* free_bytes, uint32_t* unit) {
+  *free_bytes = 0;
+  *unit = 0;
+  DiskFree f;
+  if (!disk_free_of(letter, f)) return 1;
+  const uint32_t cluster = static_cast<uint32_t>(f.sectors_per_cluster) * f.bytes_per_sector;
+  *free_bytes = cluster * f.free_clusters;
+  *unit = std::max(cluster, f.block_bytes);
+  return 0;
 }
 
 void fs_disk_space(int n, DiskSpace* out) {

@@ -68,6 +68,8 @@ int fs_open_rw(const char* path);
 int fs_create(const char* path);
 // Exclusive create (fails when the name exists); used for new files that must not replace.
 int fs_create_new(const char* path);
+// Creates or truncates, as fs_create, with the DOS attributes the file starts with.
+int fs_create_with(const char* path, uint8_t attr);
 // The same with the DOS attributes the new file starts with (a handle, or -1).
 int fs_create_new_with(const char* path, uint8_t attr);
 int fs_seek(int handle, uint32_t offset);
@@ -84,6 +86,9 @@ int fs_rename(const char* from, const char* to);           // 0 or 2021
 // Puts a freshly written file in place of an existing one (same drive); 0 or 2021.
 int fs_replace(const char* from, const char* to);
 int fs_set_attributes(const char* path, uint8_t attr);     // 0 or 2013
+// The attributes an open file keeps after its close, set on the handle: 0, 2013, or 1 when
+// its drive sets attributes by path only (fs_set_attributes after the close).
+int fs_set_open_attributes(int handle, uint8_t attr);
 int fs_get_attributes(const char* path, uint8_t* attr);    // 0 or -1
 int fs_delete(const char* path);                           // 0 or 2015
 int fs_delete_forced(const char* path, bool clear);        // 0, 2013 or 2015
@@ -105,6 +110,9 @@ int fs_get_current_dir(int i);
 void fs_now_fields(NowFields* out);
 void fs_disk_space(int n, DiskSpace* out);
 int fs_free_bytes(char letter, uint32_t* out);             // 0, or 1 invalid drive
+// fs_free_bytes, and the unit a file takes room in there (the cluster, or the medium's own
+// block when that is larger): 0, or 1 invalid drive.
+int fs_free_room(char letter, uint32_t* free_bytes, uint32_t* unit);
 int fs_copy_file(bool keep_target, const char* src, const char* dst, uint64_t* size_out);
 int fs_copy_file_wait(bool keep_target, const char* src, const char* dst, uint64_t* size_out);
 uint16_t fs_dos_version();                                 // AL major, AH minor

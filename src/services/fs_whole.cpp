@@ -1,5 +1,7 @@
 #include "services/fs_whole.h"
 
+#include <algorithm>
+
 #include "services/fs.h"
 #include "services/fs_state.h"
 
@@ -68,6 +70,21 @@ int fs_whole_skip(WholeFile* f, uint64_t n) {
   if (fs_seek64(f->handle, f->done + n) != 0) return -1;
   f->done += n;
   return f->at_end() ? check_end(f) : 0;
+}
+
+long long fs_read_whole_sparse(WholeFile* f, HoleFinder* holes, void* buf, uint64_t n, uint64_t* zeros) {
+  *zeros = 0;
+  if (holes && holes->handle != -1 && holes->handle == f->handle && !f->at_end()) {
+    const uint64_t hole = std::min(holes->hole_at(f->done), f->size - f->done);
+    if (hole > 0) {
+      if (fs_whole_skip(f, hole) != 0) return -1;
+      *zeros = hole;
+      return 0;
+    }
+    // Stored bytes up to the next hole only: its zeros are not read either.
+    if (holes->data_until > f->done) n = std::min(n, holes->data_until - f->done);
+  }
+  return fs_read_whole(f, buf, n);
 }
 
 int fs_close_whole(WholeFile* f) {

@@ -8,6 +8,8 @@
 
 namespace kv {
 
+struct HoleFinder;
+
 struct WholeFile {
   int handle = -1;
   uint64_t size = 0;  // the entry's size at the open
@@ -30,6 +32,15 @@ int fs_copy_part_whole(WholeFile* f, int out, uint64_t max, uint64_t* moved);
 // Passes over the next n bytes without reading them (a hole the caller knows reads as
 // zeros); at the promised end it checks that nothing follows, as a read does. 0, or -1.
 int fs_whole_skip(WholeFile* f, uint64_t n);
+// Files from this size on are worth asking for holes when read whole; a smaller one is
+// read as it stands.
+constexpr uint64_t kWholeHoleMin = 1u << 20;
+// The next piece of a file read whole from start to end with the holes of a sparse file
+// passed over: where a hole lies, its bytes are passed over unread and *zeros says how many
+// (the caller counts them as zeros, 0 is returned); else up to n stored bytes are read into
+// `buf`, stopping where the next hole starts. `holes` is asked only when it looks at this
+// file's handle (nullptr: read everything). Bytes read, or -1 as fs_read_whole.
+long long fs_read_whole_sparse(WholeFile* f, HoleFinder* holes, void* buf, uint64_t n, uint64_t* zeros);
 // Closes the handle (if open); 0 or -1.
 int fs_close_whole(WholeFile* f);
 

@@ -9,6 +9,7 @@
 #include "fileops/fileops_commands.h"
 #include "platform/dos/fat/fat_drive.h"
 #include "platform/dos/machine.h"
+#include "support/sparse_files.h"
 
 using namespace kv;
 
@@ -205,6 +206,25 @@ TEST_F(CompareVerify, VerifyReadsTheMediumAndShowsTheFilesOnBadSectors) {
   select("GOOD", "BIN");
   run_cmd(verify_command, "dialog REQ01\n press 2\n");
   EXPECT_TRUE(has_line("0 GOOD.BIN....", "...erreur")) << dump();
+  close_report();
+}
+
+// A sparse host file of 5 GiB is verified through its stored bytes only: its holes are
+// stored nowhere, so nothing of them is read.
+TEST_F(CompareVerify, VerifyPassesOverTheHolesOfASparseFile) {
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/HUGE.BIN"), kvtest::kFiveGiB, kvtest::big_file_pieces(kvtest::kFiveGiB));
+  file("WORK/SMALL.TXT", "small");
+  panes('C', "\\WORK", 'C', "\\");
+  select_all();
+  const long long before = kvtest::bytes_read_so_far();
+  run_cmd(verify_command, "");
+  const long long read = kvtest::bytes_read_so_far() - before;
+  std::string d = dump();
+  EXPECT_TRUE(has_line("0 HUGE.BIN....", "...Ok")) << d;
+  EXPECT_TRUE(has_line("0 SMALL.TXT...", "...Ok")) << d;
+  if (before >= 0) {
+    EXPECT_LT(read, 16ll << 20);
+  }
   close_report();
 }
 

@@ -232,6 +232,64 @@ TEST_F(SectorEditor, ASectorIsNeverWrittenOnADiskChangedUnderTheEditor) {
   EXPECT_FALSE(drive_b().medium_held());
 }
 
+// A load after a swap underneath says so and starts again on the disk now in the drive: its
+// own zones, its boot sector, a hold on it; what is then written lands on that disk only.
+// With no disk left in the drive the editor closes and holds nothing.
+TEST_F(SectorEditor, ALoadAfterADiskChangedUnderTheEditorStartsOnTheNewDisk) {
+  std::string why;
+  const std::string other = dir / "other.img";
+  ASSERT_EQ(0, kv::dos::fat_format_image(other, 2, "OTHER", why)) << why;   // 720 KB
+  kvtest::write_file(other + ".orig", kvtest::read_file(other));
+  struct Case {
+    const char* name;
+    const char* answers;   // for the question about the changed sector, if any
+    bool edited;
+  } cases[] = {{"unchanged sector", "", false}, {"changed sector dropped", "dialog REQ02\n  press 540\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, drive_b().open_image(b(), false, why)) << why;
+    open_editor();
+    load("  check 506 1\n  press 1\n");
+    ASSERT_EQ("Lecteur B:   Secteur 19   Zone : Répertoire principal (0)", header());
+    if (c.edited) type("42");
+    ASSERT_EQ(0, drive_b().open_image(other, false, why)) << why;
+    script(c.answers);
+    kv::dispatch_command(9015);
+    EXPECT_EQ("ERREUR : Disquette déjà changée", message());
+    EXPECT_EQ(0, kv::sector_editor_state().sector);
+    EXPECT_FALSE(kv::sector_editor_state().dirty);
+    EXPECT_EQ("Lecteur B:   Secteur 0   Zone : Secteur d'amorçage", header());
+    // The zones are the 720 KB disk's: its root directory starts at sector 7.
+    load("  check 506 1\n  press 1\n");
+    EXPECT_EQ(7, kv::sector_editor_state().sector);
+    EXPECT_EQ("Lecteur B:   Secteur 7   Zone : Répertoire principal (0)", header());
+    EXPECT_TRUE(drive_b().medium_held());
+    go(0);
+    type("4b");
+    kv::dispatch_command(9017);
+    EXPECT_FALSE(kv::sector_editor_state().dirty) << message();
+    const std::string now = kvtest::read_file(other);
+    const std::string before = kvtest::read_file(other + ".orig");
+    ASSERT_EQ(now.size(), before.size());
+    EXPECT_EQ(now.substr(0, 7 * 512), before.substr(0, 7 * 512));
+    EXPECT_EQ('\x4b', now[7 * 512]);
+    EXPECT_EQ(now.substr(7 * 512 + 1), before.substr(7 * 512 + 1));
+    EXPECT_EQ("", changes());
+    kv::dispatch_command(9006);
+    EXPECT_FALSE(drive_b().medium_held());
+    kvtest::write_file(other, before);
+  }
+  // No disk in the drive any more: the editor cannot go on.
+  ASSERT_EQ(0, drive_b().open_image(b(), false, why)) << why;
+  open_editor();
+  drive_b().close_image();
+  kv::dispatch_command(9015);
+  EXPECT_FALSE(kv::work_window_open());
+  EXPECT_FALSE(kv::sector_editor_state().open);
+  EXPECT_FALSE(drive_b().medium_held());
+  EXPECT_EQ("", changes());
+}
+
 TEST_F(SectorEditor, AHostDirectoryHasNoSectorsToEdit) {
   script(choose('C'));
   kv::dispatch_command(9063);

@@ -316,6 +316,44 @@ TEST_F(MachineHost, AttributesOnTheHost) {
   }
 }
 
+// Attributes set on an open file are the ones it keeps: the close marks no archive bit over
+// them, also after later writes, and the file is written through its handle whatever they say.
+TEST_F(MachineHost, AttributesSetOnTheOpenFileAreTheOnesItKeeps) {
+  struct Case {
+    uint8_t made, set;
+    const char* xattr;  // the value the file carries after the close ("" none)
+  } cases[] = {
+      {0x00, 0x04, "0x4"}, {0x20, 0x21, ""}, {0x06, 0x20, ""}, {0x00, 0x00, "0x0"}, {0x02, 0x27, "0x26"},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string name = "F" + std::to_string(n++) + ".TXT";
+    int h = -1;
+    ASSERT_EQ(machine->create("C:\\" + name, k.made, h), kOk);
+    size_t put_n = 0;
+    ASSERT_EQ(machine->write(h, "x", 1, put_n), kOk);
+    ASSERT_EQ(machine->set_open_attr(h, k.set), kOk) << name;
+    ASSERT_EQ(machine->write(h, "y", 1, put_n), kOk);
+    ASSERT_EQ(put_n, 1u) << name;
+    ASSERT_EQ(machine->close(h), kOk);
+    EXPECT_EQ(kvtest::read_file(host(name)), "xy") << name;
+    struct stat st {};
+    ASSERT_EQ(::stat(host(name).c_str(), &st), 0);
+    EXPECT_EQ((st.st_mode & 0200) == 0, (k.set & kAttrReadOnly) != 0) << name;
+    if (!xattrs_supported()) continue;
+    uint8_t attr = 0;
+    ASSERT_EQ(machine->get_attr("C:\\" + name, attr), kOk);
+    EXPECT_EQ(int(attr), int(k.set)) << name;
+    char v[32] = {};
+    ssize_t got = getxattr(host(name).c_str(), "user.DOSATTRIB", v, sizeof v - 1);
+    if (*k.xattr) {
+      EXPECT_STREQ(v, k.xattr) << name;
+    } else {
+      EXPECT_LT(got, 0) << name << " carries " << v;
+    }
+  }
+}
+
 TEST_F(MachineHost, PackedDatesInLocalTimeWithTwoSecondSteps) {
   put("D.TXT", "x");
   int h = -1;

@@ -49,6 +49,47 @@ TEST_F(Target, TooLittleRoomAsksAndAFailedFileIsDeletedAgain) {
   EXPECT_EQ(kv::pane_find_entry(kv::target_pane(), "HUGE", "BIN"), -1);
 }
 
+// The 720 KB disk has 713 clusters of 1 KiB. FILL takes one, F01..F10 70 each (one byte
+// past 69 KiB): 12 clusters stay, 12,288 bytes, so F11 (13,000 bytes, which the bytes
+// written so far would leave room for without the clusters they take) is the first file
+// that no longer fits, and the only one asked about.
+TEST_F(Target, ADiskThatFillsDuringTheRunAsksAtTheFirstFileThatNoLongerFits) {
+  for (int i = 1; i <= 11; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WORK/FILL/F%02d.BIN", i);
+    put(name, random_bytes(i < 11 ? 69 * 1024 + 1 : 13000, unsigned(20 + i)), i);
+  }
+  panes("\\WORK", "\\OUT");
+  select("FILL");
+  command(9087, pack_answers(476, 511, "fil", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  panes("\\OUT");
+  kv::pane_reload(kv::target_pane(), 'D', "\\", false);
+  select("FIL_0000", "KVC");
+  command(9089, "dialog UNPACK2\n  press 1\ndialog REQ01\n  press 2\n");
+  EXPECT_TRUE(has_line("2 2 F10.BIN........Ok")) << all_lines();
+  EXPECT_TRUE(has_line("2 2 F11.BIN........impossible d'écrire")) << all_lines();
+  EXPECT_TRUE(has_line("La fonction a été annulée")) << all_lines();
+  EXPECT_FALSE(has_line("supprimé")) << all_lines();
+  close_report();
+  uint32_t left = 0;
+  ASSERT_EQ(kv::fs_free_bytes('D', &left), 0);
+  EXPECT_EQ(left, 12u * 1024) << "the question came for a file that fits";
+  ASSERT_TRUE(kvtest::require_tool("mdir"));
+  std::string out;
+  ASSERT_EQ(kvtest::run("mdir -b -i " + (dir / "d.img") + " ::/FILL 2>&1", &out), 0) << out;
+  for (int i = 1; i <= 10; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%02d.BIN", i);
+    EXPECT_NE(out.find(name), std::string::npos) << out;
+  }
+  EXPECT_EQ(out.find("F11.BIN"), std::string::npos) << out;
+  std::string f10;
+  ASSERT_EQ(kvtest::run("mtype -i " + (dir / "d.img") + " ::/FILL/F10.BIN", &f10), 0);
+  EXPECT_TRUE(f10 == random_bytes(69 * 1024 + 1, 30)) << f10.size();
+}
+
 TEST_F(Target, ALinkWhereADirectoryIsExpectedIsNotFollowed) {
   put("WORK/TREE/IN.TXT", "inside", 1);
   panes("\\WORK", "\\OUT");

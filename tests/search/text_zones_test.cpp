@@ -86,4 +86,43 @@ TEST(TextZones, TheWayTheBytesArriveChangesNothing) {
   }
 }
 
+// A hole of a sparse file goes in as a count of zeros: the blocks reported, and their lines,
+// are those of the same zeros added byte for byte, wherever the hole starts and ends
+// against the blocks and the zones of text around it.
+TEST(TextZones, ZerosAddedAsACountGiveTheZonesOfTheSameZerosAddedAsBytes) {
+  std::mt19937 rng(11);
+  auto text = [&](size_t n) {
+    std::string t(n, ' ');
+    for (char& c : t) c = rng() % 5 ? char('a' + rng() % 26) : char(rng() % 32);
+    return t;
+  };
+  const std::string before = text(1000) + std::string(37, 'T');   // text right up to the hole
+  const std::string after = std::string(29, 'U') + text(700);
+  for (uint64_t hole : {0ull, 1ull, 63ull, 64ull, 65ull, 336ull, 401ull, 1000ull, 100003ull}) {
+    for (size_t lead : {size_t(0), size_t(5), before.size()}) {
+      const std::string head = before.substr(0, lead);
+      const std::string dense = head + std::string(size_t(hole), '\0') + after;
+      for (int zone : {5, 25, 250}) {
+        for (int threshold : {75, 98}) {
+          const Blocks want = zones(dense, zone, threshold);
+          kv::TextZoneFinder f(zone, threshold);
+          Blocks got;
+          EXPECT_EQ(f.add(reinterpret_cast<const uint8_t*>(head.data()), head.size(), got), 0);
+          EXPECT_EQ(f.add_zeros(hole, got), 0);
+          EXPECT_EQ(f.add(reinterpret_cast<const uint8_t*>(after.data()), after.size(), got), 0);
+          EXPECT_EQ(f.finish(got), 0);
+          EXPECT_EQ(got.lines, want.lines) << "hole " << hole << " after " << lead << " zone " << zone << " at "
+                                           << threshold;
+        }
+      }
+    }
+  }
+  // A file that is one hole: nothing, without its bytes passing by.
+  kv::TextZoneFinder f(25, 85);
+  Blocks none;
+  EXPECT_EQ(f.add_zeros(5ull << 30, none), 0);
+  EXPECT_EQ(f.finish(none), 0);
+  EXPECT_TRUE(none.lines.empty());
+}
+
 }  // namespace

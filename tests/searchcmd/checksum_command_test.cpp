@@ -163,4 +163,53 @@ TEST_F(ChecksumCmd, TheSha256ListIsAcceptedBySha256sum) {
   EXPECT_FALSE(kv::checked_files_ready());
 }
 
+// The SHA-256 of a sparse host file hashes its holes as the zeros they read as, without
+// reading them: the digest is Python's over the same bytes, and the reads stay small.
+TEST_F(ChecksumCmd, TheSha256OfASparseFileIsTakenWithoutReadingItsHoles) {
+  if (!kvtest::require_tool("python3")) return;
+  // 512 MiB: hashing the zeros costs time (twice: here and in Python), reading them would
+  // cost it again.
+  const uint64_t size = 1ull << 29;
+  const std::vector<kvtest::SparsePiece> pieces = {
+      {0, "the first bytes"}, {(1u << 20) - 3, "across the first MiB"}, {(size >> 1) + 12345, "past the middle"},
+      {size - 9, "last byte"}};
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/SPARSE.BIN"), size, pieces);
+  script("dialog CHECKSUM\n  select 212 0\n  check 215 1\n  press 1\n");
+  kv::dispatch_command(9025);
+  run_steps();
+  ASSERT_TRUE(kv::checked_files_ready());
+  const long long before = kvtest::bytes_read_so_far();
+  ASSERT_EQ(kv::save_sha256_list("C:\\OUT\\SUMS.TXT"), 0);
+  const long long read = kvtest::bytes_read_so_far() - before;
+  if (before >= 0) {
+    EXPECT_LT(read, 16ll << 20);
+  }
+  std::string layout;
+  for (const auto& [at, bytes] : pieces) {
+    layout += " " + std::to_string(at) + ":";
+    for (unsigned char ch : bytes) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", ch);
+      layout += hex;
+    }
+  }
+  kvtest::write_file(dir / "sha.py",
+                     "import hashlib, sys\n"
+                     "size = int(sys.argv[1]); h = hashlib.sha256(); at = 0; zeros = bytes(1 << 20)\n"
+                     "def skip(n):\n"
+                     "    while n > 0:\n"
+                     "        k = min(n, len(zeros)); h.update(zeros[:k]); n -= k\n"
+                     "for p in sys.argv[2:]:\n"
+                     "    off, data = p.split(':'); off = int(off); data = bytes.fromhex(data)\n"
+                     "    skip(off - at); h.update(data); at = off + len(data)\n"
+                     "skip(size - at)\n"
+                     "print(h.hexdigest() + '  SPARSE.BIN')\n");
+  std::string want;
+  ASSERT_EQ(kvtest::run("python3 '" + (dir / "sha.py") + "' " + std::to_string(size) + layout, &want), 0) << want;
+  const std::string list = kvtest::read_file(c("OUT/SUMS.TXT"));
+  EXPECT_NE(list.find(want), std::string::npos) << want << list;
+  kv::set_cancel();
+  run_steps();
+}
+
 }  // namespace

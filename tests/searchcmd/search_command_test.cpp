@@ -196,4 +196,46 @@ TEST_F(SearchCmd, TextZonesOfTheCursorFile) {
   EXPECT_EQ(kv::work_window_title(), 3699);
 }
 
+// The text zones of a sparse file of 5 GiB: its holes are zeros for the zones, passed over
+// unread; a text of one block, wherever it lies, is shown with the blocks before and after
+// that its zones reach into, at their whole offsets.
+TEST_F(SearchCmd, TextZonesOfASparseFilePassOverItsHoles) {
+  const std::string text = "Kestrelvane text zone of a sparse file, sixty-four bytes long...";
+  ASSERT_EQ(text.size(), 64u);
+  const uint64_t blocks[] = {0x40, 0x80000000ull, 0xFFFFFFC0ull, 0x100000040ull, kvtest::kFiveGiB - 128};
+  std::vector<kvtest::SparsePiece> pieces;
+  for (uint64_t at : blocks) pieces.emplace_back(at, text);
+  KV_MAKE_SPARSE_OR_SKIP(c("WORK/HUGE.BIN"), kvtest::kFiveGiB, pieces);
+  panes("\\WORK");
+  kv::Pane& p = kv::source_pane();
+  p.cursor_row = kv::pane_find_entry(p, "HUGE", "BIN") - p.top;
+  const long long before = kvtest::bytes_read_so_far();
+  command(9103, "dialog TEXTPOS\n  check 626 1\n  check 632 1\n  press 1\n", true);
+  const long long read = kvtest::bytes_read_so_far() - before;
+  if (before >= 0) {
+    EXPECT_LT(read, 16ll << 20);
+  }
+  std::vector<std::string> want = {"HUGE.BIN", ""};
+  auto at = [](uint64_t off) {
+    char b[32];
+    std::snprintf(b, sizeof b, "$%08llX : ", static_cast<unsigned long long>(off));
+    return std::string(b);
+  };
+  const std::string dots(64, '.');
+  for (uint64_t off : blocks) {
+    if (off == 0xFFFFFFC0ull) continue;   // its neighbour at 4 GiB + 64 shares the block between
+    if (off == 0x100000040ull) {
+      want.insert(want.end(), {at(off - 192) + dots, at(off - 128) + text, at(off - 64) + dots, at(off) + text,
+                               at(off + 64) + dots});
+      continue;
+    }
+    if (off >= 64) want.push_back(at(off - 64) + dots);
+    want.push_back(at(off) + text);
+    want.push_back(at(off + 64) + dots);
+  }
+  EXPECT_EQ(view(), want);
+  kv::set_cancel();
+  run_steps();
+}
+
 }  // namespace

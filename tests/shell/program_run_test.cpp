@@ -1,6 +1,8 @@
 // The real program, run headless with a script, as the end-to-end harness drives it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "support/oracle.h"
@@ -157,6 +159,42 @@ TEST(ProgramRun, ModelessQuestionsTakeTheirBlocksWhenAsked) {
     EXPECT_NE(t.find("C.TXT..........avant A... Apr\xc3\xa8s AH.."), std::string::npos) << backend << "\n" << t;
     EXPECT_EQ(t.find("refused"), std::string::npos) << backend << "\n" << t;
     EXPECT_EQ(t.find("expected but not open"), std::string::npos) << backend << "\n" << t;
+  }
+}
+
+// An Esc that the script gives while a copy works reaches the copy in either backend: the
+// one file, far longer than the sleep, is cancelled part-way and its target removed. In the
+// window the Esc comes through the pump the copy calls between its buffers, as a key
+// pressed at the screen would.
+TEST(ProgramRun, AnEscDuringALongCopyCancelsItInEitherBackend) {
+  ASSERT_TRUE(kvtest::require_tool("mkfs.fat"));
+  ASSERT_TRUE(kvtest::require_tool("mdir"));
+  for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
+    kvtest::TempDir dir;
+    ASSERT_EQ(kvtest::run("cd " + dir.path() + " && mkdir src && mkfs.fat -C -F 16 d.img 131072 >/dev/null"), 0);
+    // Bytes of no pattern: every buffer of the copy is written out whole.
+    std::string big(64u << 20, '\0');
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i + 8 <= big.size(); i += 8) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      std::memcpy(&big[i], &x, 8);
+    }
+    kvtest::write_file(dir / "src/BIG.BIN", big);
+    big.clear();
+    kvtest::write_file(dir / "run.txt",
+                       "wait\nmenu 9003\nmenu copy\ndialog COPYMODE\n  press 1\nsleep 30\nkey Esc\nwait\nquit\n");
+    const std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
+                            " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() +
+                            " src d.img 2>err.txt";
+    ASSERT_EQ(kvtest::run(cmd), 0) << backend << ": " << kvtest::read_file(dir / "err.txt");
+    const std::string t = kvtest::read_file(dir / "out.txt");
+    const size_t esc = t.find("KEY ESC");
+    ASSERT_NE(esc, std::string::npos) << backend << "\n" << t;
+    EXPECT_NE(t.find("BIG.BIN........Annul\xc3\xa9", esc), std::string::npos) << backend << "\n" << t;
+    EXPECT_EQ(t.find("BIG.BIN........Ok"), std::string::npos) << backend << "\n" << t;
+    std::string listing;
+    kvtest::run("MTOOLS_SKIP_CHECK=1 mdir -b -i " + (dir / "d.img") + " :: 2>&1", &listing);
+    EXPECT_EQ(listing.find("BIG"), std::string::npos) << backend << "\n" << listing;
   }
 }
 

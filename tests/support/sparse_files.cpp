@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace kvtest {
 
@@ -117,6 +118,15 @@ std::string sparse_difference(const std::string& a, const std::string& b) {
 uint64_t disk_bytes(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+}
+
+long long bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long v = 0;
+  while (io >> key >> v)
+    if (key == "rchar:") return v;
+  return -1;
 }
 
 }  // namespace kvtest

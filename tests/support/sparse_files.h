@@ -29,6 +29,11 @@ std::string sparse_difference(const std::string& a, const std::string& b);
 // Bytes of disk a host file takes.
 uint64_t disk_bytes(const std::string& path);
 
+// Bytes this process has had from read calls so far (holes read as zeros count, the page
+// cache or not): what passes over a hole unread leaves it as it was. -1 when the system
+// does not tell.
+long long bytes_read_so_far();
+
 }  // namespace kvtest
 
 // Skips the test when the scratch file system cannot hold a sparse file.

@@ -58,6 +58,9 @@ struct DiskFree {
   uint16_t bytes_per_sector = 0;
   uint16_t sectors_per_cluster = 0;
   uint8_t media_id = 0xF8;
+  // The unit a file takes room in on the medium, where it is larger than the cluster above
+  // (a host file system's block when the DOS figures show smaller clusters); 0: the cluster.
+  uint32_t block_bytes = 0;
 };
 
 enum class OpenMode { Read = 0, Write = 1, ReadWrite = 2 };
@@ -110,6 +113,15 @@ class Drive {
   virtual int close(int fh) = 0;
   virtual int get_time(int fh, uint16_t& time, uint16_t& date) = 0;
   virtual int set_time(int fh, uint16_t time, uint16_t date) = 0;
+  // Gives open file `fh` the DOS attributes it keeps after its close (read-only, hidden,
+  // system, archive): as with a time set on the handle, they win over the archive mark of
+  // the writes. kErrInvalidFunction where a drive sets attributes by path only (the caller
+  // then sets them after the close).
+  virtual int set_open_attr(int fh, uint8_t attr) {
+    (void)fh;
+    (void)attr;
+    return kErrInvalidFunction;
+  }
 
   // Entries by path.
   virtual int get_attr(const std::string& path, uint8_t& attr) = 0;

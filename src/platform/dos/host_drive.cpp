@@ -75,6 +75,10 @@ int HostDrive::disk_free(DiskFree& out) {
   out.free_clusters = static_cast<uint16_t>(
       std::min<uint64_t>(std::min<uint64_t>(avail / cl, 65535), out.total_clusters));
   out.media_id = 0xF8;
+  // A file takes whole blocks of the host file system, which may be larger than these
+  // clusters (a small file system shows 512-byte ones).
+  const uint64_t block = std::max<uint64_t>(frsize, vs.f_bsize);
+  if (block > cl && block <= UINT32_MAX) out.block_bytes = static_cast<uint32_t>(block);
   return kOk;
 }
 

@@ -169,12 +169,8 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
   attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
   bool dir = S_ISDIR(st.st_mode);
   if (S_ISREG(st.st_mode)) {
-    mode_t m = st.st_mode & 07777;
-    mode_t want = m;
-    if (attr & kAttrReadOnly)
-      want &= ~static_cast<mode_t>(0222);
-    else if (!(m & S_IWUSR))
-      want |= S_IWUSR;
+    const mode_t m = st.st_mode & 07777;
+    const mode_t want = mode_with(m, attr);
     if (want != m) {
       int r = fd >= 0 ? fchmod(fd, want) : fchmodat(p.dfd, p.at.c_str(), want, 0);
       if (r != 0) return map_errno(errno);
@@ -188,6 +184,17 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
   uint8_t dflt = dir ? 0 : kAttrArchive;
   uint8_t old = 0;
   bool had = !fresh && read_xattr(target, old);
+  AttrState after = put_bits(target, keep, dflt, had, old);
+  if (state) *state = after;
+  return kOk;
+}
+
+mode_t HostDrive::mode_with(mode_t m, uint8_t attr) {
+  if (attr & kAttrReadOnly) return m & ~static_cast<mode_t>(0222);
+  return m & S_IWUSR ? m : m | S_IWUSR;
+}
+
+HostDrive::AttrState HostDrive::put_bits(XattrOf target, uint8_t keep, uint8_t dflt, bool had, uint8_t old) {
   AttrState after;
   after.known = true;
   if (keep == dflt) {
@@ -201,7 +208,38 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
     after.had = true;
     after.bits = old;
   }
-  if (state) *state = after;
+  return after;
+}
+
+int HostDrive::set_open_attr(int fh, uint8_t attr) {
+  OpenFile* f = file(fh);
+  if (!f) return kErrInvalidHandle;
+  if (opt_.read_only) return kErrWriteProtect;
+  attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+  // Read-only in the permission bits, changed on the descriptor only when they differ.
+  if (!f->mode_known) {
+    struct stat st {};
+    if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrAccessDenied;
+    f->mode = st.st_mode & 07777;
+    f->mode_known = true;
+  }
+  const mode_t want = mode_with(f->mode, attr);
+  if (want != f->mode) {
+    if (fchmod(f->fd, want) != 0) return map_errno(errno);
+    f->mode = want;
+  }
+  // The rest in the attribute value, from what the handle knows it carries.
+  const std::string leaf = f->host.substr(f->host.rfind('/') + 1);
+  uint8_t keep = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
+  if (dot_name(leaf)) keep &= ~kAttrHidden;
+  const XattrOf self = xattr_of(f->host, f->fd);
+  uint8_t old = f->xattr_bits;
+  bool had = f->xattr_known ? f->xattr_had : read_xattr(self, old);
+  AttrState after = put_bits(self, keep, kAttrArchive, had, old);
+  f->xattr_known = after.known;
+  f->xattr_had = after.had;
+  f->xattr_bits = after.bits;
+  f->attr_set = true;
   return kOk;
 }
 

@@ -86,9 +86,13 @@ int HostDrive::create(const std::string& path, uint8_t attr, bool exclusive, int
   note_new_name(p);
   // A file made here (exclusively) starts without the attribute value.
   AttrState state;
-  apply_attr(p, st, attr, fd, fresh, &state);
+  const bool applied = apply_attr(p, st, attr, fd, fresh, &state) == kOk;
   fh = add_file(fd, p.path);
   files_[fh].wrote = true;
+  if (applied) {
+    files_[fh].mode_known = true;
+    files_[fh].mode = mode_with(st.st_mode & 07777, attr);
+  }
   ++writes_;
   if (state.known) {
     files_[fh].xattr_known = true;
@@ -189,7 +193,7 @@ int HostDrive::close(int fh) {
     struct timespec ts[2] = {{0, UTIME_OMIT}, {f->stamp, 0}};
     futimens(f->fd, ts);
   }
-  if (f->wrote) {
+  if (f->wrote && !f->attr_set) {
     // DOS marks a written file for the next backup.
     uint8_t bits = 0;
     const XattrOf self = xattr_of(f->host, f->fd);
@@ -379,7 +383,7 @@ time_t HostDrive::host_time(uint16_t time, uint16_t date) {
 
 void HostDrive::forget_attr_state(const std::string& host) {
   for (OpenFile& f : files_)
-    if (f.fd >= 0 && f.xattr_known && f.host == host) f.xattr_known = false;
+    if (f.fd >= 0 && f.host == host) f.xattr_known = f.mode_known = false;
 }
 
 void HostDrive::note_cut(const std::string& host, uint64_t size) {
@@ -421,6 +425,8 @@ int HostDrive::open_fd(int dfd, const std::string& at, const std::string& path, 
   // writes do not heed it, and a file system that does gets it taken off (see block()).
   files_[fh].nonblock = true;
   files_[fh].size = static_cast<uint64_t>(st.st_size);
+  files_[fh].mode_known = true;
+  files_[fh].mode = st.st_mode & 07777;
   files_[fh].read_only = (flags & O_ACCMODE) == O_RDONLY;
   return kOk;
 }

@@ -86,6 +86,12 @@ struct OpenFile {
   bool xattr_known = false;
   bool xattr_had = false;
   uint8_t xattr_bits = 0;
+  // The permission bits as this drive made or found them (when `mode_known`), for
+  // attributes set on the open file.
+  bool mode_known = false;
+  mode_t mode = 0;
+  // Attributes set on the open file: the close marks no archive bit over them.
+  bool attr_set = false;
 };
 
 // Where a DOS path lands on the host.
@@ -139,6 +145,7 @@ class HostDrive final : public Drive {
   // Attributes (host_drive_attrs.cpp).
   int get_attr(const std::string& path, uint8_t& attr) override;
   int set_attr(const std::string& path, uint8_t attr) override;
+  int set_open_attr(int fh, uint8_t attr) override;
 
   // Entries (host_drive_entries.cpp).
   int remove(const std::string& path) override;
@@ -375,6 +382,12 @@ class HostDrive final : public Drive {
     bool known = false, had = false;
     uint8_t bits = 0;
   };
+
+  // The permission bits `m` of a regular file with the read-only of `attr`.
+  static mode_t mode_with(mode_t m, uint8_t attr);
+  // Brings the attribute value of `target` to `keep` (`dflt`: no value), given what it
+  // carries (`had`, `old`); nothing is written where it already holds `keep`.
+  static AttrState put_bits(XattrOf target, uint8_t keep, uint8_t dflt, bool had, uint8_t old);
 
   // `fresh`: the entry was just made here and carries no attribute value yet. `state`, when
   // given, learns what the entry carries afterwards.

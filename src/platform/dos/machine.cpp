@@ -475,6 +475,13 @@ int Machine::set_file_time(int handle, uint16_t time, uint16_t date) {
   return d ? d->set_time(h->fh, time, date) : kErrInvalidHandle;
 }
 
+int Machine::set_open_attr(int handle, uint8_t attr) {
+  Handle* h = impl_->handle(handle);
+  if (!h) return kErrInvalidHandle;
+  Drive* d = impl_->at(h->drive);
+  return d ? d->set_open_attr(h->fh, attr & ~(kAttrDirectory | kAttrVolume)) : kErrInvalidHandle;
+}
+
 void Machine::show_names(const void* holder, const std::string& path) {
   int drive = -1;
   std::string inside;

@@ -102,6 +102,8 @@ class Machine {
   int copy_part(int in, int out, uint64_t max, uint64_t& copied);
   int get_file_time(int handle, uint16_t& time, uint16_t& date);
   int set_file_time(int handle, uint16_t time, uint16_t date);
+  // The attributes an open file keeps after its close (Drive::set_open_attr).
+  int set_open_attr(int handle, uint8_t attr);
   int get_attr(const std::string& path, uint8_t& attr);
   int set_attr(const std::string& path, uint8_t attr);
   int remove(const std::string& path);

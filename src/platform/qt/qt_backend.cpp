@@ -433,23 +433,14 @@ void QtBackend::script_turn() {
   }
   sc.pop();
   switch (act.kind) {
-    case ScriptAction::Key: {
-      int code = 0, mods = 0;
-      vk::parse_key(act.arg, code, mods);
-      transcript("KEY " + vk::key_name(code, mods));
-      QKeyEvent e(QEvent::KeyPress, qt_from_vk(code), qt_from_mods(mods));
-      QApplication::sendEvent(main_, &e);
+    case ScriptAction::Key:
+    case ScriptAction::Menu:
+      run_input(act);
       break;
-    }
     case ScriptAction::Type:
       for (unsigned char c : cp::utf8_to_ansi(act.arg))
         if (handler_) handler_->on_char(c);
       wake();
-      break;
-    case ScriptAction::Menu:
-      transcript("MENU " + std::to_string(act.id));
-      wake();
-      if (handler_) handler_->on_command(act.id);
       break;
     case ScriptAction::Screenshot:
       transcript(std::string("SCREENSHOT ") + act.arg + (screenshot(act.arg) ? "" : " failed"));
@@ -466,6 +457,22 @@ void QtBackend::script_turn() {
       break;
     default:
       break;
+  }
+}
+
+// A key goes to the main window as a key press of the window system would; a menu command
+// to the handler, as a click in the menu bar.
+void QtBackend::run_input(const ScriptAction& act) {
+  if (act.kind == ScriptAction::Key) {
+    int code = 0, mods = 0;
+    vk::parse_key(act.arg, code, mods);
+    transcript("KEY " + vk::key_name(code, mods));
+    QKeyEvent e(QEvent::KeyPress, qt_from_vk(code), qt_from_mods(mods));
+    QApplication::sendEvent(main_, &e);
+  } else if (act.kind == ScriptAction::Menu) {
+    transcript("MENU " + std::to_string(act.id));
+    wake();
+    if (handler_) handler_->on_command(act.id);
   }
 }
 
@@ -509,8 +516,18 @@ void QtBackend::pump() {
   ui::NestingGuard nest;
   QApplication::processEvents(QEventLoop::AllEvents, 5);
   last_events_ = std::chrono::steady_clock::now();
-  // A step that waits for a modeless dialog's button takes the script's answers here.
-  if (ui::script().active()) answer_modeless();
+  // The script's input that a person could give while a step works (the script's timer
+  // waits for the main loop): the answers for an open modeless dialog the step waits on,
+  // else its next key or menu command. A sleep holds both until its time has passed.
+  auto& sc = ui::script();
+  if (!main_ || !sc.active() || sleeping_) return;
+  if (answer_modeless()) return;
+  const ScriptAction* a = sc.peek();
+  if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {
+    const ScriptAction act = *a;
+    sc.pop();
+    run_input(act);
+  }
 }
 
 void QtBackend::pump_window(ui::ModelessId id) {
@@ -539,7 +556,8 @@ bool QtBackend::input_possible() {
   if (!sc.active() || sleeping_) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m.dlg.get())) return true;
-  return false;
+  const ScriptAction* a = sc.peek();
+  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu);
 }
 
 bool QtBackend::input_possible(ui::ModelessId id) {

@@ -13,6 +13,10 @@
 
 class QApplication;
 
+namespace kv::ui {
+struct ScriptAction;
+}
+
 namespace kv::qtb {
 
 class MainWindow;
@@ -81,6 +85,8 @@ class QtBackend : public QObject, public ui::Backend {
   // script's timer does not fire again inside the turn that started the command).
   void script_turn_nested();
   void start_sleep(int ms);
+  // A scripted key or menu command, from the script's turn or from a pump.
+  void run_input(const ui::ScriptAction& act);
   // The script's answers for a dialog; a modeless one takes one block per turn.
   void apply_answers(QtDialog* d, bool one_block = false);
   bool answer_modeless();
