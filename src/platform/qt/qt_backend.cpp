@@ -547,10 +547,10 @@ void QtBackend::pump_window(ui::ModelessId id) {
 }
 
 // A person at the screen may always answer. A script is the only one at the screen while
-// it runs: input can come while it sleeps or while a dialog block waits for an open
-// modeless dialog, and for a work window also while a sleep or a picture stands next (its
-// pump takes them); a script used up, or one whose next block is for a dialog not open,
-// brings nothing more.
+// it runs: input can come while it sleeps, while a dialog block waits for an open modeless
+// dialog or a key or menu command stands next (the pump takes them), and for a work window
+// also while a sleep or a picture stands next (its pump takes them); a script used up, or
+// one whose next block is for a dialog not open, brings nothing more.
 bool QtBackend::input_possible() {
   auto& sc = ui::script();
   if (!sc.active() || sleeping_) return true;
