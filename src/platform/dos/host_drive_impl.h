@@ -317,8 +317,9 @@ class HostDrive final : public Drive {
   std::unordered_map<std::string, KnownDir> places_;
 
   // `st` is filled unless `trusted` comes back true (then the way was not looked at again).
+  // `last`, when given, learns the last step of the way (valid until places_ changes).
   bool reach_known_dir(const std::string& key, std::string& host, struct stat& st,
-                       bool* trusted = nullptr);
+                       bool* trusted = nullptr, const KnownStep** last = nullptr);
 
   void remember_dir(const std::string& key, const std::vector<KnownStep>& chain);
 

@@ -45,11 +45,11 @@ bool HostDrive::plain_dir_holds(const LastPlain& lp, int& dfd) {
   std::string host;
   struct stat ds {};
   bool trusted = false;
-  if (!reach_known_dir(lp.dir_key, host, ds, &trusted) || host != lp.dir) return false;
+  const KnownStep* last = nullptr;
+  if (!reach_known_dir(lp.dir_key, host, ds, &trusted, &last) || host != lp.dir) return false;
   if (trusted) {
-    const KnownStep& last = places_[lp.dir_key].chain.back();
-    ds.st_dev = last.dev;
-    ds.st_ino = last.ino;
+    ds.st_dev = last->dev;
+    ds.st_ino = last->ino;
   }
   if (ds.st_dev != lp.dir_dev || ds.st_ino != lp.dir_ino) return false;
   int fd = handles_.get(lp.dir, lp.dir_dev, lp.dir_ino);
@@ -127,8 +127,15 @@ int HostDrive::find_leaf(const std::string& host_dir, const std::string& dos, st
   // looked for.
   const bool held = scope != 0 && seen != dirs_.end() && seen->second.scanned &&
                     seen->second.checked_in == scope;
-  int r = cache(host_dir, false, c, dir_st, trusted, nullptr, nullptr, fd);
-  if (r) return r;
+  int r = kOk;
+  if (held) {
+    // What cache() gives for such a table, without looking for it again.
+    c = &seen->second;
+    c->used = ++table_tick_;
+  } else {
+    r = cache(host_dir, false, c, dir_st, trusted, nullptr, nullptr, fd);
+    if (r) return r;
+  }
   if (const std::string* h = c->names.host_of(dos)) {
     host = *h;
     return kOk;
@@ -183,13 +190,13 @@ int HostDrive::locate(const std::string& dos_path, Place& p, bool for_new, bool 
     for (size_t i = 1; i < dirs; ++i) (key += '\\') += comps[i];
     p.dir_key = key;
     bool trusted = false;
-    if (reach_known_dir(key, dir, dir_st, &trusted)) {
+    const KnownStep* last = nullptr;
+    if (reach_known_dir(key, dir, dir_st, &trusted, &last)) {
       if (trusted) {
-        const KnownStep& last = places_[key].chain.back();
         trusted_listing = true;
         p.dir_known = true;
-        p.dir_dev = last.dev;
-        p.dir_ino = last.ino;
+        p.dir_dev = last->dev;
+        p.dir_ino = last->ino;
       } else {
         have_dir_st = true;
       }
@@ -248,11 +255,12 @@ int HostDrive::locate(const std::string& dos_path, Place& p, bool for_new, bool 
 }
 
 bool HostDrive::reach_known_dir(const std::string& key, std::string& host, struct stat& st,
-                                bool* trusted) {
+                                bool* trusted, const KnownStep** last) {
   auto it = places_.find(key);
   if (it == places_.end()) return false;
   KnownDir& k = it->second;
   const uint64_t scope = lookup_scope();
+  if (last) *last = &k.chain.back();
   if (scope != 0 && k.checked_in == scope) {
     host = k.chain.back().host;
     if (trusted) {
