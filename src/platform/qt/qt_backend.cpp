@@ -518,13 +518,19 @@ void QtBackend::pump() {
   last_events_ = std::chrono::steady_clock::now();
   // The script's input that a person could give while a step works (the script's timer
   // waits for the main loop): the answers for an open modeless dialog the step waits on,
-  // else its next key or menu command. A sleep holds both until its time has passed.
+  // else its next key or menu command. A sleep holds both until its time has passed; one
+  // that stands next starts here, as it would have before the step had the script's timer
+  // not come after the step's start (the headless run takes it before any step).
   auto& sc = ui::script();
   if (!main_ || !sc.active() || sleeping_) return;
   if (answer_modeless()) return;
   const ScriptAction* a = sc.peek();
-  if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {
-    const ScriptAction act = *a;
+  if (!a) return;
+  const ScriptAction act = *a;
+  if (act.kind == ScriptAction::Sleep) {
+    sc.pop();
+    start_sleep(act.value);
+  } else if (act.kind == ScriptAction::Key || act.kind == ScriptAction::Menu) {
     sc.pop();
     run_input(act);
   }
