@@ -2,7 +2,9 @@
 # System calls a file for the copy and the delete of 10,000 files of 1 KiB in 100
 # directories: ours (the commands, from the command's start to the end of its report,
 # panes read again included) beside cp -r and rm -r on the same tree, from strace -c;
-# and for the unpack of 2,000 files of strong coding beside tar xzf (gzip included).
+# and for the unpack of 2,000 files of strong coding beside tar xzf (gzip included); and
+# system calls an entry for the walk list of the walk row (101,300 entries) beside
+# find -printf on the copy's tree.
 #   bench/syscall_counts.sh [build dir]   (needs strace; works in /dev/shm when it exists)
 set -eu
 build=${1:-build}
@@ -14,14 +16,16 @@ trap 'rm -rf "$work"' EXIT
 files=10000
 
 # Our runs: one trace with marks around the first copy and the first delete, one with marks
-# around the first unpack.
+# around the first unpack, one with marks around the first walk.
 KV_BENCH_DIR=$work KV_BENCH_MARK=1 strace -o "$work/ours.txt" "$bin" tree > /dev/null
 KV_BENCH_DIR=$work KV_BENCH_MARK=1 strace -o "$work/unpack.txt" "$bin" unpack > /dev/null
+KV_BENCH_DIR=$work KV_BENCH_MARK=1 strace -o "$work/walk.txt" "$bin" walk > /dev/null
 region() {  # region START END [TRACE FILES]: the calls between the two marks, by name
   awk -v s="\"/kv-mark-$1\"" -v e="\"/kv-mark-$2\"" -v n=${4:-$files} '
     index($0, s) && !done { on = 1; next }
     index($0, e) && on { on = 0; done = 1 }
-    on { split($0, a, "("); c[a[1]]++; t++ }
+    # strace versions older than the call show getxattrat by its number
+    on { split($0, a, "("); if (a[1] == "syscall_0x1d0") a[1] = "getxattrat"; c[a[1]]++; t++ }
     END { printf "%6.2f total:", t / n; for (k in c) if (k != "total" && c[k] / n >= 0.05) printf " %s %.2f", k, c[k] / n; printf "\n" }' "${3:-$work/ours.txt}"
 }
 
@@ -56,3 +60,6 @@ tar czf "$work/t.tgz" -C "$work/pack" TREE
 echo "system calls a file, unpack of $packed files (strong coding)"
 printf 'unpack ours  '; region unpack unpacked "$work/unpack.txt" $packed
 printf 'unpack tar   '; PEER_FILES=$packed peer tar xzf "$work/t.tgz" -C "$work/unpacked"
+echo "system calls an entry, walk list"
+printf 'walk   ours  '; region walk walked "$work/walk.txt" 101300
+printf 'walk   find  '; PEER_FILES=$((files + 101)) peer find "$work/tree" -printf '%s %p\n'

@@ -359,6 +359,58 @@ TEST_F(HostCache, AttributeValuesChangedOnTheHostShowInTheNextListing) {
   EXPECT_EQ(attr_listed(), kAttrHidden | kAttrSystem);
 }
 
+// A directory whose entries take several reads of the directory: every entry is listed once,
+// with the bits of its own attribute value, and asked about alone it shows the same bits.
+TEST_F(HostCache, ABigListingHoldsEveryEntryOnceWithItsOwnBits) {
+  const bool bits = xattrs_supported();
+  const int n = 2500;  // about 80 KiB of directory records
+  auto name = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "F%05d.TXT", i);
+    return std::string(b);
+  };
+  // Hidden on every 7th, system on every 11th (both on every 77th), none elsewhere.
+  auto want = [&](int i) {
+    uint8_t a = kAttrArchive;
+    if (!bits) return a;
+    if (i % 7 == 0) a = kAttrHidden;
+    if (i % 11 == 0) a = i % 7 == 0 ? kAttrHidden | kAttrSystem : kAttrSystem;
+    return a;
+  };
+  for (int i = 0; i < n; ++i) {
+    const std::string f = host("A/B/" + name(i));
+    put("A/B/" + name(i), "x");
+    const uint8_t a = want(i);
+    if (a != kAttrArchive) {
+      char v[8];
+      std::snprintf(v, sizeof v, "0x%x", a);
+      ASSERT_EQ(setxattr(f.c_str(), kDosAttribXattr, v, std::strlen(v) + 1, 0), 0);
+    }
+  }
+  std::vector<int> seen(n, 0);
+  FindRecord rec{};
+  int r = machine->find_first("C:\\A\\B\\*.*", 0x37, rec);
+  int wrong = 0;
+  while (r == kOk) {
+    int i = -1;
+    if (std::sscanf(rec.name, "F%05d.TXT", &i) == 1 && i >= 0 && i < n) {
+      ++seen[size_t(i)];
+      if (rec.attr != want(i) && wrong++ < 5) ADD_FAILURE() << rec.name << " listed with " << int(rec.attr);
+    }
+    r = machine->find_next(rec);
+  }
+  EXPECT_EQ(r, kErrNoMoreFiles);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(seen[size_t(i)], 1) << name(i);
+  for (int i : {0, 11, 77, 2499}) {
+    uint8_t a = 0;
+    ASSERT_EQ(machine->get_attr("C:\\A\\B\\" + name(i), a), kOk);
+    EXPECT_EQ(a, want(i)) << name(i);
+    DirItem it;
+    ASSERT_EQ(machine->stat("C:\\A\\B\\" + name(i), it), kOk);
+    EXPECT_EQ(it.attr, want(i)) << name(i);
+  }
+}
+
 // Seeks move the handle's position only; the next transfer starts where they left it.
 TEST_F(HostCache, ReadsAndWritesStartWhereTheSeeksLeftThem) {
   put("A/B/S.TXT", "0123456789");

@@ -34,8 +34,12 @@ int HostDrive::list(const std::string& dir, std::vector<DirItem>& out) {
     fill_item(p.dir, "..", pst, dotdot);
     out.push_back(dotdot);
   }
+  // The path of each entry is made in one buffer, so the names are not copied anew.
+  std::string path = p.path + "/";
+  const size_t dir_length = path.size();
   for (const std::string& h : names) {
-    const std::string* dn = c->names.dos_of(h);
+    HostNameTable::AttrMemo* memo = nullptr;
+    const std::string* dn = c->names.dos_of(h, memo);
     if (!dn) continue;
     struct stat st {};
     if (fstatat(dfd, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -44,7 +48,9 @@ int HostDrive::list(const std::string& dir, std::vector<DirItem>& out) {
     // The value is read relative to the directory read; where the system cannot, by the
     // path from the top: through /proc/self/fd it takes twice as long, and a link put on
     // the way since the look at the directory shows no more than another entry's bits.
-    fill_item(p.path + "/" + h, *dn, st, it, c->names.memo_of(h), dfd, h);
+    path.resize(dir_length);
+    path += h;
+    fill_item(path, *dn, st, it, memo, dfd, h);
     out.push_back(std::move(it));
   }
   closedir(d);

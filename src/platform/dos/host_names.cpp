@@ -71,6 +71,16 @@ HostNameTable::AttrMemo* HostNameTable::memo_of(const std::string& host) {
   return it == by_host_.end() ? nullptr : &it->second.memo;
 }
 
+const std::string* HostNameTable::dos_of(const std::string& host, AttrMemo*& memo) {
+  auto it = by_host_.find(host);
+  if (it == by_host_.end()) {
+    memo = nullptr;
+    return nullptr;
+  }
+  memo = &it->second.memo;
+  return it->second.dos;
+}
+
 void HostNameTable::add(const std::string& dos, const std::string& host, bool alias) {
   auto h = by_host_.emplace(host, Binding{}).first;
   auto d = by_dos_.emplace(dos, &h->first).first;

@@ -48,6 +48,8 @@ class HostNameTable {
   void forget(const std::string& host);
   // The attribute memo of a host name that has a DOS name, nullptr otherwise.
   AttrMemo* memo_of(const std::string& host);
+  // dos_of and memo_of in one look (a listing asks both of every entry).
+  const std::string* dos_of(const std::string& host, AttrMemo*& memo);
   // Whether the table made again from the directory would give every name the same
   // meaning, now and to newcomers: no alias was ever handed out (a newcomer sorting first
   // would take another's number) and every host name bound is spelt as its DOS name (a

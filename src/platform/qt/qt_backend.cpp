@@ -428,6 +428,15 @@ void QtBackend::script_turn() {
       sc.pop();
       start_sleep(act.value);
       return;
+    case ScriptAction::Until:
+      // The work goes on until the line comes; with no work left it never will.
+      if (sc.until_met()) {
+        sc.pop();
+      } else if (!more_work_ && !idle_.isActive()) {
+        transcript("SCRIPT until \"" + act.arg + "\": no such line came");
+        sc.pop();
+      }
+      return;
     default:
       break;
   }
@@ -488,6 +497,10 @@ void QtBackend::start_sleep(int ms) {
 void QtBackend::script_turn_nested() {
   auto& sc = ui::script();
   if (!main_ || sleeping_ || !sc.active()) return;
+  if (sc.until_met()) {
+    sc.pop();
+    return;
+  }
   const ScriptAction* a = sc.peek();
   if (!a) return;
   const ScriptAction act = *a;
@@ -518,19 +531,22 @@ void QtBackend::pump() {
   last_events_ = std::chrono::steady_clock::now();
   // The script's input that a person could give while a step works (the script's timer
   // waits for the main loop): the answers for an open modeless dialog the step waits on,
-  // else its next key or menu command. A sleep holds both until its time has passed; one
-  // that stands next starts here, as it would have before the step had the script's timer
-  // not come after the step's start (the headless run takes it before any step).
+  // else its next key or menu command. A sleep holds both until its time has passed.
   auto& sc = ui::script();
   if (!main_ || !sc.active() || sleeping_) return;
   if (answer_modeless()) return;
+  if (sc.until_met()) sc.pop();
   const ScriptAction* a = sc.peek();
-  if (!a) return;
-  const ScriptAction act = *a;
-  if (act.kind == ScriptAction::Sleep) {
+  // A sleep starts here too: a step that runs long would otherwise hold it, and the key
+  // after it, until the step ends.
+  if (a && a->kind == ScriptAction::Sleep) {
+    const int ms = a->value;
     sc.pop();
-    start_sleep(act.value);
-  } else if (act.kind == ScriptAction::Key || act.kind == ScriptAction::Menu) {
+    start_sleep(ms);
+    return;
+  }
+  if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {
+    const ScriptAction act = *a;
     sc.pop();
     run_input(act);
   }
@@ -563,7 +579,8 @@ bool QtBackend::input_possible() {
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m.dlg.get())) return true;
   const ScriptAction* a = sc.peek();
-  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu);
+  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu ||
+               a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Until);
 }
 
 bool QtBackend::input_possible(ui::ModelessId id) {
@@ -572,7 +589,8 @@ bool QtBackend::input_possible(ui::ModelessId id) {
   auto it = modeless_.find(id);
   if (it != modeless_.end() && modeless_answerable(it->second.dlg.get())) return true;
   const ScriptAction* a = sc.peek();
-  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot);
+  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot ||
+               a->kind == ScriptAction::Until);
 }
 
 // Qt cannot tell whether the window system holds input without taking it: a step that asks
