@@ -12,6 +12,14 @@ namespace {
 
 std::string program() { return std::string(KV_BINARY_DIR) + "/kestrelvane"; }
 
+// The program in `dir` with run.txt as its script and out.txt as its transcript, under one
+// backend ("KV_HEADLESS=1" or a Qt platform), its standard error in err.txt.
+std::string scripted_run(const kvtest::TempDir& dir, const char* backend, const std::string& args) {
+  return "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
+         " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() + " " + args +
+         " 2>err.txt";
+}
+
 TEST(ProgramRun, ScriptedRunWritesTheTranscriptAndQuits) {
   kvtest::TempDir dir;
   kvtest::write_file(dir / "run.txt",
@@ -150,9 +158,7 @@ TEST(ProgramRun, ModelessQuestionsTakeTheirBlocksWhenAsked) {
                        "dialog ATTRIB\n  press 738\n"
                        "dialog ATTRIB\n  check 734 1\n  press 737\n"
                        "wait\nkey Esc\nwait\nquit\n");
-    std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
-                      " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() +
-                      " src dst 2>err.txt";
+    const std::string cmd = scripted_run(dir, backend, "src dst");
     ASSERT_EQ(kvtest::run(cmd), 0) << backend << ": " << kvtest::read_file(dir / "err.txt");
     const std::string t = kvtest::read_file(dir / "out.txt");
     EXPECT_NE(t.find("A.TXT..........avant A... Apr\xc3\xa8s A.R."), std::string::npos) << backend << "\n" << t;
@@ -182,9 +188,7 @@ TEST(ProgramRun, AnEscDuringALongCopyCancelsItInEitherBackend) {
                      "key Esc\nwait\nquit\n");
   for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
     ASSERT_EQ(kvtest::run("cd " + dir.path() + " && rm -f d.img && mkfs.fat -C -F 16 d.img 1048576 >/dev/null"), 0);
-    const std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
-                            " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() +
-                            " src d.img 2>err.txt";
+    const std::string cmd = scripted_run(dir, backend, "src d.img");
     ASSERT_EQ(kvtest::run(cmd), 0) << backend << ": " << kvtest::read_file(dir / "err.txt");
     const std::string t = kvtest::read_file(dir / "out.txt");
     const size_t esc = t.find("KEY ESC");
@@ -208,9 +212,7 @@ TEST(ProgramRun, AnUntilWhoseLineNeverComesSaysSoAndTheScriptGoesOn) {
     kvtest::TempDir dir;
     ASSERT_EQ(kvtest::run("cd " + dir.path() + " && mkdir src"), 0);
     kvtest::write_file(dir / "run.txt", "wait\nuntil NO SUCH LINE\nshow panes\nquit\n");
-    const std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
-                            " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() +
-                            " src 2>err.txt";
+    const std::string cmd = scripted_run(dir, backend, "src");
     ASSERT_EQ(kvtest::run(cmd), 0) << backend << ": " << kvtest::read_file(dir / "err.txt");
     const std::string t = kvtest::read_file(dir / "out.txt");
     const size_t said = t.find("SCRIPT until \"NO SUCH LINE\": no such line came");
