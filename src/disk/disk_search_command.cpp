@@ -139,25 +139,21 @@ void run_disk_search(RunKind kind, int drive_title, int work_title) {
   WindowGone gone;
   if (w.open(work_title, g_floppy)) return;
   w.show_disk(g_floppy);
-  for (int t = 0; t < g_floppy.tracks; ++t) {
-    for (int h = 0; h < g_floppy.heads; ++h) {
-      if (w.cancelled()) {
-        show_note(2089);
-        return;
-      }
-      w.set_track(h, t, kTrackReading);
-      if (floppy_read_track(g_floppy, h, t) != 0) {
-        w.set_track(h, t, kTrackError);
-        w.stop();
-        return;
-      }
-      std::memcpy(run->track, g_track_buffer, run->track_length);
-      const Examined e = kind == RunKind::Zones ? examine_zones(*run, w, h, t) : examine_strings(*run, w, h, t);
-      if (e != Examined::Done) return;
-      w.set_track(h, t, kTrackDone);
-      w.pump();
+  const TrackWalk walk = walk_tracks(w, g_floppy, [&](int h, int t) {
+    w.set_track(h, t, kTrackReading);
+    if (floppy_read_track(g_floppy, h, t) != 0) {
+      w.set_track(h, t, kTrackError);
+      w.stop();
+      return false;
     }
-  }
+    std::memcpy(run->track, g_track_buffer, run->track_length);
+    const Examined e = kind == RunKind::Zones ? examine_zones(*run, w, h, t) : examine_strings(*run, w, h, t);
+    if (e != Examined::Done) return false;
+    w.set_track(h, t, kTrackDone);
+    return true;
+  });
+  if (walk == TrackWalk::Cancelled) show_note(2089);
+  if (walk != TrackWalk::Done) return;
   // Nothing more is written: the disk may change while the window waits for its button.
   medium_release(run->hold);
   w.finish();

@@ -67,20 +67,19 @@ PassEnd run_pass(int title, FloppyDrive& d, StepFn&& step) {
   DiskWorkWindow& w = g_disk_work;
   if (w.open(title, d)) return PassEnd::Fatal;
   w.show_disk(d);
-  for (int t = 0; t < d.tracks; ++t) {
-    for (int h = 0; h < d.heads; ++h) {
-      if (w.cancelled()) return PassEnd::Cancelled;
-      const bool last = t == d.tracks - 1 && h == d.heads - 1;
-      const Step s = step(w, h, t, last);
-      if (s == Step::TrackFailed || s == Step::Fatal) {
-        w.stop();
-        return s == Step::Fatal ? PassEnd::Fatal : PassEnd::TrackFailed;
-      }
-      w.set_track(h, t, s == Step::Differs ? kTrackDifferent : kTrackDone);
-      w.pump();
+  PassEnd failed = PassEnd::Done;
+  const TrackWalk walk = walk_tracks(w, d, [&](int h, int t) {
+    const bool last = t == d.tracks - 1 && h == d.heads - 1;
+    const Step s = step(w, h, t, last);
+    if (s == Step::TrackFailed || s == Step::Fatal) {
+      w.stop();
+      failed = s == Step::Fatal ? PassEnd::Fatal : PassEnd::TrackFailed;
+      return false;
     }
-  }
-  return PassEnd::Done;
+    w.set_track(h, t, s == Step::Differs ? kTrackDifferent : kTrackDone);
+    return true;
+  });
+  return walk == TrackWalk::Cancelled ? PassEnd::Cancelled : failed;
 }
 
 using TrackOp = int (*)(FloppyDrive&, int head, int track);

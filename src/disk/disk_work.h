@@ -74,4 +74,21 @@ class DiskWorkWindow {
   bool colour_ = true;
 };
 
+enum class TrackWalk { Done, Cancelled, Stopped };
+
+// Walks the tracks of `d`'s disk in disk order (track outer, head inner): a cancel of the
+// window is looked for before each track, the window takes its input after each. `track`
+// does one track (head, track) and returns false to stop the walk there.
+template <class TrackFn>
+TrackWalk walk_tracks(DiskWorkWindow& w, const FloppyDrive& d, TrackFn&& track) {
+  for (int t = 0; t < d.tracks; ++t) {
+    for (int h = 0; h < d.heads; ++h) {
+      if (w.cancelled()) return TrackWalk::Cancelled;
+      if (!track(h, t)) return TrackWalk::Stopped;
+      w.pump();
+    }
+  }
+  return TrackWalk::Done;
+}
+
 }  // namespace kv

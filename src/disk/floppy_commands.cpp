@@ -176,29 +176,24 @@ void format_command(int) {
   WindowGone gone;
   if (w.open(3551, g_floppy)) return;
   w.show_disk(g_floppy);
-  for (int t = 0; t < g_floppy.tracks; ++t) {
-    for (int h = 0; h < g_floppy.heads; ++h) {
-      if (w.cancelled()) {
-        show_note(2089);
-        return;
-      }
-      format_build_track_image(g_floppy, h, t);
-      w.set_track(h, t, kTrackFormatting);
-      TrackFault f = TrackFault::None;
-      if (floppy_format_track(g_floppy, h, t, g_floppy.option_a != 0) != 0) f = format_fault(w, h, t);
-      if (f == TrackFault::None && t == 0) {
-        w.set_track(h, t, kTrackWriting);
-        if (floppy_write_track(g_floppy, h, t) != 0) f = format_fault(w, h, t);
-      }
-      if (f == TrackFault::None && (t == 0 || g_floppy.option_b)) {
-        w.set_track(h, t, kTrackReading);
-        if (floppy_verify_track(g_floppy, h, t) != 0) f = format_fault(w, h, t);
-      }
-      if (f == TrackFault::Fatal) return;
-      if (f == TrackFault::None) w.set_track(h, t, kTrackDone);
-      w.pump();
+  const TrackWalk walk = walk_tracks(w, g_floppy, [&w](int h, int t) {
+    format_build_track_image(g_floppy, h, t);
+    w.set_track(h, t, kTrackFormatting);
+    TrackFault f = TrackFault::None;
+    if (floppy_format_track(g_floppy, h, t, g_floppy.option_a != 0) != 0) f = format_fault(w, h, t);
+    if (f == TrackFault::None && t == 0) {
+      w.set_track(h, t, kTrackWriting);
+      if (floppy_write_track(g_floppy, h, t) != 0) f = format_fault(w, h, t);
     }
-  }
+    if (f == TrackFault::None && (t == 0 || g_floppy.option_b)) {
+      w.set_track(h, t, kTrackReading);
+      if (floppy_verify_track(g_floppy, h, t) != 0) f = format_fault(w, h, t);
+    }
+    if (f == TrackFault::None) w.set_track(h, t, kTrackDone);
+    return f != TrackFault::Fatal;
+  });
+  if (walk == TrackWalk::Cancelled) show_note(2089);
+  if (walk != TrackWalk::Done) return;
   show_note(0);
   std::string unmarked;
   if (format_mark_bad_tracks(g_floppy, unmarked) != 0) show_unmarked(unmarked);
@@ -215,35 +210,31 @@ void erase_command(int) {
   WindowGone gone;
   if (w.open(3554, g_floppy)) return;
   w.show_disk(g_floppy);
-  for (int t = 0; t < g_floppy.tracks; ++t) {
-    for (int h = 0; h < g_floppy.heads; ++h) {
-      if (w.cancelled()) {
-        show_note(2089);
-        return;
-      }
-      if (t == 0) {
-        w.set_track(h, t, kTrackFormatting);
-        if (floppy_format_track(g_floppy, h, 0, false) != 0) {
-          w.set_track(h, t, kTrackError);
-          w.stop();
-          return;
-        }
-      }
-      if (t != 0 && g_floppy.option_a) {
-        w.set_track(h, t, kTrackAbsent);
-        continue;
-      }
-      format_build_track_image(g_floppy, h, t);
-      w.set_track(h, t, kTrackWriting);
-      if (floppy_write_track(g_floppy, h, t) != 0) {
+  const TrackWalk walk = walk_tracks(w, g_floppy, [&w](int h, int t) {
+    if (t == 0) {
+      w.set_track(h, t, kTrackFormatting);
+      if (floppy_format_track(g_floppy, h, 0, false) != 0) {
         w.set_track(h, t, kTrackError);
         w.stop();
-        return;
+        return false;
       }
-      w.set_track(h, t, kTrackDone);
-      w.pump();
     }
-  }
+    if (t != 0 && g_floppy.option_a) {
+      w.set_track(h, t, kTrackAbsent);
+      return true;
+    }
+    format_build_track_image(g_floppy, h, t);
+    w.set_track(h, t, kTrackWriting);
+    if (floppy_write_track(g_floppy, h, t) != 0) {
+      w.set_track(h, t, kTrackError);
+      w.stop();
+      return false;
+    }
+    w.set_track(h, t, kTrackDone);
+    return true;
+  });
+  if (walk == TrackWalk::Cancelled) show_note(2089);
+  if (walk != TrackWalk::Done) return;
   w.finish();
 }
 
@@ -257,16 +248,14 @@ void surface_test_command(int) {
   WindowGone gone;
   if (w.open(3553, g_floppy)) return;
   w.show_disk(g_floppy);
-  for (int t = 0; t < g_floppy.tracks; ++t) {
-    for (int h = 0; h < g_floppy.heads; ++h) {
-      if (w.cancelled()) {
-        show_note(2089);
-        return;
-      }
-      w.set_track(h, t, kTrackReading);
-      w.set_track(h, t, floppy_verify_track(g_floppy, h, t) != 0 ? kTrackError : kTrackDone);
-      w.pump();
-    }
+  const TrackWalk walk = walk_tracks(w, g_floppy, [&w](int h, int t) {
+    w.set_track(h, t, kTrackReading);
+    w.set_track(h, t, floppy_verify_track(g_floppy, h, t) != 0 ? kTrackError : kTrackDone);
+    return true;
+  });
+  if (walk == TrackWalk::Cancelled) {
+    show_note(2089);
+    return;
   }
   w.finish();
 }
