@@ -228,8 +228,10 @@ void FsScratch::remove() {
   path_.clear();
 }
 
-FsTarget::FsTarget(std::string path, const ArchiveRecord& record)
-    : path_(std::move(path)), made_attr_(uint8_t(dos_attributes(record) & ~kv::dos::kAttrReadOnly)) {}
+FsTarget::FsTarget(std::string path, const ArchiveRecord& record, Existing existing)
+    : path_(std::move(path)),
+      made_attr_(uint8_t(dos_attributes(record) & ~kv::dos::kAttrReadOnly)),
+      existing_(existing) {}
 
 FsTarget::~FsTarget() {
   if (handle_ >= 0) kv::fs_close(handle_);
@@ -256,7 +258,8 @@ int create_beside(const std::string& path, uint8_t attr, std::string& tmp) {
 }  // namespace
 
 int FsTarget::create(ByteSink** sink) {
-  if (kv::fs_exists(path_.c_str()) == 0) {
+  if (existing_ == Existing::Unknown) existing_ = kv::fs_exists(path_.c_str()) == 0 ? Existing::Yes : Existing::No;
+  if (existing_ == Existing::Yes) {
     handle_ = create_beside(path_, made_attr_, temp_);
   } else {
     handle_ = kv::fs_create_with(path_.c_str(), made_attr_);

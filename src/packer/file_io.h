@@ -134,7 +134,9 @@ class FsScratch : public ScratchStore {
 // theirs on the open file where the drive can.
 class FsTarget : public ContentTarget {
  public:
-  FsTarget(std::string path, const ArchiveRecord& record);
+  // Whether a file of that name exists, when the caller has just looked.
+  enum class Existing { Unknown, No, Yes };
+  FsTarget(std::string path, const ArchiveRecord& record, Existing existing = Existing::Unknown);
   ~FsTarget() override;
   int create(ByteSink** sink) override;
   int complete(const ArchiveRecord& record) override;
@@ -144,6 +146,7 @@ class FsTarget : public ContentTarget {
  private:
   std::string path_;
   uint8_t made_attr_;  // the DOS attributes the file is made with
+  Existing existing_;
   std::string temp_;   // the file being written when it replaces another
   int handle_ = -1;
   std::unique_ptr<FsSink> sink_;

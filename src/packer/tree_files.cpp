@@ -87,7 +87,10 @@ int unpack_file_entry(const std::string& target_root, UnpackSession& u, const Ar
   ArchiveRecord named = r;
   out->plain_name = record_plain_name(named);
   std::string path = dir + "\\" + out->plain_name;
-  while (!options.overwrite_all && kv::fs_exists(path.c_str()) == 0) {
+  // Looked up once for each name: the questions, the check against the series' own parts
+  // and the way the file is made all go by it.
+  bool exists = kv::fs_exists(path.c_str()) == 0;
+  while (!options.overwrite_all && exists) {
     ExistsAnswer a;
     if (int rc = questions.file_exists(out->plain_name, out->renamed, &a)) return rc;
     if (a.what == ExistsAnswer::Cancel) return kMsgCancel;
@@ -107,10 +110,12 @@ int unpack_file_entry(const std::string& target_root, UnpackSession& u, const Ar
     out->renamed = true;
     out->plain_name = record_plain_name(named);
     path = dir + "\\" + out->plain_name;
+    exists = kv::fs_exists(path.c_str()) == 0;
   }
   if (path.size() > kPathLimit) return kMsgFormat;
-  if (options.series_parts && options.series_parts->is_part(path.c_str())) return kMsgBadSource;
-  FsTarget target(path, r);
+  // A part of the series is a file that exists.
+  if (exists && options.series_parts && options.series_parts->is_part(path.c_str())) return kMsgBadSource;
+  FsTarget target(path, r, exists ? FsTarget::Existing::Yes : FsTarget::Existing::No);
   MemoryScratch in_memory;
   FsScratch on_disk;
   ScratchStore& scratch = record_size(r) <= kMemoryScratchMax ? static_cast<ScratchStore&>(in_memory)

@@ -112,6 +112,11 @@ int Script::parse(const std::string& text, std::string& why) {
     } else if (verb == "sleep") {
       a.kind = ScriptAction::Sleep;
       if (!parse_int(rest, a.value)) { why = "sleep needs milliseconds"; return lineno; }
+    } else if (verb == "until") {
+      a.kind = ScriptAction::Until;
+      a.arg = rest;
+      if (rest.empty()) { why = "until needs the text of a transcript line"; return lineno; }
+      has_until_ = true;
     } else if (verb == "screenshot") {
       a.kind = ScriptAction::Screenshot;
       a.arg = rest;
@@ -159,6 +164,21 @@ const ScriptAction* Script::peek() const {
 
 void Script::pop() {
   if (!queue_.empty()) queue_.pop_front();
+  recent_.clear();
+}
+
+void Script::saw(const std::string& line) {
+  if (!has_until_ || queue_.empty()) return;
+  if (recent_.size() == 256) recent_.pop_front();
+  recent_.push_back(line);
+}
+
+bool Script::until_met() const {
+  if (queue_.empty() || queue_.front().kind != ScriptAction::Until) return false;
+  const std::string& text = queue_.front().arg;
+  for (const std::string& l : recent_)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
 }
 
 bool Script::dialog_next() const {

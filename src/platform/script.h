@@ -15,6 +15,7 @@
 //     press 1               press a button: ends the answers of this dialog
 //   wait                  until no work is pending and no dialog is open
 //   sleep 200             milliseconds
+//   until Copie en cours  until a transcript line holding the text has been written
 //   screenshot out.png    picture of the main window (Qt backend)
 //   show panes            asks the program to write what is shown into the transcript
 //   close                 closes the main window as the user would
@@ -32,7 +33,7 @@ struct DialogTemplate;
 
 struct ScriptAction {
   enum Kind { Key, Type, Menu, Dialog, Set, Check, Select, Press, Wait, Sleep, Screenshot, Show,
-              Close, Quit, Scroll } kind;
+              Close, Quit, Scroll, Until } kind;
   std::string arg;   // key name, text, dialog name, path, what to show
   int id = 0;        // control or command number
   int value = 0;     // check state, list index, sleep ms
@@ -66,6 +67,11 @@ class Script {
   // that opens may take) or when the script is done.
   const ScriptAction* peek() const;
   void pop();
+  // Every transcript line goes by here: an `until` next in the script is met once a line
+  // written since the action before it was taken holds its text.
+  void saw(const std::string& line);
+  // True when the next action is an `until` that is met.
+  bool until_met() const;
   // Takes the answers for a dialog that just opened: true when the next action is a dialog
   // block for this name.
   bool take_dialog(const std::string& name, DialogAnswer& out);
@@ -81,6 +87,10 @@ class Script {
   size_t after_waits() const;  // the position of the first action that is no wait
   std::deque<ScriptAction> queue_;
   bool loaded_ = false;
+  bool has_until_ = false;
+  // The lines written since the last action was taken, kept only for a script with an
+  // `until`, and only its last lines.
+  std::deque<std::string> recent_;
 };
 
 // Whether a dialog answer names a control of the dialog of a kind it can act on (set: an

@@ -1,5 +1,7 @@
 #include "platform/ui.h"
 
+#include "platform/script.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -88,7 +90,7 @@ bool transcript_on() { return g_transcript.get() != nullptr; }
 
 void transcript(const std::string& utf8_line) {
   FILE* f = g_transcript.get();
-  if (!f) return;
+  if (!f && !script().active()) return;
   // One event a line, and no terminal control reaching whoever reads the file: control
   // bytes (a name on a hostile volume may hold them) are written as \xNN.
   std::string line;
@@ -102,6 +104,8 @@ void transcript(const std::string& utf8_line) {
       line += static_cast<char>(c);
     }
   }
+  script().saw(line);
+  if (!f) return;
   std::fputs(line.c_str(), f);
   std::fputc('\n', f);
   std::fflush(f);

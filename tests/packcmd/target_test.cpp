@@ -10,6 +10,12 @@ class Target : public pctest::Packer {
     std::string why;
     ASSERT_EQ(kv::dos::fat_format_image(dir / "d.img", 2, "", why), 0) << why;  // 720 KB
     add_drive_line("D=image:" + (dir / "d.img"));
+    fotest::fs::create_directories(dir / "r");
+    add_drive_line("R=dir:" + (dir / "r"));
+    add_drive_line("R.readonly=1");
+    ASSERT_EQ(kv::dos::fat_format_image(dir / "w.img", 2, "", why), 0) << why;
+    std::ofstream(dir / "w.img.faults") << "wp\n";
+    add_drive_line("W=image:" + (dir / "w.img"));
   }
   void TearDown() override {
     Packer::TearDown();
@@ -88,6 +94,45 @@ TEST_F(Target, ADiskThatFillsDuringTheRunAsksAtTheFirstFileThatNoLongerFits) {
   std::string f10;
   ASSERT_EQ(kvtest::run("mtype -i " + (dir / "d.img") + " ::/FILL/F10.BIN", &f10), 0);
   EXPECT_TRUE(f10 == random_bytes(69 * 1024 + 1, 30)) << f10.size();
+}
+
+// A host directory of the machine marked read-only and a write-protected disk: the first
+// entry fails, and nothing is made.
+TEST_F(Target, AReadOnlyTargetTakesNothing) {
+  put("WORK/TOP.TXT", "top", 2);
+  put("WORK/TREE/IN.TXT", "inside", 1);
+  panes("\\WORK", "\\OUT");
+  select("TOP", "TXT");
+  command(9087, pack_answers(476, 512, "fil", "") + "dialog PACKFZ\n  press 1\n");
+  close_report();
+  select("TREE");
+  command(9087, pack_answers(476, 512, "dir", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  const struct {
+    const char* archive;
+    const char* entry_line;
+    const char* message;
+  } cases[] = {
+      {"FIL_0000", "0 2 TOP.TXT........impossible d'écrire", "ERREUR : Impossible d'ouvrir le fichier en écriture"},
+      {"DIR_0000", "0 2 TREE (Dir)...Erreur", "ERREUR : Impossible de créer le répertoire"},
+  };
+  for (char drive : {'R', 'W'}) {
+    for (const auto& k : cases) {
+      panes("\\OUT");
+      kv::pane_reload(kv::target_pane(), drive, "\\", false);
+      select(k.archive, "KVC");
+      command(9089, "dialog UNPACK2\n  press 1\n");
+      EXPECT_TRUE(has_line(k.entry_line)) << drive << "\n" << all_lines();
+      EXPECT_TRUE(has_line(k.message)) << drive << "\n" << all_lines();
+      close_report();
+    }
+  }
+  EXPECT_TRUE(fotest::fs::is_empty(dir / "r"));
+  std::string out;
+  ASSERT_TRUE(kvtest::require_tool("mdir"));
+  ASSERT_EQ(kvtest::run("mdir -i " + (dir / "w.img") + " :: 2>&1", &out), 0) << out;
+  EXPECT_NE(out.find("No files"), std::string::npos) << out;
 }
 
 TEST_F(Target, ALinkWhereADirectoryIsExpectedIsNotFollowed) {

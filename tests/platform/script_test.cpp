@@ -51,6 +51,7 @@ TEST(Script, RejectsBadLinesWithTheirNumber) {
       {"dialog X\n  scroll 606 page\n  press 1\n", 2},
       {"dialog X\n  scroll x 3\n  press 1\n", 2},
       {"scroll 606 +1\n", 1},  // only inside a dialog block
+      {"wait\nuntil\n", 2},
   };
   for (const auto& c : cases) {
     Script s;
@@ -58,6 +59,26 @@ TEST(Script, RejectsBadLinesWithTheirNumber) {
     EXPECT_EQ(s.parse(c.text, why), c.line) << c.text;
     EXPECT_FALSE(why.empty());
   }
+}
+
+// An `until` is met by a line written after the action before it was taken, not by one
+// written earlier, and lines holding only part of the text do not meet it.
+TEST(Script, UntilIsMetByALineWrittenSinceTheActionBeforeIt) {
+  Script s;
+  std::string why;
+  ASSERT_EQ(s.parse("key Esc\nuntil FILE.TXT........Copie en cours\nkey Esc\n", why), 0) << why;
+  s.saw("REPORT 0 2 FILE.TXT........Copie en cours");  // before the first key was taken
+  EXPECT_FALSE(s.until_met());
+  s.pop();
+  EXPECT_FALSE(s.until_met());
+  s.saw("REPORT 0 2 FILE.TXT........Copie");
+  s.saw("REPORT 0 2 OTHER.TXT........Copie en cours");
+  EXPECT_FALSE(s.until_met());
+  s.saw("REPORT 0 2 FILE.TXT........Copie en cours");
+  EXPECT_TRUE(s.until_met());
+  s.pop();
+  EXPECT_EQ(s.peek()->kind, ScriptAction::Key);
+  EXPECT_FALSE(s.until_met());  // a key is no until
 }
 
 TEST(Script, ScrollLinesNameTheirAction) {

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/oracle.h"
+#include "support/sparse_files.h"
 
 namespace {
 
@@ -163,26 +164,24 @@ TEST(ProgramRun, ModelessQuestionsTakeTheirBlocksWhenAsked) {
 }
 
 // An Esc that the script gives while a copy works reaches the copy in either backend: the
-// one file, far longer than the sleep, is cancelled part-way and its target removed. In the
+// one file, once its copy has begun, is cancelled part-way and its target removed. In the
 // window the Esc comes through the pump the copy calls between its buffers, as a key
-// pressed at the screen would.
+// pressed at the screen would. The source is sparse (cheap to make and to read), the image
+// gets its bytes written out whole: the copy would take seconds, far more than the Esc
+// needs to arrive.
 TEST(ProgramRun, AnEscDuringALongCopyCancelsItInEitherBackend) {
   ASSERT_TRUE(kvtest::require_tool("mkfs.fat"));
   ASSERT_TRUE(kvtest::require_tool("mdir"));
+  kvtest::TempDir dir;
+  ASSERT_EQ(kvtest::run("mkdir " + (dir / "src")), 0);
+  const uint64_t size = 512ull << 20;
+  KV_MAKE_SPARSE_OR_SKIP(dir / "src/BIG.BIN", size,
+                         std::vector<kvtest::SparsePiece>{{0, "first bytes"}, {size - 10, "last bytes"}});
+  kvtest::write_file(dir / "run.txt",
+                     "wait\nmenu 9003\nmenu copy\ndialog COPYMODE\n  press 1\nuntil BIG.BIN........Copie en cours\n"
+                     "key Esc\nwait\nquit\n");
   for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
-    kvtest::TempDir dir;
-    ASSERT_EQ(kvtest::run("cd " + dir.path() + " && mkdir src && mkfs.fat -C -F 16 d.img 131072 >/dev/null"), 0);
-    // Bytes of no pattern: every buffer of the copy is written out whole.
-    std::string big(64u << 20, '\0');
-    uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i + 8 <= big.size(); i += 8) {
-      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-      std::memcpy(&big[i], &x, 8);
-    }
-    kvtest::write_file(dir / "src/BIG.BIN", big);
-    big.clear();
-    kvtest::write_file(dir / "run.txt",
-                       "wait\nmenu 9003\nmenu copy\ndialog COPYMODE\n  press 1\nsleep 30\nkey Esc\nwait\nquit\n");
+    ASSERT_EQ(kvtest::run("cd " + dir.path() + " && rm -f d.img && mkfs.fat -C -F 16 d.img 1048576 >/dev/null"), 0);
     const std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
                             " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() +
                             " src d.img 2>err.txt";
@@ -202,6 +201,24 @@ TEST(ProgramRun, AnEscDuringALongCopyCancelsItInEitherBackend) {
 
 // The script's typed characters reach the edit control of either backend: a new text typed
 // and saved is on the disk byte for byte (an accented letter as its ANSI byte).
+// An `until` whose line never comes does not hang the run: once no work is left it says
+// so and the script goes on, in either backend.
+TEST(ProgramRun, AnUntilWhoseLineNeverComesSaysSoAndTheScriptGoesOn) {
+  for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
+    kvtest::TempDir dir;
+    ASSERT_EQ(kvtest::run("cd " + dir.path() + " && mkdir src"), 0);
+    kvtest::write_file(dir / "run.txt", "wait\nuntil NO SUCH LINE\nshow panes\nquit\n");
+    const std::string cmd = "cd " + dir.path() + " && env -u KV_HEADLESS " + backend +
+                            " KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt KV_MACHINE=m timeout 60 " + program() +
+                            " src 2>err.txt";
+    ASSERT_EQ(kvtest::run(cmd), 0) << backend << ": " << kvtest::read_file(dir / "err.txt");
+    const std::string t = kvtest::read_file(dir / "out.txt");
+    const size_t said = t.find("SCRIPT until \"NO SUCH LINE\": no such line came");
+    ASSERT_NE(said, std::string::npos) << backend << "\n" << t;
+    EXPECT_NE(t.find("PANE 0 Source", said), std::string::npos) << backend << "\n" << t;
+  }
+}
+
 TEST(ProgramRun, TypedTextReachesTheEditorAndIsSaved) {
   for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
     kvtest::TempDir dir;

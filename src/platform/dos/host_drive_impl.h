@@ -82,7 +82,8 @@ struct OpenFile {
   // the offset follows at the next transfer (a seek that changes nothing costs nothing).
   uint64_t pos = 0, kpos = 0;
   bool nonblock = false;  // opened with O_NONBLOCK, still set
-  // For a file this drive just made: whether it carries the attribute value, and which.
+  // For a file this drive just made, or whose attributes were set on the handle: whether
+  // it carries the attribute value, and which.
   bool xattr_known = false;
   bool xattr_had = false;
   uint8_t xattr_bits = 0;

@@ -281,6 +281,19 @@ bool HeadlessBackend::turn() {
   fire_timers();
   auto& sc = ui::script();
   if (const ScriptAction* a = sc.peek()) {
+    if (a->kind == ScriptAction::Until) {
+      // The work goes on until the line comes; with no work left it never will.
+      if (sc.until_met()) {
+        sc.pop();
+      } else if (more_work_ && main_) {
+        more_work_ = ui::idle_batch(*main_);
+      } else {
+        transcript("SCRIPT until \"" + a->arg + "\": no such line came");
+        sc.pop();
+        more_work_ = true;
+      }
+      return true;
+    }
     if (a->kind == ScriptAction::Wait) {
       if (more_work_ && main_) {
         more_work_ = ui::idle_batch(*main_);
@@ -363,7 +376,14 @@ void HeadlessBackend::pump() {
   if (held()) return;
   if (answer_modeless()) return;
   auto& sc = ui::script();
+  if (sc.until_met()) sc.pop();
   const ScriptAction* a = sc.peek();
+  // A sleep starts here too, so a long step does not hold it (and the key after it).
+  if (a && a->kind == ScriptAction::Sleep) {
+    hold_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(a->value);
+    sc.pop();
+    return;
+  }
   if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {
     ScriptAction copy = *a;
     sc.pop();
@@ -375,7 +395,9 @@ void HeadlessBackend::pump() {
 bool HeadlessBackend::input_possible(ui::ModelessId id) {
   if (held()) return true;
   auto it = modeless_.find(id);
-  return it != modeless_.end() && modeless_answerable(it->second);
+  if (it != modeless_.end() && modeless_answerable(it->second)) return true;
+  const ScriptAction* a = ui::script().peek();
+  return a && a->kind == ScriptAction::Until;
 }
 
 // Only the answers for that dialog; the script's keys and menu commands wait. A sleep or
@@ -388,6 +410,10 @@ void HeadlessBackend::pump_window(ui::ModelessId id) {
   if (it == modeless_.end()) return;
   if (!modeless_answerable(it->second)) {
     auto& sc = ui::script();
+    if (sc.until_met()) {
+      sc.pop();
+      return;
+    }
     const ScriptAction* a = sc.peek();
     if (!a || (a->kind != ScriptAction::Sleep && a->kind != ScriptAction::Screenshot)) return;
     const ScriptAction copy = *a;
@@ -440,13 +466,15 @@ bool HeadlessBackend::input_pending() {
   return a && a->kind != ScriptAction::Wait;
 }
 
-// What pump() would take: answers for an open modeless dialog, or a key or menu command.
+// What pump() would take: answers for an open modeless dialog, a key or menu command, a
+// sleep, or an `until` whose line has come.
 bool HeadlessBackend::input_possible() {
   if (held()) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m)) return true;
   const ScriptAction* a = ui::script().peek();
-  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu);
+  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu ||
+               a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Until);
 }
 
 }  // namespace kv::headless

@@ -428,6 +428,15 @@ void QtBackend::script_turn() {
       sc.pop();
       start_sleep(act.value);
       return;
+    case ScriptAction::Until:
+      // The work goes on until the line comes; with no work left it never will.
+      if (sc.until_met()) {
+        sc.pop();
+      } else if (!more_work_ && !idle_.isActive()) {
+        transcript("SCRIPT until \"" + act.arg + "\": no such line came");
+        sc.pop();
+      }
+      return;
     default:
       break;
   }
@@ -488,6 +497,10 @@ void QtBackend::start_sleep(int ms) {
 void QtBackend::script_turn_nested() {
   auto& sc = ui::script();
   if (!main_ || sleeping_ || !sc.active()) return;
+  if (sc.until_met()) {
+    sc.pop();
+    return;
+  }
   const ScriptAction* a = sc.peek();
   if (!a) return;
   const ScriptAction act = *a;
@@ -522,7 +535,16 @@ void QtBackend::pump() {
   auto& sc = ui::script();
   if (!main_ || !sc.active() || sleeping_) return;
   if (answer_modeless()) return;
+  if (sc.until_met()) sc.pop();
   const ScriptAction* a = sc.peek();
+  // A sleep starts here too: a step that runs long would otherwise hold it, and the key
+  // after it, until the step ends.
+  if (a && a->kind == ScriptAction::Sleep) {
+    const int ms = a->value;
+    sc.pop();
+    start_sleep(ms);
+    return;
+  }
   if (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu)) {
     const ScriptAction act = *a;
     sc.pop();
@@ -547,17 +569,18 @@ void QtBackend::pump_window(ui::ModelessId id) {
 }
 
 // A person at the screen may always answer. A script is the only one at the screen while
-// it runs: input can come while it sleeps or while a dialog block waits for an open
-// modeless dialog, and for a work window also while a sleep or a picture stands next (its
-// pump takes them); a script used up, or one whose next block is for a dialog not open,
-// brings nothing more.
+// it runs: input can come while it sleeps, while a dialog block waits for an open modeless
+// dialog or a key or menu command stands next (the pump takes them), and for a work window
+// also while a sleep or a picture stands next (its pump takes them); a script used up, or
+// one whose next block is for a dialog not open, brings nothing more.
 bool QtBackend::input_possible() {
   auto& sc = ui::script();
   if (!sc.active() || sleeping_) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m.dlg.get())) return true;
   const ScriptAction* a = sc.peek();
-  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu);
+  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu ||
+               a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Until);
 }
 
 bool QtBackend::input_possible(ui::ModelessId id) {
@@ -566,7 +589,8 @@ bool QtBackend::input_possible(ui::ModelessId id) {
   auto it = modeless_.find(id);
   if (it != modeless_.end() && modeless_answerable(it->second.dlg.get())) return true;
   const ScriptAction* a = sc.peek();
-  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot);
+  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot ||
+               a->kind == ScriptAction::Until);
 }
 
 // Qt cannot tell whether the window system holds input without taking it: a step that asks
