@@ -153,7 +153,8 @@ struct Outcome {
   bool worker = false;
 };
 
-Outcome run(const std::vector<std::vector<uint8_t>>& parts, bool ahead, const std::string& cancel_at = "") {
+// ahead: 0 the session alone, 1 read ahead, 2 read ahead with every expansion by the worker.
+Outcome run(const std::vector<std::vector<uint8_t>>& parts, int ahead, const std::string& cancel_at = "") {
   Outcome o;
   o.log.cancel_at = cancel_at;
   LoggedSource src(o.log);
@@ -163,6 +164,7 @@ Outcome run(const std::vector<std::vector<uint8_t>>& parts, bool ahead, const st
   int rc = u.open(src, tables());
   if (rc == 0 && ahead) {
     UnpackPipeline p(u, tables());
+    p.set_helping(ahead == 1);
     while (rc == 0) {
       UnpackPipeline::Item* it = nullptr;
       if ((rc = p.front(&it)) != 0 || it->kind == EntryKind::End) break;
@@ -190,9 +192,11 @@ Outcome run(const std::vector<std::vector<uint8_t>>& parts, bool ahead, const st
 // The run read ahead, after checking it against the session's.
 Outcome expect_same(const std::vector<std::vector<uint8_t>>& parts, const std::string& cancel_at,
                     const std::string& what) {
-  Outcome alone = run(parts, false, cancel_at), ahead = run(parts, true, cancel_at);
+  Outcome alone = run(parts, 0, cancel_at), ahead = run(parts, 1, cancel_at), worker = run(parts, 2, cancel_at);
   EXPECT_EQ(alone.rc, ahead.rc) << what;
   EXPECT_EQ(alone.log.events, ahead.log.events) << what;
+  EXPECT_EQ(alone.rc, worker.rc) << what << " (worker only)";
+  EXPECT_EQ(alone.log.events, worker.log.events) << what << " (worker only)";
   return ahead;
 }
 
@@ -200,10 +204,8 @@ Outcome expect_same(const std::vector<std::vector<uint8_t>>& parts, const std::s
 
 TEST(ReadAhead, WholeArchivesGiveTheSessionsFilesAndEvents) {
   for (const auto* parts : {&one_part(), &small_parts()}) {
-    Outcome alone = run(*parts, false), ahead = run(*parts, true);
-    EXPECT_EQ(0, ahead.rc);
-    EXPECT_TRUE(ahead.worker);  // the expansion did go to the worker
-    EXPECT_EQ(alone.log.events, ahead.log.events) << parts->size() << " parts";
+    EXPECT_EQ(0, expect_same(*parts, "", std::to_string(parts->size()) + " parts").rc);
+    EXPECT_TRUE(run(*parts, 2).worker);
   }
   EXPECT_GT(small_parts().size(), 10u);
 }
@@ -236,7 +238,7 @@ TEST(ReadAhead, SeriesWithAPartMissingOrCut) {
 TEST(ReadAhead, CancelledAnywhere) {
   for (const auto* parts : {&one_part(), &small_parts()}) {
     std::vector<std::string> checks;
-    for (const std::string& e : run(*parts, false).log.events)
+    for (const std::string& e : run(*parts, 0).log.events)
       if (e.find(" poll ") != std::string::npos || e.find(" << ") != std::string::npos) checks.push_back(e);
     ASSERT_GT(checks.size(), 40u);
     // Spread over the run, the first and the last among them.
