@@ -360,7 +360,8 @@ TEST_F(HostCache, AttributeValuesChangedOnTheHostShowInTheNextListing) {
 }
 
 // A directory whose entries take several reads of the directory: every entry is listed once,
-// with the bits of its own attribute value, and asked about alone it shows the same bits.
+// with the bits of its own attribute value, and asked about alone it shows the same bits;
+// "." and ".." show the bits of the directory and of its parent.
 TEST_F(HostCache, ABigListingHoldsEveryEntryOnceWithItsOwnBits) {
   const bool bits = xattrs_supported();
   const int n = 2500;  // about 80 KiB of directory records
@@ -387,19 +388,29 @@ TEST_F(HostCache, ABigListingHoldsEveryEntryOnceWithItsOwnBits) {
       ASSERT_EQ(setxattr(f.c_str(), kDosAttribXattr, v, std::strlen(v) + 1, 0), 0);
     }
   }
+  if (bits) {
+    ASSERT_EQ(setxattr(host("A/B").c_str(), kDosAttribXattr, "0x2", 4, 0), 0);
+    ASSERT_EQ(setxattr(host("A").c_str(), kDosAttribXattr, "0x5", 4, 0), 0);
+  }
   std::vector<int> seen(n, 0);
   FindRecord rec{};
   int r = machine->find_first("C:\\A\\B\\*.*", 0x37, rec);
-  int wrong = 0;
+  int wrong = 0, dots = 0;
   while (r == kOk) {
     int i = -1;
-    if (std::sscanf(rec.name, "F%05d.TXT", &i) == 1 && i >= 0 && i < n) {
+    if (std::string(rec.name) == "." || std::string(rec.name) == "..") {
+      ++dots;
+      const bool self = std::string(rec.name) == ".";
+      const int want_dir = kAttrDirectory | (!bits ? 0 : self ? kAttrHidden : kAttrReadOnly | kAttrSystem);
+      EXPECT_EQ(rec.attr, want_dir) << rec.name;
+    } else if (std::sscanf(rec.name, "F%05d.TXT", &i) == 1 && i >= 0 && i < n) {
       ++seen[size_t(i)];
       if (rec.attr != want(i) && wrong++ < 5) ADD_FAILURE() << rec.name << " listed with " << int(rec.attr);
     }
     r = machine->find_next(rec);
   }
   EXPECT_EQ(r, kErrNoMoreFiles);
+  EXPECT_EQ(dots, 2);
   for (int i = 0; i < n; ++i) EXPECT_EQ(seen[size_t(i)], 1) << name(i);
   for (int i : {0, 11, 77, 2499}) {
     uint8_t a = 0;

@@ -64,7 +64,8 @@ bool read_xattr_at(int dfd, const char* name, uint8_t& bits, int* err) {
   } else {
     XattrArgs args{reinterpret_cast<uintptr_t>(buf), sizeof buf - 1, 0};
     n = static_cast<ssize_t>(
-        syscall(kSysGetxattrat, dfd, name, AT_SYMLINK_NOFOLLOW, kDosAttribXattr, &args, sizeof args));
+        syscall(kSysGetxattrat, dfd, name, AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH, kDosAttribXattr,
+                &args, sizeof args));
   }
   if (err) *err = n < 0 ? errno : 0;
   return parse_bits(buf, n, bits);

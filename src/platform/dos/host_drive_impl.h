@@ -46,8 +46,8 @@ inline XattrOf xattr_of(const std::string& path, int fd = -1) { return XattrOf{f
 // `err` learns the errno of a failed read (ENODATA: the entry carries no value).
 bool read_xattr(XattrOf e, uint8_t& bits, int* err = nullptr);
 // The same for the entry `name` in the directory of descriptor `dfd` (never followed when it
-// is a link), which spares the walk of the path from the top. `err` ENOSYS: the system has
-// no such call.
+// is a link; an empty name: the directory of `dfd` itself), which spares the walk of the
+// path from the top. `err` ENOSYS: the system has no such call.
 bool read_xattr_at(int dfd, const char* name, uint8_t& bits, int* err);
 // True when the value was written; a failed write leaves no value behind.
 bool remove_xattr(XattrOf e);
@@ -400,7 +400,7 @@ class HostDrive final : public Drive {
   // ---- Listing (host_drive_listing.cpp) ----
 
   // `path`: for the attribute value; `dfd` and `at`: for what a link shows (AT_FDCWD and
-  // an empty `at`: `path`).
+  // an empty `at`: `path`), and for the attribute value where `dfd` is a descriptor.
   void fill_item(const std::string& path, const std::string& dos, const struct stat& lst,
                  DirItem& it, HostNameTable::AttrMemo* memo = nullptr, int dfd = AT_FDCWD,
                  const std::string& at = std::string());

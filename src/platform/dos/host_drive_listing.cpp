@@ -25,13 +25,16 @@ int HostDrive::list(const std::string& dir, std::vector<DirItem>& out) {
   const int dfd = dirfd(d);
   out.reserve(names.size() + 2);
   if (!p.root) {
+    // The values of the two are read through the descriptors of the directories (an
+    // empty name: the directory of the descriptor itself).
+    const std::string self_name;
     DirItem dot;
-    fill_item(p.path, ".", p.st, dot);
+    fill_item(p.path, ".", p.st, dot, nullptr, dfd, self_name);
     out.push_back(dot);
     struct stat pst {};
     if ((p.dfd != AT_FDCWD ? fstat(p.dfd, &pst) : lstat(p.dir.c_str(), &pst)) != 0) pst = p.st;
     DirItem dotdot;
-    fill_item(p.dir, "..", pst, dotdot);
+    fill_item(p.dir, "..", pst, dotdot, nullptr, p.dfd, self_name);
     out.push_back(dotdot);
   }
   // The path of each entry is made in one buffer, so the names are not copied anew.
@@ -84,7 +87,7 @@ void HostDrive::fill_item(const std::string& path, const std::string& dos, const
   std::string leaf = path.substr(path.rfind('/') + 1);
   if (dos == "." || dos == "..") leaf = dos;
   it.attr = attr_of(path, dos == "." || dos == ".." ? std::string("x") : leaf, lst, memo, dfd,
-                    at.empty() ? nullptr : &at);
+                    dfd != AT_FDCWD ? &at : nullptr);
   time_t mt = lst.st_mtime;
   it.link = S_ISLNK(lst.st_mode);
   if (S_ISLNK(lst.st_mode)) {
