@@ -272,7 +272,7 @@ int UnpackPipeline::extract(Item& it, ContentTarget& target, ScratchStore& scrat
   }
   if (stored) return target.complete(it.record);
   bool mine = part;
-  if (!mine) {
+  if (!mine && (helping_ || worker_failed_)) {
     // Not yet taken by the worker: expanded here rather than waited for.
     std::lock_guard<std::mutex> lk(mu_);
     if (!it.picked) {

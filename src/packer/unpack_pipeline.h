@@ -62,6 +62,9 @@ class UnpackPipeline {
   int extract(Item& it, ContentTarget& target, ScratchStore& scratch, const PayloadProgress& progress,
               bool* created);
   bool worker_running() const { return worker_.joinable(); }
+  // Whether the command's thread expands a file itself when the worker has not begun it
+  // (rather than wait); off, every expansion read ahead goes to the worker.
+  void set_helping(bool on) { helping_ = on; }
 
  private:
   void fill();
@@ -79,6 +82,7 @@ class UnpackPipeline {
   bool wait_front_ = false;    // read on only once the front records are done
   bool held_header_ = false;   // the next record begins in the next part
   bool worker_failed_ = false;
+  bool helping_ = true;
 
   std::mutex mu_;
   std::condition_variable posted_cv_, done_cv_;

@@ -153,7 +153,8 @@ struct Outcome {
   bool worker = false;
 };
 
-Outcome run(const std::vector<std::vector<uint8_t>>& parts, bool ahead, const std::string& cancel_at = "") {
+// ahead: 0 the session alone, 1 read ahead, 2 read ahead with every expansion by the worker.
+Outcome run(const std::vector<std::vector<uint8_t>>& parts, int ahead, const std::string& cancel_at = "") {
   Outcome o;
   o.log.cancel_at = cancel_at;
   LoggedSource src(o.log);
@@ -163,6 +164,7 @@ Outcome run(const std::vector<std::vector<uint8_t>>& parts, bool ahead, const st
   int rc = u.open(src, tables());
   if (rc == 0 && ahead) {
     UnpackPipeline p(u, tables());
+    p.set_helping(ahead == 1);
     while (rc == 0) {
       UnpackPipeline::Item* it = nullptr;
       if ((rc = p.front(&it)) != 0 || it->kind == EntryKind::End) break;
@@ -187,21 +189,23 @@ Outcome run(const std::vector<std::vector<uint8_t>>& parts, bool ahead, const st
   return o;
 }
 
-void expect_same(const std::vector<std::vector<uint8_t>>& parts, const std::string& cancel_at,
-                 const std::string& what) {
-  Outcome alone = run(parts, false, cancel_at), ahead = run(parts, true, cancel_at);
+// The run read ahead, after checking it against the session's.
+Outcome expect_same(const std::vector<std::vector<uint8_t>>& parts, const std::string& cancel_at,
+                    const std::string& what) {
+  Outcome alone = run(parts, 0, cancel_at), ahead = run(parts, 1, cancel_at), worker = run(parts, 2, cancel_at);
   EXPECT_EQ(alone.rc, ahead.rc) << what;
   EXPECT_EQ(alone.log.events, ahead.log.events) << what;
+  EXPECT_EQ(alone.rc, worker.rc) << what << " (worker only)";
+  EXPECT_EQ(alone.log.events, worker.log.events) << what << " (worker only)";
+  return ahead;
 }
 
 }  // namespace
 
 TEST(ReadAhead, WholeArchivesGiveTheSessionsFilesAndEvents) {
   for (const auto* parts : {&one_part(), &small_parts()}) {
-    Outcome alone = run(*parts, false), ahead = run(*parts, true);
-    EXPECT_EQ(0, ahead.rc);
-    EXPECT_TRUE(ahead.worker);  // the expansion did go to the worker
-    EXPECT_EQ(alone.log.events, ahead.log.events) << parts->size() << " parts";
+    EXPECT_EQ(0, expect_same(*parts, "", std::to_string(parts->size()) + " parts").rc);
+    EXPECT_TRUE(run(*parts, 2).worker);
   }
   EXPECT_GT(small_parts().size(), 10u);
 }
@@ -214,9 +218,7 @@ TEST(ReadAhead, CutShortAnywhere) {
   for (std::size_t at = 200; at < whole.size(); at += whole.size() / 37) cuts.insert(at);
   for (std::size_t at : cuts) {
     std::vector<std::vector<uint8_t>> parts = {std::vector<uint8_t>(whole.begin(), whole.begin() + long(at))};
-    Outcome ahead = run(parts, true);
-    EXPECT_EQ(2017, ahead.rc) << "cut at " << at;
-    expect_same(parts, "", "cut at " + std::to_string(at));
+    EXPECT_EQ(2017, expect_same(parts, "", "cut at " + std::to_string(at)).rc) << "cut at " << at;
   }
 }
 
@@ -235,16 +237,13 @@ TEST(ReadAhead, SeriesWithAPartMissingOrCut) {
 // the same files made, left incomplete or never begun.
 TEST(ReadAhead, CancelledAnywhere) {
   for (const auto* parts : {&one_part(), &small_parts()}) {
-    const std::vector<std::string> all = run(*parts, false).log.events;
-    std::vector<std::string> at;
-    for (std::size_t i = 0; i < all.size(); i += 13)
-      if (all[i].find(" poll ") != std::string::npos || all[i].find(" << ") != std::string::npos)
-        at.push_back(all[i]);
-    ASSERT_GT(at.size(), 10u);
-    for (const std::string& e : at) {
-      Outcome ahead = run(*parts, true, e);
-      EXPECT_EQ(3670, ahead.rc) << e;
-      expect_same(*parts, e, "cancelled at " + e);
-    }
+    std::vector<std::string> checks;
+    for (const std::string& e : run(*parts, 0).log.events)
+      if (e.find(" poll ") != std::string::npos || e.find(" << ") != std::string::npos) checks.push_back(e);
+    ASSERT_GT(checks.size(), 40u);
+    // Spread over the run, the first and the last among them.
+    for (std::size_t i = 0; i < checks.size(); i += checks.size() / 9 + 1)
+      EXPECT_EQ(3670, expect_same(*parts, checks[i], "cancelled at " + checks[i]).rc) << checks[i];
+    EXPECT_EQ(3670, expect_same(*parts, checks.back(), "cancelled at " + checks.back()).rc);
   }
 }
