@@ -58,6 +58,7 @@ int ArchiveReader::open_part_checked(uint32_t n) {
 
 int ArchiveReader::open(PartSource& source, const uint8_t* data_file) {
   source_ = &source;
+  hold_parts_ = false;
   raw_fill_ = raw_pos_ = decoded_fill_ = consumed_ = 0;
   part_ = 0;
   part_open_ = false;
@@ -109,6 +110,7 @@ int ArchiveReader::refill(std::size_t n) {
     consumed_ = 0;
     if (strong()) {
       if (!part_open_) {
+        if (hold_parts_) return kPartHeld;
         if (int rc = open_part_checked(part_)) return rc;
       }
       std::size_t want = kBufferSize - decoded_fill_;

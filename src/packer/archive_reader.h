@@ -29,6 +29,9 @@ class ArchiveReader {
  public:
   static constexpr std::size_t kBufferSize = 5120;
   static constexpr std::size_t kMaxRequest = 4620;
+  // What get, ensure and skip give, with nothing consumed, when the next part would have
+  // to be opened while parts are held (not a message: the caller reads on later).
+  static constexpr int kPartHeld = -1;
 
   // Opens part 0 and checks it. 0 or a message number (2018, 2054, 2055, 2057, 2051,
   // 2056, 3670 or what the part source returns).
@@ -42,6 +45,9 @@ class ArchiveReader {
   int skip(uint64_t n, const Progress& progress);
   // Closes the open part (0 or 2020).
   int close();
+  // While held, the strong stream never opens a next part (kPartHeld instead), so that
+  // reading ahead neither prompts nor shows a part before its turn.
+  void hold_parts(bool on) { hold_parts_ = on; }
 
   bool strong() const { return format_ == kFormatStrongSingle || format_ == kFormatStrongSeries; }
   bool series() const { return format_ == kFormatNormalSeries || format_ == kFormatStrongSeries; }
@@ -66,6 +72,7 @@ class ArchiveReader {
   ArchiveStamp stamp_{};
   uint8_t password_flag_ = 0;
   uint8_t format_ = 0;
+  bool hold_parts_ = false;
 };
 
 }  // namespace kv::packer

@@ -11,9 +11,6 @@ namespace {
 constexpr int kMsgCancel = 3670, kMsgBadSource = 2053, kMsgMkdir = 2028, kMsgCompare = 2059,
               kMsgType = 2034, kMsgAttr = 2013, kMsgFormat = 2057;
 constexpr std::size_t kPathLimit = 120;
-// The code of a file up to this size is kept in memory instead of a temporary file: a tree
-// of many small files would otherwise make and delete one file for each of them.
-constexpr uint32_t kMemoryScratchMax = 1u << 20;
 
 struct HookProgress {
   const ProgressHooks* hooks;
@@ -60,8 +57,13 @@ int pack_file_entry(PackSession& s, const DirPartTarget* parts, const char* path
 
 int unpack_directory_entry(const std::string& target_root, UnpackSession& u, const ArchiveRecord& r,
                            const UnpackOptions& options, DirOutcome* out) {
+  return unpack_directory_entry(target_root, RecordPlace::of(u), r, options, out);
+}
+
+int unpack_directory_entry(const std::string& target_root, const RecordPlace& place, const ArchiveRecord& r,
+                           const UnpackOptions& options, DirOutcome* out) {
   *out = DirOutcome{};
-  std::string path = target_root + u.entered_path();
+  std::string path = target_root + place.entered_path;
   if (path.size() > kPathLimit) return kMsgFormat;
   if (kv::fs_exists(path.c_str()) != 0) {
     if (kv::fs_make_dir(path.c_str()) != 0) return kMsgMkdir;
@@ -82,8 +84,15 @@ int unpack_directory_entry(const std::string& target_root, UnpackSession& u, con
 int unpack_file_entry(const std::string& target_root, UnpackSession& u, const ArchiveRecord& r,
                       UnpackOptions& options, UnpackQuestions& questions, const ProgressHooks& hooks,
                       FileOutcome* out) {
+  SessionPayload payload(u);
+  return unpack_file_entry(target_root, RecordPlace::of(u), r, options, questions, hooks, payload, out);
+}
+
+int unpack_file_entry(const std::string& target_root, const RecordPlace& place, const ArchiveRecord& r,
+                      UnpackOptions& options, UnpackQuestions& questions, const ProgressHooks& hooks,
+                      PayloadStep& payload, FileOutcome* out) {
   *out = FileOutcome{};
-  std::string dir = target_root + u.walk_path();
+  std::string dir = target_root + place.walk_path;
   ArchiveRecord named = r;
   out->plain_name = record_plain_name(named);
   std::string path = dir + "\\" + out->plain_name;
@@ -123,7 +132,7 @@ int unpack_file_entry(const std::string& target_root, UnpackSession& u, const Ar
   HookProgress hp{&hooks};
   EngineLine el{&hooks, out->plain_name, "<<"};
   PayloadProgress progress{Progress{&EngineLine::fn, &el}, Progress{&HookProgress::fn, &hp}};
-  int rc = u.extract(r, target, scratch, progress, &out->created);
+  int rc = payload.extract(r, target, scratch, progress, &out->created);
   if (rc && out->created) {
     if (target.discard() == 0) out->deleted_again = true;
     else out->delete_failed = true;

@@ -38,6 +38,41 @@ class UnpackQuestions {
   virtual int file_exists(const std::string& plain_name, bool renamed, ExistsAnswer* answer) = 0;
 };
 
+// Where a record belongs: the session's paths and depth just after it was read. A record
+// read ahead is acted on later, with the place it had.
+struct RecordPlace {
+  std::string walk_path;     // the directory that holds the entry
+  std::string entered_path;  // after a begin-directory record: the new directory
+  int depth = 0;
+  static RecordPlace of(const UnpackSession& u) { return {u.walk_path(), u.entered_path(), u.depth()}; }
+};
+
+// How the payload of a file record gets into its target (from the session, or from what
+// was read ahead).
+class PayloadStep {
+ public:
+  virtual ~PayloadStep() = default;
+  virtual int extract(const ArchiveRecord& record, ContentTarget& target, ScratchStore& scratch,
+                      const PayloadProgress& progress, bool* created) = 0;
+};
+
+// The payload as the session reads it, from where its reader is.
+class SessionPayload : public PayloadStep {
+ public:
+  explicit SessionPayload(UnpackSession& u) : u_(u) {}
+  int extract(const ArchiveRecord& record, ContentTarget& target, ScratchStore& scratch,
+              const PayloadProgress& progress, bool* created) override {
+    return u_.extract(record, target, scratch, progress, created);
+  }
+
+ private:
+  UnpackSession& u_;
+};
+
+// The code of a file up to this size is kept in memory instead of a temporary file: a tree
+// of many small files would otherwise make and delete one for each of them.
+constexpr uint32_t kMemoryScratchMax = 1u << 20;
+
 struct DirOutcome {
   bool created = false;
   bool attributes_copied = false;
@@ -47,6 +82,8 @@ struct DirOutcome {
 // target_root (2028), or checks the one there (2059, 2034), and copies its attributes
 // when asked (2013).
 int unpack_directory_entry(const std::string& target_root, UnpackSession& u, const ArchiveRecord& r,
+                           const UnpackOptions& options, DirOutcome* out);
+int unpack_directory_entry(const std::string& target_root, const RecordPlace& place, const ArchiveRecord& r,
                            const UnpackOptions& options, DirOutcome* out);
 
 struct FileOutcome {
@@ -61,6 +98,9 @@ struct FileOutcome {
 int unpack_file_entry(const std::string& target_root, UnpackSession& u, const ArchiveRecord& r,
                       UnpackOptions& options, UnpackQuestions& questions, const ProgressHooks& hooks,
                       FileOutcome* out);
+int unpack_file_entry(const std::string& target_root, const RecordPlace& place, const ArchiveRecord& r,
+                      UnpackOptions& options, UnpackQuestions& questions, const ProgressHooks& hooks,
+                      PayloadStep& payload, FileOutcome* out);
 
 // The longest walk path an archive may use below target_root (paths stay within 120).
 std::size_t walk_path_room(const std::string& target_root);

@@ -14,6 +14,7 @@
 #include "packer/pack_command.h"
 #include "packer/series_prompts.h"
 #include "packer/tree_files.h"
+#include "packer/unpack_pipeline.h"
 #include "panes/pane_model.h"
 #include "platform/dialog.h"
 #include "services/dialogs.h"
@@ -271,21 +272,21 @@ bool is_source_dir(const UnpackRun& r, const std::string& dir) {
   return !r.listing && s.state == kPaneValid && dir == r.source_dir;
 }
 
-int unpack_dir(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const std::string& plain) {
-  const int indent = 2 * (u.depth() - 1);
+int unpack_dir(UnpackRun& r, const RecordPlace& at, const ArchiveRecord& rec, const std::string& plain) {
+  const int indent = 2 * (at.depth - 1);
   const std::string head = plain + " (Dir)";
   line(indent, 2, head);
   DirOutcome out;
-  int rc = unpack_directory_entry(r.target_root, u, rec, r.options, &out);
+  int rc = unpack_directory_entry(r.target_root, at, rec, r.options, &out);
   if (out.created) r.room.take_dir();
   if (out.attributes_copied) r.room.take(r.room.unit);  // the directory's attribute value
-  const bool in_source = is_source_dir(r, r.target_root + u.walk_path());
+  const bool in_source = is_source_dir(r, r.target_root + at.walk_path);
   if (rc == 0 || (rc == 2013 && out.created)) {
     DirEntry e = entry_of(rec, plain);
     e.flags |= kFlagDirectory;
     if (rc == 2013) e.flags = kFlagDirectory;
     if (in_source) note_source_entry(e, true);
-    if (u.depth() == 1) {
+    if (at.depth == 1) {
       if (out.created) {
         const std::string n = e.name, x = e.ext;
         make_placeholder(e, n.c_str(), x.c_str(), true);
@@ -322,13 +323,14 @@ int room_for(UnpackRun& r, const ArchiveRecord& rec, const std::string& plain) {
   return 0;
 }
 
-int unpack_file(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const std::string& plain) {
-  const int indent = 2 * u.depth();
+int unpack_file(UnpackRun& r, const RecordPlace& at, const ArchiveRecord& rec, const std::string& plain,
+                PayloadStep& payload) {
+  const int indent = 2 * at.depth;
   std::string padded = plain;
   if (padded.size() < 12) padded.resize(12, '.');
   std::string working = padded + text_str(2425);
   line(indent, 2, working);
-  const std::string holder = r.target_root + u.walk_path();
+  const std::string holder = r.target_root + at.walk_path;
   int rc = room_for(r, rec, plain);
   FileOutcome out;
   DirPartTarget series(r.source_dir, r.prefix);
@@ -337,7 +339,7 @@ int unpack_file(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const 
     Questions q(rec);
     g_line_indent = indent;
     ProgressHooks hooks{&line_hook, &cancel_hook, nullptr};
-    rc = unpack_file_entry(r.target_root, u, rec, r.options, q, hooks, &out);
+    rc = unpack_file_entry(r.target_root, at, rec, r.options, q, hooks, payload, &out);
   }
   r.options.series_parts = nullptr;
   std::string end;
@@ -348,23 +350,72 @@ int unpack_file(UnpackRun& r, UnpackSession& u, const ArchiveRecord& rec, const 
   if (out.renamed && rc) end = text_s(2439, out.plain_name) + end;
   report_replace_line(indent, 2, padded + end);
   const bool in_source = is_source_dir(r, holder);
-  if ((in_source || u.depth() == 0) && (rc == 0 || out.created)) {
+  if ((in_source || at.depth == 0) && (rc == 0 || out.created)) {
     DirEntry e = entry_of(rec, out.plain_name.empty() ? plain : out.plain_name);
     bool present = rc == 0 || out.delete_failed;
     if (rc) entry_set_size(e, kPlaceholderSize);  // left incomplete: the pane reads it again
     if (in_source) note_source_entry(e, present);
-    if (u.depth() == 0) note_target_entry(e, present);
+    if (at.depth == 0) note_target_entry(e, present);
   }
   return rc;
 }
 
 bool skip_hook(void*, uint64_t) { return poll_cancel() != 1; }
 
+class AheadPayload : public PayloadStep {
+ public:
+  AheadPayload(UnpackPipeline& p, UnpackPipeline::Item& it) : p_(p), it_(it) {}
+  int extract(const ArchiveRecord&, ContentTarget& target, ScratchStore& scratch,
+              const PayloadProgress& progress, bool* created) override {
+    return p_.extract(it_, target, scratch, progress, created);
+  }
+
+ private:
+  UnpackPipeline& p_;
+  UnpackPipeline::Item& it_;
+};
+
+// Unpacks a strong-coded archive, the code of the files ahead expanded while the ones
+// before are written: 0 or the message that ended it.
+int unpack_ahead(UnpackRun& r, UnpackSession& u) {
+  UnpackPipeline p(u, command_context().tables);
+  int rc = 0;
+  while (rc == 0) {
+    UnpackPipeline::Item* it = nullptr;
+    if ((rc = p.front(&it)) != 0) break;
+    if (it->kind == EntryKind::End) break;
+    const std::string plain = record_plain_name(it->record);
+    switch (it->kind) {
+      case EntryKind::BeginDirectory:
+        rc = unpack_dir(r, it->place, it->record, plain);
+        break;
+      case EntryKind::EndDirectory:
+        line(2 * it->place.depth + 2, 3, plain + " (Dir)");
+        break;
+      case EntryKind::File: {
+        AheadPayload payload(p, *it);
+        rc = unpack_file(r, it->place, it->record, plain, payload);
+        break;
+      }
+      default:
+        break;
+    }
+    p.pop();
+  }
+  return rc;
+}
+
 // Reads (unpacks or lists) one archive: 0 or the message that ended it.
 int read_archive(UnpackRun& r, UnpackSession& u) {
   CommandSource src(r);
   std::size_t room = r.listing ? 120 : walk_path_room(r.target_root);
   int rc = u.open(src, command_context().tables, room);
+  if (rc == 0 && !r.listing && u.reader().strong()) {
+    rc = unpack_ahead(r, u);
+    report_set_item(kBlankItem);
+    u.close();
+    return rc;
+  }
   while (rc == 0) {
     ArchiveRecord rec;
     EntryKind kind;
@@ -374,7 +425,7 @@ int read_archive(UnpackRun& r, UnpackSession& u) {
     switch (kind) {
       case EntryKind::BeginDirectory:
         if (r.listing) line(2 * (u.depth() - 1), 2, plain + " (Dir)");
-        else rc = unpack_dir(r, u, rec, plain);
+        else rc = unpack_dir(r, RecordPlace::of(u), rec, plain);
         break;
       case EntryKind::EndDirectory:
         line(2 * u.depth() + 2, 3, plain + " (Dir)");
@@ -384,7 +435,8 @@ int read_archive(UnpackRun& r, UnpackSession& u) {
           line(2 * u.depth(), 2, plain);
           rc = u.skip(rec, Progress{&skip_hook, nullptr});
         } else {
-          rc = unpack_file(r, u, rec, plain);
+          SessionPayload payload(u);
+          rc = unpack_file(r, RecordPlace::of(u), rec, plain, payload);
         }
         break;
       default:

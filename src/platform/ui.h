@@ -87,14 +87,16 @@ class EditControl {
   virtual void set_modified(bool on) = 0;
   virtual void set_selection(size_t from, size_t to) = 0;
   virtual void selection(size_t* from, size_t* to) = 0;
-  // Typed text or a paste (bytes of the font's code page): replaces the selection.
+  // Typed text or a paste (bytes of the font's code page): replaces the selection. Text the
+  // user enters is held as the bytes it is saved as: what the code page lacks shows as '?'.
   virtual void replace_selection(const std::string& bytes) = 0;
   virtual void undo() = 0;
   virtual void cut() = 0;
   virtual void copy() = 0;
   virtual void paste() = 0;
   virtual void set_read_only(bool on) = 0;
-  // Fixed (ANSI) or Oem: the code page the bytes are drawn in changes with the font.
+  // Fixed (ANSI) or Oem: the code page the bytes are drawn in changes with the font; the
+  // bytes, the selection, the modified flag and the undo history stay.
   virtual void set_font(FontKind font) = 0;
   // Shown at `where` (client coordinates of the main window) and focused, or hidden.
   virtual void show(bool on, const Rect& where) = 0;

@@ -361,6 +361,23 @@ TEST_F(Commands, CancelDuringPackingAndUnpacking) {
   close_report();
   EXPECT_FALSE(fotest::fs::exists(c("BACK/LONG.TXT")));
   EXPECT_FALSE(fotest::fs::exists(c("BACK/NEXT.TXT")));
+
+  // Strong coding: the code of the files ahead is being expanded meanwhile.
+  panes("\\WORK", "\\OUT");
+  select("LONG", "TXT");
+  select("NEXT", "TXT");
+  command(9087, pack_answers(476, 512, "st", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  panes("\\OUT", "\\BACK");
+  select("ST__0000", "KVC");
+  command(9089, "dialog UNPACK2\n  press 1\nmenu 9027\n");
+  EXPECT_TRUE(has_line("La fonction a été annulée")) << all_lines();
+  EXPECT_TRUE(has_line("0 2 LONG.TXT.......impossible d'écrire")) << all_lines();
+  EXPECT_FALSE(has_line("NEXT.TXT")) << all_lines();
+  close_report();
+  EXPECT_FALSE(fotest::fs::exists(c("BACK/LONG.TXT")));
+  EXPECT_FALSE(fotest::fs::exists(c("BACK/NEXT.TXT")));
 }
 
 }  // namespace

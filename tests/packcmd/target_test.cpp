@@ -55,6 +55,35 @@ TEST_F(Target, TooLittleRoomAsksAndAFailedFileIsDeletedAgain) {
   EXPECT_EQ(kv::pane_find_entry(kv::target_pane(), "HUGE", "BIN"), -1);
 }
 
+// Strong coding, the code expanded ahead of the writes: the same question, the same
+// failed write, and nothing after it.
+TEST_F(Target, StrongCodingOntoAFullDiskStopsAtTheFileThatFails) {
+  put("WORK/A.TXT", text_bytes(20000, 4), 1);
+  put("WORK/LONG.TXT", text_bytes(900000, 5), 1);
+  put("WORK/ZLATER.TXT", text_bytes(3000, 6), 2);
+  panes("\\WORK", "\\OUT");
+  select("A", "TXT");
+  select("LONG", "TXT");
+  select("ZLATER", "TXT");
+  command(9087, pack_answers(476, 512, "st", "") + "dialog PACKFZ\n  press 1\n");
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines();
+  close_report();
+  panes("\\OUT");
+  kv::pane_reload(kv::target_pane(), 'D', "\\", false);
+  select("ST__0000", "KVC");
+  command(9089, "dialog UNPACK2\n  press 1\ndialog REQ01\n  press 1\n");
+  EXPECT_TRUE(has_line("0 2 A.TXT..........Ok")) << all_lines();
+  EXPECT_TRUE(has_line("0 2 LONG.TXT.......Le fichier a été supprimé à nouveau")) << all_lines();
+  EXPECT_FALSE(has_line("ZLATER")) << all_lines();
+  close_report();
+  kv::FindRecord f{};
+  EXPECT_NE(kv::fs_find_first("D:\\LONG.TXT", 0x37, &f), 0);
+  EXPECT_NE(kv::fs_find_first("D:\\ZLATER.TXT", 0x37, &f), 0);
+  std::string a;
+  ASSERT_EQ(kvtest::run("mtype -i " + (dir / "d.img") + " ::/A.TXT", &a), 0);
+  EXPECT_TRUE(a == text_bytes(20000, 4)) << a.size();
+}
+
 // The 720 KB disk has 713 clusters of 1 KiB. FILL takes one, F01..F10 70 each (one byte
 // past 69 KiB): 12 clusters stay, 12,288 bytes, so F11 (13,000 bytes, which the bytes
 // written so far would leave room for without the clusters they take) is the first file

@@ -46,4 +46,29 @@ TEST(EditorWindow, AnEditUnderTheOemFontKeepsEveryOtherByteInBothBackends) {
   }
 }
 
+// Typed, the font switched, undone: the edit is gone in both backends and the file saved is
+// the file as it was, also after switching back.
+TEST(EditorWindow, AnEditUndoneAfterAFontSwitchLeavesTheFileAsItWas) {
+  const std::string text = "Caf\x82 \xE9t\xE9\r\n\xC9\xCD\xBB\nfin\r";
+  for (const char* how : {"QT_QPA_PLATFORM=offscreen", "KV_HEADLESS=1"}) {
+    SCOPED_TRACE(how);
+    kvtest::TempDir dir;
+    ASSERT_EQ(kvtest::run("mkdir " + (dir / "work") + " " + (dir / "m")), 0);
+    kvtest::write_file(dir / "work/NOTE.TXT", text);
+    kvtest::write_file(dir / "expected", text);
+    kvtest::write_file(dir / "run.txt",
+                       "wait\nkey Home\nwait\nmenu 9096\nwait\ntype X\nkey Ctrl+O\nmenu 9045\nkey Ctrl+A\n"
+                       "key F2\ndialog EXISTS\n  press 1\nwait\nmenu 9035\nwait\nquit\n");
+    const std::string env = "cd " + dir.path() + " && " + how + " KV_MACHINE=" + dir.path() + "/m ";
+    ASSERT_EQ(kvtest::run(env + "KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() + " " +
+                          dir.path() + "/work 2>err.txt"),
+              0)
+        << kvtest::read_file(dir / "err.txt");
+    const std::string t = kvtest::read_file(dir / "out.txt");
+    EXPECT_NE(t.find("NOTE.TXT existe déjà"), std::string::npos) << t;
+    std::string out;
+    EXPECT_EQ(kvtest::run("cmp " + (dir / "work/NOTE.TXT") + " " + (dir / "expected") + " 2>&1", &out), 0) << out << t;
+  }
+}
+
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
+#include "platform/edit_text.h"
 #include "platform/keys.h"
 #include "platform/qt/qt_edit_control.h"
 #include "qt_test_app.h"
@@ -47,6 +51,10 @@ class QtEdit : public ::testing::Test {
     return ::testing::AssertionFailure() << out;
   }
   QString shown() { return box->document()->toRawText(); }
+  // What the box shows for `bytes` under the font of `oem`.
+  static QString shown_for(const std::string& bytes, bool oem) {
+    return QString::fromStdString(kv::edit::shown_text(bytes, oem)).replace('\n', QChar::ParagraphSeparator);
+  }
 
   kvtest::TempDir dir;
   std::unique_ptr<QWidget> window;
@@ -144,6 +152,165 @@ TEST_F(QtEdit, ACharacterTheCodePageLacksShowsAsItIsSaved) {
   control->paste();
   EXPECT_EQ(shown(), QString::fromUtf8("a╔?") + QChar::ParagraphSeparator + "b" + QChar::ParagraphSeparator + "cd");
   EXPECT_TRUE(comes_back("a\xC9?\nb\ncd"));
+}
+
+// Text comes in by a key, an input method's commit, a paste or a drop: each way it is held
+// as the bytes it is saved as at once, and one undo takes it back.
+TEST_F(QtEdit, TextEnteredAnyWayIsHeldAsTheBytesItIsSavedAs) {
+  enum Way { Key, InputMethod, Paste, Drop };
+  const struct {
+    Way way;
+    const char* name;
+  } ways[] = {{Key, "key"}, {InputMethod, "input method"}, {Paste, "paste"}, {Drop, "drop"}};
+  const QString text = QString::fromUtf8("€ 中 é");
+  const std::string before = "ab\r\ncd";
+  for (const auto& w : ways) {
+    for (bool oem : {false, true}) {
+      SCOPED_TRACE(std::string(w.name) + (oem ? " OEM" : " ANSI"));
+      control->set_text(before);
+      control->set_font(oem ? kv::ui::FontKind::Oem : kv::ui::FontKind::Fixed);
+      caret(1);
+      switch (w.way) {
+        case Key: key(Qt::Key_unknown, text); break;
+        case InputMethod: {
+          QInputMethodEvent composing(QString::fromUtf8("中"), {});
+          QApplication::sendEvent(box, &composing);
+          QInputMethodEvent commit;
+          commit.setCommitString(text);
+          QApplication::sendEvent(box, &commit);
+          break;
+        }
+        case Paste:
+          QApplication::clipboard()->setText(text);
+          control->paste();
+          break;
+        case Drop: {
+          QTextCursor at(box->document());
+          at.setPosition(1);
+          const QRect r = box->cursorRect(at);
+          QMimeData mime;
+          mime.setText(text);
+          const QPointF where(r.left() + 1, r.center().y());
+          QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+          QApplication::sendEvent(box->viewport(), &enter);
+          QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+          drop.setDropAction(Qt::CopyAction);
+          QApplication::sendEvent(box->viewport(), &drop);
+          break;
+        }
+      }
+      QApplication::processEvents();
+      const std::string expected = oem ? "a? ? \x82" "b\r\ncd" : "a\x80 ? \xE9" "b\r\ncd";
+      EXPECT_EQ(shown(), shown_for(expected, oem));
+      EXPECT_TRUE(comes_back(expected));
+      box->undo();
+      EXPECT_FALSE(control->modified());
+      EXPECT_TRUE(comes_back(before));
+      EXPECT_EQ(shown(), shown_for(before, oem));
+    }
+  }
+}
+
+// Pasted control characters and line breaks of every form: a control character the OEM font
+// draws as a symbol is no byte of its own there.
+TEST_F(QtEdit, PastedControlCharactersAndBreaksAreHeldAsSaved) {
+  QApplication::clipboard()->setText(QString::fromUtf8("\x01\t\u2028x\u2029y\r\n"));
+  for (bool oem : {false, true}) {
+    SCOPED_TRACE(oem ? "OEM" : "ANSI");
+    control->set_text("ab");
+    control->set_font(oem ? kv::ui::FontKind::Oem : kv::ui::FontKind::Fixed);
+    caret(1);
+    control->paste();
+    const std::string expected = std::string(oem ? "a?" : "a\x01") + "\t\r\nx\r\ny\r\nb";
+    EXPECT_EQ(shown(), shown_for(expected, oem));
+    EXPECT_TRUE(comes_back(expected));
+  }
+}
+
+// A change of font keeps the undo history: the steps undo and redo under the other font to
+// the same bytes, the last undo to the file as it was given, unmodified again.
+TEST_F(QtEdit, AFontSwitchKeepsTheUndoHistory) {
+  // 0x82 and 0xE9 are letters in both code pages, different ones.
+  const std::string original = "un \x82t\xE9\r\ndeux\ntrois";
+  for (bool oem : {false, true}) {
+    SCOPED_TRACE(oem ? "from OEM" : "from ANSI");
+    const kv::ui::FontKind first = oem ? kv::ui::FontKind::Oem : kv::ui::FontKind::Fixed;
+    const kv::ui::FontKind other = oem ? kv::ui::FontKind::Fixed : kv::ui::FontKind::Oem;
+    control->set_text(original);
+    control->set_font(first);
+    // Three steps: a letter typed, a line break typed elsewhere, a selection replaced.
+    std::vector<std::string> states = {original};
+    caret(0);
+    key(Qt::Key_Eacute, QString::fromUtf8("é"));
+    states.push_back(control->text());
+    caret(states.back().find("deux") + 2);
+    key(Qt::Key_Return, "\r");
+    states.push_back(control->text());
+    const size_t t = states.back().find("trois");
+    control->set_selection(t, t + 3);
+    key(Qt::Key_Z, "z");
+    states.push_back(control->text());
+    ASSERT_EQ(states[3].substr(0, 4), std::string(oem ? "\x82" : "\xE9") + "un ");
+    ASSERT_NE(states[3].find("\nux\nzis"), std::string::npos);
+    // One undone before the switch stays to be redone after it.
+    box->undo();
+    EXPECT_TRUE(comes_back(states[2]));
+    control->set_font(other);
+    EXPECT_TRUE(control->modified());
+    EXPECT_TRUE(comes_back(states[2]));
+    EXPECT_EQ(shown(), shown_for(states[2], !oem));
+    box->redo();
+    EXPECT_TRUE(comes_back(states[3]));
+    for (int i = 2; i >= 0; --i) {
+      box->undo();
+      EXPECT_TRUE(comes_back(states[static_cast<size_t>(i)])) << "undone to state " << i;
+    }
+    EXPECT_FALSE(control->modified());
+    EXPECT_FALSE(box->document()->isUndoAvailable());
+    EXPECT_EQ(shown(), shown_for(original, !oem));
+    // Back to the first font: the same bytes, and the steps can be redone there.
+    control->set_font(first);
+    EXPECT_FALSE(control->modified());
+    EXPECT_TRUE(comes_back(original));
+    box->redo();
+    EXPECT_TRUE(control->modified());
+    EXPECT_TRUE(comes_back(states[1]));
+  }
+}
+
+// A save in the middle of the history: the state saved is the unmodified one after a switch
+// too, whichever way the history is walked to it.
+TEST_F(QtEdit, TheSavedStateStaysUnmodifiedAcrossAFontSwitch) {
+  control->set_text("abc\r\ndef");
+  caret(1);
+  key(Qt::Key_X, "x");
+  control->set_modified(false);
+  const std::string saved = control->text();
+  ASSERT_EQ(saved, "axbc\r\ndef");
+  caret(7);
+  key(Qt::Key_Y, "y");
+  control->set_font(kv::ui::FontKind::Oem);
+  EXPECT_TRUE(control->modified());
+  box->undo();
+  EXPECT_FALSE(control->modified());
+  EXPECT_TRUE(comes_back(saved));
+  box->undo();
+  EXPECT_TRUE(control->modified());
+  EXPECT_TRUE(comes_back("abc\r\ndef"));
+  control->set_font(kv::ui::FontKind::Fixed);
+  EXPECT_TRUE(control->modified());
+  box->redo();
+  EXPECT_FALSE(control->modified());
+  EXPECT_TRUE(comes_back(saved));
+  // A flag set by hand with no edit has no unmodified state to undo to.
+  control->set_text("abc");
+  control->set_modified(true);
+  caret(0);
+  key(Qt::Key_X, "x");
+  control->set_font(kv::ui::FontKind::Oem);
+  box->undo();
+  EXPECT_TRUE(control->modified());
+  EXPECT_TRUE(comes_back("abc"));
 }
 
 // Command keys reach the window's accelerators before the box's own bindings; keys the

@@ -1,9 +1,11 @@
 #include "platform/qt/qt_edit_control.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -18,6 +20,48 @@ namespace kv::qtb {
 namespace {
 
 QString to_q(const std::string& bytes, bool oem) { return QString::fromStdString(edit::shown_text(bytes, oem)); }
+
+// A state of the box drawn in the other code page: each character stands for the same byte
+// as before (one the old code page lacks for the '?' it is saved as); line breaks stay.
+QString redrawn(const QString& shown, bool from_oem, bool to_oem) {
+  QString out(shown.size(), Qt::Uninitialized);
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    const QChar c = shown[i];
+    if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+      out[n++] = c;
+      continue;
+    }
+    int b = -1;
+    if (c.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate())
+      ++i;  // past the code page's reach, as one '?'
+    else
+      b = edit::byte_for(c.unicode(), from_oem);
+    out[n++] = QChar(static_cast<char16_t>(edit::shown_char(static_cast<unsigned char>(b < 0 ? '?' : b), to_oem)));
+  }
+  out.truncate(n);
+  return out;
+}
+
+// The edit that turns one text of the box into another: what lies between their common
+// start and end.
+struct Change {
+  int at = 0, removed = 0;
+  QString inserted;
+};
+
+Change change_between(const QString& before, const QString& after) {
+  const qsizetype limit = std::min(before.size(), after.size());
+  qsizetype head = 0;
+  while (head < limit && before[head] == after[head]) ++head;
+  qsizetype tail = 0;
+  while (head + tail < limit && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+  Change c;
+  c.at = static_cast<int>(head);
+  c.removed = static_cast<int>(before.size() - head - tail);
+  c.inserted = after.mid(head, after.size() - head - tail);
+  return c;
+}
 
 // The box of the editor: what is typed or pasted is shown as the bytes it is saved as, a
 // character the font's code page lacks as the '?' it becomes. Command keys go to the
@@ -39,7 +83,7 @@ class Box : public QPlainTextEdit {
       e->accept();
       return;
     }
-    const QString t = as_saved(e->text());
+    const QString t = typed(e->text());
     if (t == e->text()) {
       QPlainTextEdit::keyPressEvent(e);
     } else {
@@ -51,21 +95,47 @@ class Box : public QPlainTextEdit {
     if (offered) e->accept();
   }
   void insertFromMimeData(const QMimeData* source) override {
+    // A paste and a drop both come here.
     if (source && source->hasText()) insertPlainText(as_saved(source->text()));
+  }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    const QString t = as_saved(e->commitString());
+    if (t == e->commitString()) {
+      QPlainTextEdit::inputMethodEvent(e);
+      return;
+    }
+    // The text being composed is shown apart from the document; what is committed enters
+    // it as the bytes it is saved as.
+    QInputMethodEvent mapped(e->preeditString(), e->attributes());
+    mapped.setCommitString(t, e->replacementStart(), e->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&mapped);
+    e->setAccepted(mapped.isAccepted());
   }
 
  private:
+  // Text entering the box as the characters of the bytes it is saved as: one the font's code
+  // page lacks becomes '?', line breaks of any form are the box's own.
   QString as_saved(const QString& s) const {
-    QString out;
-    // The line breaks of pasted text, of any form, are the box's own.
     QString t = s;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QString out;
+    out.reserve(t.size());
     for (char32_t u : t.toStdU32String()) {
-      const bool control = u < 0x20 || u == 0x2028 || u == 0x2029;  // line breaks, tabs, key codes
-      if (!control && edit::byte_for(u, *oem_) < 0) u = edit::shown_char('?', *oem_);
+      if (u != U'\n' && edit::byte_for(u, *oem_) < 0) u = edit::shown_char('?', *oem_);
       out += QString::fromUcs4(&u, 1);
     }
     return out;
+  }
+  // The text of a key the box inserts: the box types a key whose text starts with a printable
+  // character, a format or private-use one; other keys (Enter, Backspace, a control
+  // character) keep their text, which the box's own bindings read or drop.
+  QString typed(const QString& s) const {
+    if (s.isEmpty()) return s;
+    const QChar c = s.front();
+    const bool inserted = c.isPrint() || c.category() == QChar::Other_Format ||
+                          c.category() == QChar::Other_PrivateUse || c.isHighSurrogate();
+    return inserted ? as_saved(s) : s;
   }
   const bool* oem_;
   std::function<bool(int, int)> accelerators_;
@@ -151,26 +221,74 @@ void QtEditControl::set_font(ui::FontKind font) {
   edit_->setTabStopDistance(8 * QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')));
   const bool oem = font == ui::FontKind::Oem;
   if (oem == oem_) return;
-  // The same bytes drawn in the other code page: the box is given their new characters,
-  // keeping the modified flag and the selection (the undo history starts again).
+  // The same bytes drawn in the other code page, keeping the modified flag, the selection
+  // and the undo history.
   size_t from = 0, to = 0;
   selection(&from, &to);
   const bool was_modified = modified();
   const std::string bytes = text();
-  oem_ = oem;
-  edit_->setPlainText(to_q(bytes, oem_));
-  edit_->document()->clearUndoRedoStacks();
+  redraw_history(oem);
   if (was_modified) {
     // The text the box now holds is the baseline of its line ends.
     lines_ = edit::split_lines(bytes);
-    edit_->document()->setModified(true);
-  } else {
+    if (!modified()) edit_->document()->setModified(true);
+  } else if (modified()) {
     edit_->document()->setModified(false);
   }
   QTextCursor c = edit_->textCursor();
   c.setPosition(static_cast<int>(edit::position_of(bytes, from)));
   c.setPosition(static_cast<int>(edit::position_of(bytes, to)), QTextCursor::KeepAnchor);
   edit_->setTextCursor(c);
+}
+
+// The document's undo steps hold the characters of the code page they were made in, and Qt
+// has no way to change them in place. So every state of the history is read (redo to the
+// newest, then undo to the oldest), drawn in the new code page, and the history is made
+// again: the oldest state as the text, each later one as one edit block of what changed.
+// Then the steps that were ahead of the current state are undone again, to be redone.
+void QtEditControl::redraw_history(bool oem) {
+  QTextDocument* doc = edit_->document();
+  // (The document counts its undo commands, not the steps undo takes: the steps are counted
+  // here.)
+  size_t ahead = 0;
+  for (; doc->isRedoAvailable(); ++ahead) doc->redo();
+  // From the newest state back: steps[k] leads to the state before it, clean[k] is true for
+  // the state the modified flag is clear in.
+  std::vector<Change> steps;
+  std::vector<char> clean;
+  QString later = redrawn(doc->toRawText(), oem_, oem);
+  clean.push_back(!doc->isModified());
+  while (doc->isUndoAvailable()) {
+    doc->undo();
+    QString now = redrawn(doc->toRawText(), oem_, oem);
+    steps.push_back(change_between(now, later));
+    clean.push_back(!doc->isModified());
+    later = std::move(now);
+  }
+  oem_ = oem;
+  edit_->setPlainText(later);
+  doc = edit_->document();
+  doc->clearUndoRedoStacks();
+  // A flag set with no clean state in the history stays set when all is undone.
+  doc->setModified(!clean.back());
+  const size_t current = steps.size() - ahead;
+  size_t made = 0, made_to_current = 0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (i == current) made_to_current = made;
+    const Change& s = steps[steps.size() - 1 - i];
+    if (s.removed > 0 || !s.inserted.isEmpty()) {
+      QTextCursor c(doc);
+      c.beginEditBlock();
+      c.setPosition(s.at);
+      c.setPosition(s.at + s.removed, QTextCursor::KeepAnchor);
+      c.insertText(s.inserted);
+      c.endEditBlock();
+      ++made;
+    }
+    if (clean[steps.size() - 1 - i]) doc->setModified(false);
+  }
+  if (current == steps.size()) made_to_current = made;
+  for (; made > made_to_current; --made) doc->undo();
 }
 
 void QtEditControl::show(bool on, const ui::Rect& r) {

@@ -41,6 +41,8 @@ class QtEditControl : public ui::EditControl {
   // Byte offset of the text <-> position in the widget, where a line end is one position.
   int position_of(size_t byte);
   size_t byte_of(int position);
+  // The document and its undo history drawn in the code page of `oem`.
+  void redraw_history(bool oem);
 
   QPointer<QPlainTextEdit> edit_;  // its window may go first
   std::function<int()> client_top_;
