@@ -31,7 +31,9 @@ bool parse_bits(char* buf, ssize_t n, uint8_t& bits) {
 }
 
 // getxattrat(2), Linux 6.13 and later; C libraries have no wrapper for it yet. From 424 on
-// system calls have the same number on every architecture but Alpha.
+// system calls have the same number on every architecture but Alpha, less the base MIPS
+// adds for its ABIs: there the bare number only answers ENOSYS, and the value is then read
+// by the path.
 #if defined(__NR_getxattrat)
 constexpr long kSysGetxattrat = __NR_getxattrat;
 #elif defined(__linux__) && !defined(__alpha__)
