@@ -226,6 +226,8 @@ bool Script::take_dialog(const std::string& name, DialogAnswer& out) {
     out.steps.push_back(a);
     if (a.kind == ScriptAction::Press) break;
   }
+  // The block is the action taken last: an `until` after it looks at the lines from here.
+  recent_.clear();
   return true;
 }
 

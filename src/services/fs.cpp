@@ -99,13 +99,7 @@ int fs_open_read_with(const char* path, unsigned how) {
 }
 int fs_open_rw(const char* path) { return open_with(path, OpenMode::ReadWrite); }
 
-int fs_create(const char* path) {
-  Machine* m = machine();
-  if (!m || !path) return note(kErrInvalidDrive), -1;
-  int h = -1;
-  if (note(m->create(path, 0, h))) return -1;
-  return h;
-}
+int fs_create(const char* path) { return fs_create_with(path, 0); }
 
 int fs_create_with(const char* path, uint8_t attr) {
   Machine* m = machine();

@@ -2,6 +2,7 @@
 // dates, sizes, identity, handles, the machine file.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -352,6 +353,70 @@ TEST_F(MachineHost, AttributesSetOnTheOpenFileAreTheOnesItKeeps) {
       EXPECT_LT(got, 0) << name << " carries " << v;
     }
   }
+}
+
+// The kernel lets a user change the user attributes of a file he may write only: a file
+// made read-only together with other bits, or a read-only file that gains or loses one,
+// keeps every bit for its owner as it does for root. Each case runs as root and then, in a
+// child, as an ordinary user on files of that user.
+TEST_F(MachineHost, ReadOnlyWithOtherBitsHoldsForTheFilesOwner) {
+  if (!xattrs_supported() || geteuid() != 0) GTEST_SKIP() << "needs root and extended attributes";
+  struct Case {
+    uint8_t before;  // set by path first
+    uint8_t set;
+    bool on_handle;  // set on the open file, else by path
+  } cases[] = {
+      {0x20, 0x03, false}, {0x01, 0x05, false}, {0x07, 0x01, false}, {0x21, 0x23, false},
+      {0x20, 0x07, true},  {0x00, 0x21, true},
+  };
+  const int n = int(sizeof cases / sizeof cases[0]);
+  // The attributes each case ends with (or 0xFF where a call failed).
+  auto run = [&](const std::string& prefix, uint8_t* got) {
+    for (int i = 0; i < n; ++i) {
+      const Case& k = cases[i];
+      const std::string dos = "C:\\" + prefix + std::to_string(i) + ".TXT";
+      got[i] = 0xFF;
+      int h = -1;
+      size_t put_n = 0;
+      if (machine->create(dos, 0, h) != kOk || machine->write(h, "x", 1, put_n) != kOk) continue;
+      if (machine->close(h) != kOk || machine->set_attr(dos, k.before) != kOk) continue;
+      if (k.on_handle) {
+        if (machine->open(dos, OpenMode::Read, h) != kOk) continue;
+        const int r = machine->set_open_attr(h, k.set);
+        if (machine->close(h) != kOk || r != kOk) continue;
+      } else if (machine->set_attr(dos, k.set) != kOk) {
+        continue;
+      }
+      uint8_t attr = 0;
+      if (machine->get_attr(dos, attr) == kOk) got[i] = attr;
+    }
+  };
+  uint8_t as_root[8] = {};
+  run("R", as_root);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(int(as_root[i]), int(cases[i].set)) << "root, case " << i;
+  ASSERT_EQ(0, chown(host("").c_str(), 65534, 65534));
+  ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe(pipe_fds));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    uint8_t as_user[8] = {};
+    run("U", as_user);
+    _exit(::write(pipe_fds[1], as_user, size_t(n)) == n ? 0 : 4);
+  }
+  ::close(pipe_fds[1]);
+  uint8_t as_user[8] = {};
+  const ssize_t got = ::read(pipe_fds[0], as_user, size_t(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  ASSERT_EQ(got, n);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(int(as_user[i]), int(cases[i].set)) << "user, case " << i;
 }
 
 TEST_F(MachineHost, PackedDatesInLocalTimeWithTwoSecondSteps) {

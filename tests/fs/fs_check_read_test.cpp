@@ -8,13 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "dos/machine_fixture.h"
 #include "platform/dos/fat/fat_drive.h"
 #include "platform/dos/host_read.h"
 #include "services/fs.h"
+#include "support/sparse_files.h"
 
 using namespace kv;
 using namespace kv::dos;
@@ -24,14 +24,7 @@ namespace {
 constexpr long kTmpfsMagic = 0x01021994;
 
 // Bytes this process has had fetched from the storage layer, or -1 when unknown.
-long long storage_bytes_read() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long v = 0;
-  while (io >> key >> v)
-    if (key == "read_bytes:") return v;
-  return -1;
-}
+long long storage_bytes_read() { return kvtest::self_io_count("read_bytes:"); }
 
 // Reads a file through the file-system layer to its end: bytes read, or -1 on a failure.
 long long read_all(int h) {

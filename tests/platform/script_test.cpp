@@ -81,6 +81,22 @@ TEST(Script, UntilIsMetByALineWrittenSinceTheActionBeforeIt) {
   EXPECT_FALSE(s.until_met());  // a key is no until
 }
 
+// A dialog block is an action too: what the dialog showed before its answers were taken
+// does not meet the `until` after it.
+TEST(Script, UntilAfterADialogBlockIsMetByALineWrittenSinceTheAnswers) {
+  Script s;
+  std::string why;
+  ASSERT_EQ(s.parse("key F5\ndialog COPY\n  press 1\nuntil Copie en cours\n", why), 0) << why;
+  s.pop();
+  s.saw("OPEN COPY \"Copie en cours\"");
+  kv::ui::DialogAnswer answer;
+  ASSERT_TRUE(s.take_dialog("COPY", answer));
+  ASSERT_EQ(s.peek()->kind, ScriptAction::Until);
+  EXPECT_FALSE(s.until_met());
+  s.saw("REPORT 0 2 A.TXT........Copie en cours");
+  EXPECT_TRUE(s.until_met());
+}
+
 TEST(Script, ScrollLinesNameTheirAction) {
   using A = kv::ui::ScrollAction;
   struct Case { const char* word; A action; int thumb; } cases[] = {

@@ -120,13 +120,15 @@ uint64_t disk_bytes(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
 }
 
-long long bytes_read_so_far() {
+long long self_io_count(const std::string& field) {
   std::ifstream io("/proc/self/io");
   std::string key;
   long long v = 0;
   while (io >> key >> v)
-    if (key == "rchar:") return v;
+    if (key == field) return v;
   return -1;
 }
+
+long long bytes_read_so_far() { return self_io_count("rchar:"); }
 
 }  // namespace kvtest

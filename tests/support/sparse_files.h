@@ -34,6 +34,10 @@ uint64_t disk_bytes(const std::string& path);
 // does not tell.
 long long bytes_read_so_far();
 
+// A count of /proc/self/io ("rchar:", "read_bytes:", ...), or -1 when the system does not
+// tell.
+long long self_io_count(const std::string& field);
+
 }  // namespace kvtest
 
 // Skips the test when the scratch file system cannot hold a sparse file.

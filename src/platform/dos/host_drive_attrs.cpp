@@ -31,7 +31,9 @@ bool parse_bits(char* buf, ssize_t n, uint8_t& bits) {
 }
 
 // getxattrat(2), Linux 6.13 and later; C libraries have no wrapper for it yet. From 424 on
-// system calls have the same number on every architecture but Alpha.
+// system calls have the same number on every architecture but Alpha, less the base MIPS
+// adds for its ABIs: there the bare number only answers ENOSYS, and the value is then read
+// by the path.
 #if defined(__NR_getxattrat)
 constexpr long kSysGetxattrat = __NR_getxattrat;
 #elif defined(__linux__) && !defined(__alpha__)
@@ -169,14 +171,6 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
   const XattrOf target = xattr_of(path, fd);
   attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
   bool dir = S_ISDIR(st.st_mode);
-  if (S_ISREG(st.st_mode)) {
-    const mode_t m = st.st_mode & 07777;
-    const mode_t want = mode_with(m, attr);
-    if (want != m) {
-      int r = fd >= 0 ? fchmod(fd, want) : fchmodat(p.dfd, p.at.c_str(), want, 0);
-      if (r != 0) return map_errno(errno);
-    }
-  }
   // Read-only of a file lives in its permissions; the rest (and a directory's read-only)
   // in the extended attribute. A leading dot already makes an entry hidden.
   uint8_t keep = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
@@ -185,7 +179,14 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
   uint8_t dflt = dir ? 0 : kAttrArchive;
   uint8_t old = 0;
   bool had = !fresh && read_xattr(target, old);
-  AttrState after = put_bits(target, keep, dflt, had, old);
+  AttrState after;
+  if (S_ISREG(st.st_mode)) {
+    const mode_t m = st.st_mode & 07777;
+    int e = put_file_bits(fd, p.dfd, p.at.c_str(), m, mode_with(m, attr), target, keep, had, old, after);
+    if (e) return map_errno(e);
+  } else {
+    after = put_bits(target, keep, dflt, had, old);
+  }
   if (state) *state = after;
   return kOk;
 }
@@ -193,6 +194,22 @@ int HostDrive::apply_attr(const Place& p, const struct stat& st, uint8_t attr, i
 mode_t HostDrive::mode_with(mode_t m, uint8_t attr) {
   if (attr & kAttrReadOnly) return m & ~static_cast<mode_t>(0222);
   return m & S_IWUSR ? m : m | S_IWUSR;
+}
+
+int HostDrive::put_file_bits(int fd, int dfd, const char* at, mode_t m, mode_t want, XattrOf target,
+                             uint8_t keep, bool had, uint8_t old, AttrState& after) {
+  auto chmod_to = [&](mode_t to) { return fd >= 0 ? fchmod(fd, to) : fchmodat(dfd, at, to, 0); };
+  // The kernel lets a user change the user attributes of a file he may write only: the
+  // value is changed while the owner may write, and read-only comes after it.
+  const bool value_changes = keep == kAttrArchive ? had : !had || old != keep;
+  mode_t now = m;
+  if (!(now & S_IWUSR) && (value_changes || (want & S_IWUSR))) {
+    if (chmod_to(now | S_IWUSR) != 0) return errno;
+    now |= S_IWUSR;
+  }
+  after = put_bits(target, keep, kAttrArchive, had, old);
+  if (want != now && chmod_to(want) != 0) return errno;
+  return 0;
 }
 
 HostDrive::AttrState HostDrive::put_bits(XattrOf target, uint8_t keep, uint8_t dflt, bool had, uint8_t old) {
@@ -217,26 +234,27 @@ int HostDrive::set_open_attr(int fh, uint8_t attr) {
   if (!f) return kErrInvalidHandle;
   if (opt_.read_only) return kErrWriteProtect;
   attr &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-  // Read-only in the permission bits, changed on the descriptor only when they differ.
+  // Read-only in the permission bits, changed on the descriptor only when they differ; the
+  // rest in the attribute value, from what the handle knows it carries.
   if (!f->mode_known) {
     struct stat st {};
     if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrAccessDenied;
     f->mode = st.st_mode & 07777;
     f->mode_known = true;
   }
-  const mode_t want = mode_with(f->mode, attr);
-  if (want != f->mode) {
-    if (fchmod(f->fd, want) != 0) return map_errno(errno);
-    f->mode = want;
-  }
-  // The rest in the attribute value, from what the handle knows it carries.
   const std::string leaf = f->host.substr(f->host.rfind('/') + 1);
   uint8_t keep = attr & (kAttrHidden | kAttrSystem | kAttrArchive);
   if (dot_name(leaf)) keep &= ~kAttrHidden;
   const XattrOf self = xattr_of(f->host, f->fd);
   uint8_t old = f->xattr_bits;
   bool had = f->xattr_known ? f->xattr_had : read_xattr(self, old);
-  AttrState after = put_bits(self, keep, kAttrArchive, had, old);
+  AttrState after;
+  const mode_t want = mode_with(f->mode, attr);
+  if (int e = put_file_bits(f->fd, AT_FDCWD, nullptr, f->mode, want, self, keep, had, old, after)) {
+    f->mode_known = f->xattr_known = false;
+    return map_errno(e);
+  }
+  f->mode = want;
   f->xattr_known = after.known;
   f->xattr_had = after.had;
   f->xattr_bits = after.bits;

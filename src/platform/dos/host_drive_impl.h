@@ -390,6 +390,11 @@ class HostDrive final : public Drive {
   // Brings the attribute value of `target` to `keep` (`dflt`: no value), given what it
   // carries (`had`, `old`); nothing is written where it already holds `keep`.
   static AttrState put_bits(XattrOf target, uint8_t keep, uint8_t dflt, bool had, uint8_t old);
+  // The same for a regular file whose permission bits go from `m` to `want` (through `fd`,
+  // else `at` in `dfd`), in an order its owner may follow; 0, or the errno of a failed
+  // permission change.
+  static int put_file_bits(int fd, int dfd, const char* at, mode_t m, mode_t want, XattrOf target,
+                           uint8_t keep, bool had, uint8_t old, AttrState& after);
 
   // `fresh`: the entry was just made here and carries no attribute value yet. `state`, when
   // given, learns what the entry carries afterwards.
