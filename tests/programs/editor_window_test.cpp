@@ -10,6 +10,26 @@ namespace {
 
 std::string program() { return std::string(KV_BINARY_DIR) + "/kestrelvane"; }
 
+// The program run on `dir`/work with `script`, its machine folder in `dir`/m; `*transcript`
+// is what it wrote.
+::testing::AssertionResult run_script(const kvtest::TempDir& dir, const char* how, const std::string& script,
+                                      std::string* transcript) {
+  kvtest::write_file(dir / "run.txt", script);
+  const std::string env = "cd " + dir.path() + " && " + how + " KV_MACHINE=" + dir.path() + "/m ";
+  if (kvtest::run(env + "KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() + " " + dir.path() +
+                  "/work 2>err.txt") != 0)
+    return ::testing::AssertionFailure() << kvtest::read_file(dir / "err.txt");
+  *transcript = kvtest::read_file(dir / "out.txt");
+  return ::testing::AssertionSuccess();
+}
+
+// The file at `path` against `expected`, compared by cmp.
+::testing::AssertionResult same_bytes(const std::string& path, const std::string& expected) {
+  std::string out;
+  if (kvtest::run("cmp '" + path + "' '" + expected + "' 2>&1", &out) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << out;
+}
+
 TEST(EditorWindow, AnEditUnderTheOemFontKeepsEveryOtherByteInBothBackends) {
   std::string high;
   for (int b = 0x80; b < 0xA0; ++b) high += static_cast<char>(b);
@@ -26,23 +46,18 @@ TEST(EditorWindow, AnEditUnderTheOemFontKeepsEveryOtherByteInBothBackends) {
     kvtest::write_file(dir / "plain.expected", plain);
     // BOX.TXT: the OEM font, "café" found without case, typed over, saved. PLAIN.TXT: both
     // fonts in turn, saved unchanged.
-    kvtest::write_file(dir / "run.txt",
-                       "wait\nkey Home\nwait\nmenu 9096\nwait\nkey Ctrl+O\n"
-                       "menu 9036\ndialog EDSEARCH\n  set 171 café\n  check 173 1\n  press 1\n"
-                       "type X\nkey F2\ndialog EXISTS\n  press 1\nwait\nshow message\nmenu 9035\nwait\n"
-                       "key End\nwait\nmenu 9096\nwait\nkey Ctrl+O\nkey Ctrl+A\nkey Ctrl+O\n"
-                       "key F2\ndialog EXISTS\n  press 1\nwait\nmenu 9035\nwait\nquit\n");
-    const std::string env = "cd " + dir.path() + " && " + how + " KV_MACHINE=" + dir.path() + "/m ";
-    ASSERT_EQ(kvtest::run(env + "KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() + " " +
-                          dir.path() + "/work 2>err.txt"),
-              0)
-        << kvtest::read_file(dir / "err.txt");
-    const std::string t = kvtest::read_file(dir / "out.txt");
+    std::string t;
+    ASSERT_TRUE(run_script(dir, how,
+                           "wait\nkey Home\nwait\nmenu 9096\nwait\nkey Ctrl+O\n"
+                           "menu 9036\ndialog EDSEARCH\n  set 171 café\n  check 173 1\n  press 1\n"
+                           "type X\nkey F2\ndialog EXISTS\n  press 1\nwait\nshow message\nmenu 9035\nwait\n"
+                           "key End\nwait\nmenu 9096\nwait\nkey Ctrl+O\nkey Ctrl+A\nkey Ctrl+O\n"
+                           "key F2\ndialog EXISTS\n  press 1\nwait\nmenu 9035\nwait\nquit\n",
+                           &t));
     EXPECT_NE(t.find("BOX.TXT existe déjà"), std::string::npos) << t;
     EXPECT_NE(t.find("PLAIN.TXT existe déjà"), std::string::npos) << t;
-    std::string out;
-    EXPECT_EQ(kvtest::run("cmp " + (dir / "work/BOX.TXT") + " " + (dir / "box.expected") + " 2>&1", &out), 0) << out << t;
-    EXPECT_EQ(kvtest::run("cmp " + (dir / "work/PLAIN.TXT") + " " + (dir / "plain.expected") + " 2>&1", &out), 0) << out << t;
+    EXPECT_TRUE(same_bytes(dir / "work/BOX.TXT", dir / "box.expected")) << t;
+    EXPECT_TRUE(same_bytes(dir / "work/PLAIN.TXT", dir / "plain.expected")) << t;
   }
 }
 
@@ -56,18 +71,13 @@ TEST(EditorWindow, AnEditUndoneAfterAFontSwitchLeavesTheFileAsItWas) {
     ASSERT_EQ(kvtest::run("mkdir " + (dir / "work") + " " + (dir / "m")), 0);
     kvtest::write_file(dir / "work/NOTE.TXT", text);
     kvtest::write_file(dir / "expected", text);
-    kvtest::write_file(dir / "run.txt",
-                       "wait\nkey Home\nwait\nmenu 9096\nwait\ntype X\nkey Ctrl+O\nmenu 9045\nkey Ctrl+A\n"
-                       "key F2\ndialog EXISTS\n  press 1\nwait\nmenu 9035\nwait\nquit\n");
-    const std::string env = "cd " + dir.path() + " && " + how + " KV_MACHINE=" + dir.path() + "/m ";
-    ASSERT_EQ(kvtest::run(env + "KV_SCRIPT=run.txt KV_TRANSCRIPT=out.txt timeout 60 " + program() + " " +
-                          dir.path() + "/work 2>err.txt"),
-              0)
-        << kvtest::read_file(dir / "err.txt");
-    const std::string t = kvtest::read_file(dir / "out.txt");
+    std::string t;
+    ASSERT_TRUE(run_script(dir, how,
+                           "wait\nkey Home\nwait\nmenu 9096\nwait\ntype X\nkey Ctrl+O\nmenu 9045\nkey Ctrl+A\n"
+                           "key F2\ndialog EXISTS\n  press 1\nwait\nmenu 9035\nwait\nquit\n",
+                           &t));
     EXPECT_NE(t.find("NOTE.TXT existe déjà"), std::string::npos) << t;
-    std::string out;
-    EXPECT_EQ(kvtest::run("cmp " + (dir / "work/NOTE.TXT") + " " + (dir / "expected") + " 2>&1", &out), 0) << out << t;
+    EXPECT_TRUE(same_bytes(dir / "work/NOTE.TXT", dir / "expected")) << t;
   }
 }
 
