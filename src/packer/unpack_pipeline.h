@@ -88,6 +88,8 @@ class UnpackPipeline {
   std::condition_variable posted_cv_, done_cv_;
   std::deque<Item*> todo_;
   std::atomic<bool> stop_{false};
+  // One worker: with two or three, the hand-offs of many small files cost more than the
+  // expansion they share out (measured on 2,000 files of 200 to 3,200 bytes).
   std::thread worker_;
 };
 

@@ -79,6 +79,48 @@ TEST_F(Floppy, SeriesOverTwoDisksAndBack) {
   close_report();
 }
 
+// Strong coding: the records are read ahead, but the second disk is asked for only when
+// the file that goes on in it is reached (here inside R2.BIN, after R1.BIN is written).
+TEST_F(Floppy, StrongSeriesAsksForTheSecondDiskInItsTurn) {
+  put("WORK/BIG/R1.BIN", random_bytes(1100000, 7), 8);
+  put("WORK/BIG/R2.BIN", random_bytes(900000, 8), 9);
+  put("WORK/BIG/T.TXT", text_bytes(30000, 9), 10);
+  folder("BACK");
+  panes("\\WORK", "\\BACK");
+  select("BIG");
+  command(9087, pack_answers(478, 512, "fs", "") + "dialog SETLFW\n  press 555\n" +
+                    "dialog PACK2\n  check 472 1\n  press 1\n" + new_disk("a.img") +
+                    "dialog INSDISK\n  press 1\ndialog ALTDISK\n  press 1\n" + new_disk("b.img"));
+  ASSERT_FALSE(has_line("ERREUR")) << all_lines() << transcript();
+  close_report();
+  script("dialog DISKCHG\n  check 703 1\n  set 704 a.img\n  press 1\n");
+  kv::open_disk_changer('A', nullptr);
+  kv::pane_reload(kv::source_pane(), 'A', "\\", false);
+  kv::pane_reload(kv::target_pane(), 'C', "\\BACK", false);
+  select("FS__0000", "KVC");
+  // Answered "Annuler" at the prompt: what came before it is complete, R2.BIN goes again.
+  command(9089, "dialog UNPACK2\n  press 1\ndialog UNPACK\n  press 1\ndialog SETLFW\n  press 555\n"
+                "dialog INSDISK\n  press 2\n");
+  EXPECT_TRUE(has_line("2 2 R1.BIN.........Ok")) << all_lines();
+  EXPECT_TRUE(has_line("2 2 R2.BIN.........Le fichier a été supprimé à nouveau")) << all_lines();
+  EXPECT_FALSE(has_line("T.TXT")) << all_lines();
+  EXPECT_TRUE(kv::ui::script().done()) << transcript();
+  close_report();
+  EXPECT_EQ(kvtest::read_file(c("BACK/BIG/R1.BIN")), random_bytes(1100000, 7));
+  EXPECT_FALSE(fotest::fs::exists(c("BACK/BIG/R2.BIN")));
+  // Answered with the second disk: the whole tree.
+  script("dialog DISKCHG\n  check 703 1\n  set 704 a.img\n  press 1\n");
+  kv::open_disk_changer('A', nullptr);
+  kv::pane_reload(kv::source_pane(), 'A', "\\", false);
+  select("FS__0000", "KVC");
+  command(9089, "dialog UNPACK2\n  check 647 1\n  press 1\ndialog UNPACK\n  press 1\ndialog SETLFW\n  press 555\n" +
+                    insert_disk("b.img"));
+  EXPECT_FALSE(has_line("ERREUR")) << all_lines() << transcript();
+  EXPECT_TRUE(kv::ui::script().done()) << transcript();
+  close_report();
+  same_tree("WORK/BIG", "BACK/BIG");
+}
+
 TEST_F(Floppy, SourceDriveCannotReceiveTheParts) {
   script("dialog DISKCHG\n  check 705 1\n  set 707 a.img\n  press 1\n");
   kv::open_disk_changer('A', nullptr);
