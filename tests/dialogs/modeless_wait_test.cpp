@@ -154,4 +154,45 @@ TEST(WindowPump, TheScriptsKeysWaitWhileOneWindowIsPumped) {
   kv::ui::set_backend(nullptr);
 }
 
+// While a step waits for a modeless dialog nothing else works, so no transcript line can
+// come: an `until` next in the script is input only once its line has come. One that is
+// met gives way to the dialog's answers; one that is not leaves the dialog unanswered (as
+// nobody at the screen would) instead of holding the wait for ever, and stays for the
+// script's own turn to report.
+TEST(WaitUntil, AnUntilIsInputForTheWaitOnlyOnceItsLineHasCome) {
+  kv::headless::HeadlessBackend screen;
+  kv::ui::set_backend(&screen);
+  for (bool window_only : {false, true}) {
+    SCOPED_TRACE(window_only ? "window pump" : "full pump");
+    kv::ui::script().clear();
+    std::string why;
+    ASSERT_EQ(kv::ui::script().parse("until THE LINE\ndialog DELETE4\n press 634\n", why), 0) << why;
+    ModelessWait w;
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    w.host()->enable(633, true);
+    w.host()->enable(634, true);
+    w.pump_this_window_only(window_only);
+    ASSERT_FALSE(screen.input_possible(w.id()));
+    ASSERT_FALSE(screen.input_possible());
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.wait({633, 634}), ModelessWait::kClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    const kv::ui::ScriptAction* next = kv::ui::script().peek();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->kind, kv::ui::ScriptAction::Until);
+    // The line comes: the until gives way and the answers are taken.
+    kv::ui::script().saw("REPORT THE LINE");
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    w.host()->enable(633, true);
+    w.host()->enable(634, true);
+    EXPECT_TRUE(screen.input_possible(w.id()));
+    EXPECT_TRUE(screen.input_possible());
+    EXPECT_EQ(w.wait({633, 634}), 634);
+    EXPECT_TRUE(kv::ui::script().done());
+    w.close();
+  }
+  kv::ui::script().clear();
+  kv::ui::set_backend(nullptr);
+}
+
 }  // namespace

@@ -359,4 +359,30 @@ TEST_F(QtBackendTest, ScriptedModelessQuestionsEndInTheTranscriptAndAUsedUpScrip
   backend->destroy_main_window();
 }
 
+// An `until` whose line has not come is no input for a step waiting on a modeless dialog
+// (nothing writes lines meanwhile): the wait ends as unanswered instead of for ever.
+TEST_F(QtBackendTest, AnUnmetUntilDoesNotHoldAModelessWait) {
+  KeyCounter main;
+  ASSERT_TRUE(backend->create_main_window("t", &main));
+  std::string why;
+  ASSERT_EQ(kv::ui::script().parse("until THE LINE\n", why), 0) << why;
+  {
+    kv::ModelessWait w;
+    ASSERT_TRUE(w.open("DELETE4", std::make_shared<kv::ModelessProc>()));
+    w.host()->enable(633, true);
+    ASSERT_FALSE(backend->input_possible());
+    ASSERT_FALSE(backend->input_possible(w.id()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.wait({633}), kv::ModelessWait::kClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  // Once met it is input: the pump takes it away.
+  kv::ui::script().saw("REPORT THE LINE");
+  EXPECT_TRUE(backend->input_possible());
+  backend->pump();
+  EXPECT_TRUE(kv::ui::script().done());
+  kv::ui::script().clear();
+  backend->destroy_main_window();
+}
+
 }  // namespace

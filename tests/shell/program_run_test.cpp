@@ -203,8 +203,6 @@ TEST(ProgramRun, AnEscDuringALongCopyCancelsItInEitherBackend) {
 
 }  // namespace
 
-// The script's typed characters reach the edit control of either backend: a new text typed
-// and saved is on the disk byte for byte (an accented letter as its ANSI byte).
 // An `until` whose line never comes does not hang the run: once no work is left it says
 // so and the script goes on, in either backend.
 TEST(ProgramRun, AnUntilWhoseLineNeverComesSaysSoAndTheScriptGoesOn) {
@@ -221,6 +219,8 @@ TEST(ProgramRun, AnUntilWhoseLineNeverComesSaysSoAndTheScriptGoesOn) {
   }
 }
 
+// The script's typed characters reach the edit control of either backend: a new text typed
+// and saved is on the disk byte for byte (an accented letter as its ANSI byte).
 TEST(ProgramRun, TypedTextReachesTheEditorAndIsSaved) {
   for (const char* backend : {"KV_HEADLESS=1", "QT_QPA_PLATFORM=offscreen"}) {
     kvtest::TempDir dir;

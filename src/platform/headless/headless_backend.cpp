@@ -396,8 +396,8 @@ bool HeadlessBackend::input_possible(ui::ModelessId id) {
   if (held()) return true;
   auto it = modeless_.find(id);
   if (it != modeless_.end() && modeless_answerable(it->second)) return true;
-  const ScriptAction* a = ui::script().peek();
-  return a && a->kind == ScriptAction::Until;
+  // While a step waits on a dialog nothing writes lines: an `until` is input once met only.
+  return ui::script().until_met();
 }
 
 // Only the answers for that dialog; the script's keys and menu commands wait. A sleep or
@@ -472,9 +472,11 @@ bool HeadlessBackend::input_possible() {
   if (held()) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m)) return true;
-  const ScriptAction* a = ui::script().peek();
-  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu ||
-               a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Until);
+  auto& sc = ui::script();
+  const ScriptAction* a = sc.peek();
+  return (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu ||
+                a->kind == ScriptAction::Sleep)) ||
+         sc.until_met();
 }
 
 }  // namespace kv::headless

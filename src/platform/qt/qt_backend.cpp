@@ -578,9 +578,11 @@ bool QtBackend::input_possible() {
   if (!sc.active() || sleeping_) return true;
   for (const auto& [id, m] : modeless_)
     if (modeless_answerable(m.dlg.get())) return true;
+  // An `until` only once met: while a step waits on a dialog nothing writes lines.
   const ScriptAction* a = sc.peek();
-  return a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu ||
-               a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Until);
+  return (a && (a->kind == ScriptAction::Key || a->kind == ScriptAction::Menu ||
+                a->kind == ScriptAction::Sleep)) ||
+         sc.until_met();
 }
 
 bool QtBackend::input_possible(ui::ModelessId id) {
@@ -589,8 +591,8 @@ bool QtBackend::input_possible(ui::ModelessId id) {
   auto it = modeless_.find(id);
   if (it != modeless_.end() && modeless_answerable(it->second.dlg.get())) return true;
   const ScriptAction* a = sc.peek();
-  return a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot ||
-               a->kind == ScriptAction::Until);
+  return (a && (a->kind == ScriptAction::Sleep || a->kind == ScriptAction::Screenshot)) ||
+         sc.until_met();
 }
 
 // Qt cannot tell whether the window system holds input without taking it: a step that asks
