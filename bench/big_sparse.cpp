@@ -18,13 +18,9 @@
 #include "platform/dos/machine.h"
 #include "search/checksum_command.h"
 #include "services/fs.h"
+#include "bench_clock.h"
 
 namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool make_sparse(const std::string& path, uint64_t size) {
   int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);

@@ -17,13 +17,9 @@
 #include "fileops/fileops_commands.h"
 #include "platform/dos/machine.h"
 #include "services/fs.h"
+#include "bench_clock.h"
 
 namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool make_file(const std::string& path, size_t bytes) {
   int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);

@@ -13,15 +13,7 @@
 #include "platform/script.h"
 #include "platform/ui.h"
 #include "services/fs.h"
-
-namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
+#include "bench_clock.h"
 
 int main() {
   namespace fs = std::filesystem;

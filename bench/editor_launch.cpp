@@ -35,18 +35,10 @@
 #include <QWidget>
 
 #include "platform/qt/qt_edit_control.h"
+#include "bench_clock.h"
 #endif
 
 extern char** environ;
-
-namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 int main() {
   char tmpl[] = "/tmp/kv_bench_editor.XXXXXX";

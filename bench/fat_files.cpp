@@ -11,15 +11,7 @@
 
 #include "platform/dos/fat/fat_drive.h"
 #include "platform/dos/fat_drives.h"
-
-namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
+#include "bench_clock.h"
 
 int main() {
   namespace fs = std::filesystem;

@@ -24,13 +24,9 @@
 #include "platform/ui.h"
 #include "services/messages.h"
 #include "shell/startup.h"
+#include "bench_clock.h"
 
 namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 int sh(const std::string& cmd) { return std::system(cmd.c_str()); }
 

@@ -22,15 +22,7 @@
 #include "platform/ui.h"
 #include "shell/main_handler.h"
 #include "shell/startup.h"
-
-namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
+#include "bench_clock.h"
 
 int main() {
   char tmpl[] = "/tmp/kv_bench_hex.XXXXXX";

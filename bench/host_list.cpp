@@ -15,15 +15,7 @@
 
 #include "platform/dos/machine.h"
 #include "services/fs.h"
-
-namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
+#include "bench_clock.h"
 
 int main(int argc, char** argv) {
   int files = argc > 1 ? std::atoi(argv[1]) : 20000;

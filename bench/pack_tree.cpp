@@ -22,14 +22,11 @@
 #include "services/messages.h"
 #include "shell/main_handler.h"
 #include "shell/startup.h"
+#include "bench_clock.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::string words(std::mt19937& g, size_t n) {
   static const char* w[] = {"kestrel ", "vane ", "archive ", "disque ", "fichier ", "compactage ",

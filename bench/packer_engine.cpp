@@ -20,16 +20,13 @@
 
 extern "C" {
 #include <lha_decoder.h>
+#include "bench_clock.h"
 }
 
 namespace fs = std::filesystem;
 using namespace kv::packer;
 
 namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Up to `limit` bytes from regular files under dir (sorted walk, files up to 1 MB).
 std::vector<uint8_t> gather(const char* dir, std::size_t limit, bool text_only) {

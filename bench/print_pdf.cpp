@@ -15,13 +15,9 @@
 
 #include "platform/qt/qt_printing.h"
 #include "viewing/print_engine.h"
+#include "bench_clock.h"
 
 namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 class FdSource : public kv::ByteSource {
  public:

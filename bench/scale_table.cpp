@@ -44,15 +44,11 @@
 #include "services/messages.h"
 #include "shell/main_handler.h"
 #include "shell/startup.h"
+#include "bench_clock.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 void sh(const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());

@@ -15,13 +15,9 @@
 #include "search/char_rules.h"
 #include "search/checksum.h"
 #include "search/pattern_scan.h"
+#include "bench_clock.h"
 
 namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 class PosixFile : public kv::ScanFile {
  public:

@@ -22,13 +22,9 @@
 #include "viewing/file_analysis.h"
 #include "viewing/view_format.h"
 #include "viewing/view_slice.h"
+#include "bench_clock.h"
 
 namespace {
-
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 class PosixSource : public kv::ByteSource {
  public:
